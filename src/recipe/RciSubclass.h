@@ -1,0 +1,166 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Errors.h"
+#include "platform/StringList.h"
+
+namespace m2l {
+
+// Raised when a locked manager is asked to change.
+class ELock : public Exception {
+ public:
+  ELock() : Exception("クラスはロックされています。") {}
+};
+
+// The codes a manager sends to its OnChange handler.
+enum ChangeCode : std::uint8_t {
+  kCodeLocked = 0,
+  kCodeUnlocked = 1,
+  kCodeEntryAdded = 2,  // position: the new entry's position
+  kCodeCleared = 4,
+  kCodeCreated = 9,
+  kCodeDestroyed = 10,
+  kCodeEntryChanged = 11,  // position: the entry's Index; detail: a ChangeDetail
+};
+
+// The detail of kCodeEntryChanged: what of the entry changed.
+enum ChangeDetail : std::int32_t {
+  kDetailKind = 1,
+  kDetailName = 2,
+  kDetailAmount = 3,
+  kDetailTitle = 4,
+};
+
+// Strings set through the setters are cut to this many bytes.
+inline constexpr std::size_t kMaxFieldBytes = 255;
+
+class TManagementObject;
+
+// (sender, code, position, detail). An exception it raises passes out of the
+// operation that sent the code, except during destruction, where it is
+// swallowed.
+using TChangeEvent = std::function<void(TManagementObject& sender, std::uint8_t code,
+                                        std::int32_t position, std::int32_t detail)>;
+
+// Base of the three managers: a lock flag and a change event.
+class TManagementObject {
+ public:
+  TManagementObject() = default;
+  TManagementObject(const TManagementObject&) = delete;
+  TManagementObject& operator=(const TManagementObject&) = delete;
+  virtual ~TManagementObject() = default;
+
+  // Calls OnChange with (*this, code, position, detail) when it is bound.
+  virtual void Notify(std::uint8_t code, std::int32_t position, std::int32_t detail);
+  // Locked becomes true, then Notify(0); nothing when already locked.
+  virtual void Lock();
+  // Locked becomes false, then Notify(1); nothing when not locked.
+  virtual void Unlock();
+
+  bool Locked = false;
+  TChangeEvent OnChange;
+
+ protected:
+  // Notify for destructors: an error raised by the handler is swallowed.
+  void NotifyQuietly(std::uint8_t code, std::int32_t position, std::int32_t detail) noexcept;
+};
+
+// A callback (code, position, detail) bound by a manager to its own Notify.
+using TOwnerNotify = std::function<void(std::uint8_t code, std::int32_t position, std::int32_t detail)>;
+
+struct TCondimentRec {
+  std::string Name;
+  std::string Amount;
+  friend bool operator==(const TCondimentRec&, const TCondimentRec&) = default;
+};
+
+class TMaterialManItem;
+
+// The condiment group of one material entry: a title and ordered records.
+class TCondimentList {
+ public:
+  explicit TCondimentList(TMaterialManItem* owner) : Owner(owner) {}
+  TCondimentList(const TCondimentList&) = delete;
+  TCondimentList& operator=(const TCondimentList&) = delete;
+
+  // Appends copies of the record's strings, uncut; returns its position.
+  std::int32_t Add(const TCondimentRec& rec);
+  void Clear();
+  std::int32_t Count() const { return static_cast<std::int32_t>(records_.size()); }
+  // A copy of the record at position; raises EListError outside the list.
+  TCondimentRec Get(std::int32_t position) const;
+  // Cut to 255 bytes; reports Changed(4) of Owner when the title changes.
+  void SetTitle(std::string_view title);
+
+  std::string Title;
+  TMaterialManItem* Owner;  // not owned
+
+ private:
+  std::vector<TCondimentRec> records_;
+};
+
+// One material entry: a plain material (Kind 1) or a condiment group (Kind 2).
+class TMaterialManItem {
+ public:
+  TMaterialManItem() : Condiments(this) {}
+  TMaterialManItem(const TMaterialManItem&) = delete;
+  TMaterialManItem& operator=(const TMaterialManItem&) = delete;
+
+  void SetKind(std::uint8_t kind);
+  void SetName(std::string_view name);
+  void SetAmount(std::string_view amount);
+  // Sends code 11 with Index and detail through OwnerNotify, when Index >= 0
+  // and OwnerNotify is bound.
+  void Changed(std::int32_t detail);
+
+  std::uint8_t Kind = 0;
+  std::string Name;
+  std::string Amount;
+  TCondimentList Condiments;
+  std::int32_t Index = 0;
+  TOwnerNotify OwnerNotify;
+};
+
+// The ordered material entries of a recipe, owned.
+class TMaterialManagement : public TManagementObject {
+ public:
+  TMaterialManagement();
+  ~TMaterialManagement() override;
+
+  // Raises ELock when locked. Sends code 2 with the new position.
+  TMaterialManItem& Add();
+  // Raises ELock when locked. Sends code 4 on every call.
+  void Clear();
+  std::int32_t Count() const { return static_cast<std::int32_t>(items_.size()); }
+  // Raises EListError outside 0 .. Count() - 1.
+  TMaterialManItem& Items(std::int32_t position) const;
+
+ private:
+  std::vector<std::unique_ptr<TMaterialManItem>> items_;
+};
+
+// The ordered cooking steps of a recipe, each a string list, owned.
+class TMethodManagement : public TManagementObject {
+ public:
+  TMethodManagement();
+  ~TMethodManagement() override;
+
+  // Does not look at the lock. Sends code 2 with the new position.
+  StringList& Add();
+  // Raises ELock when locked. Sends code 4 only when a step was held.
+  void Clear();
+  std::int32_t Count() const { return static_cast<std::int32_t>(steps_.size()); }
+  // Raises EListError outside 0 .. Count() - 1.
+  StringList& Items(std::int32_t position) const;
+
+ private:
+  std::vector<std::unique_ptr<StringList>> steps_;
+};
+
+}  // namespace m2l

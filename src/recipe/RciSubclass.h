@@ -72,7 +72,8 @@ class TManagementObject {
 };
 
 // A callback (code, position, detail) bound by a manager to its own Notify.
-using TOwnerNotify = std::function<void(std::uint8_t code, std::int32_t position, std::int32_t detail)>;
+using TOwnerNotify =
+    std::function<void(std::uint8_t code, std::int32_t position, std::int32_t detail)>;
 
 struct TCondimentRec {
   std::string Name;

@@ -1,0 +1,153 @@
+#include "recipe/RciSubclass.h"
+
+#include <utility>
+
+namespace m2l {
+
+namespace {
+
+std::string_view CutToFieldLimit(std::string_view value) {
+  return value.size() > kMaxFieldBytes ? value.substr(0, kMaxFieldBytes) : value;
+}
+
+}  // namespace
+
+void TManagementObject::Notify(std::uint8_t code, std::int32_t position, std::int32_t detail) {
+  if (OnChange) OnChange(*this, code, position, detail);
+}
+
+void TManagementObject::Lock() {
+  if (Locked) return;
+  Locked = true;
+  Notify(kCodeLocked, 0, 0);
+}
+
+void TManagementObject::Unlock() {
+  if (!Locked) return;
+  Locked = false;
+  Notify(kCodeUnlocked, 0, 0);
+}
+
+void TManagementObject::NotifyQuietly(std::uint8_t code, std::int32_t position,
+                                      std::int32_t detail) noexcept {
+  // Destructors call this: a handler's error must not leave them.
+  try {
+    Notify(code, position, detail);
+  } catch (...) {
+  }
+}
+
+std::int32_t TCondimentList::Add(const TCondimentRec& rec) {
+  records_.push_back(rec);
+  return static_cast<std::int32_t>(records_.size() - 1);
+}
+
+void TCondimentList::Clear() { records_.clear(); }
+
+TCondimentRec TCondimentList::Get(std::int32_t position) const {
+  if (position < 0 || position >= Count()) throw EListError(position);
+  return records_[static_cast<std::size_t>(position)];
+}
+
+void TCondimentList::SetTitle(std::string_view title) {
+  title = CutToFieldLimit(title);
+  if (Title == title) return;
+  Title = title;
+  if (Owner != nullptr) Owner->Changed(kDetailTitle);
+}
+
+void TMaterialManItem::SetKind(std::uint8_t kind) {
+  if (Kind == kind) return;
+  Kind = kind;
+  Changed(kDetailKind);
+}
+
+void TMaterialManItem::SetName(std::string_view name) {
+  name = CutToFieldLimit(name);
+  if (Name == name) return;
+  Name = name;
+  Changed(kDetailName);
+}
+
+void TMaterialManItem::SetAmount(std::string_view amount) {
+  amount = CutToFieldLimit(amount);
+  if (Amount == amount) return;
+  Amount = amount;
+  Changed(kDetailAmount);
+}
+
+void TMaterialManItem::Changed(std::int32_t detail) {
+  if (Index >= 0 && OwnerNotify) OwnerNotify(kCodeEntryChanged, Index, detail);
+}
+
+// No handler can be bound while the constructor runs, so code 9 reaches
+// nobody; it is sent all the same, as the last step of construction.
+TMaterialManagement::TMaterialManagement() { Notify(kCodeCreated, 0, 0); }
+
+TMaterialManagement::~TMaterialManagement() {
+  Locked = false;
+  items_.clear();
+  NotifyQuietly(kCodeCleared, 0, 0);
+  // The handler is removed before code 10, which therefore reaches nobody.
+  OnChange = nullptr;
+  NotifyQuietly(kCodeDestroyed, 0, 0);
+}
+
+TMaterialManItem& TMaterialManagement::Add() {
+  if (Locked) throw ELock();
+  auto item = std::make_unique<TMaterialManItem>();
+  item->OwnerNotify = [this](std::uint8_t code, std::int32_t position, std::int32_t detail) {
+    Notify(code, position, detail);
+  };
+  items_.push_back(std::move(item));
+  const auto position = static_cast<std::int32_t>(items_.size() - 1);
+  TMaterialManItem& added = *items_.back();
+  added.Index = position;
+  Notify(kCodeEntryAdded, position, 0);
+  return added;
+}
+
+void TMaterialManagement::Clear() {
+  if (Locked) throw ELock();
+  items_.clear();
+  Notify(kCodeCleared, 0, 0);
+}
+
+TMaterialManItem& TMaterialManagement::Items(std::int32_t position) const {
+  if (position < 0 || position >= Count()) throw EListError(position);
+  return *items_[static_cast<std::size_t>(position)];
+}
+
+TMethodManagement::TMethodManagement() { Notify(kCodeCreated, 0, 0); }
+
+TMethodManagement::~TMethodManagement() {
+  Locked = false;
+  if (!steps_.empty()) {
+    steps_.clear();
+    NotifyQuietly(kCodeCleared, 0, 0);
+  }
+  NotifyQuietly(kCodeDestroyed, 0, 0);
+  OnChange = nullptr;
+}
+
+StringList& TMethodManagement::Add() {
+  steps_.push_back(std::make_unique<StringList>());
+  const auto position = static_cast<std::int32_t>(steps_.size() - 1);
+  StringList& added = *steps_.back();
+  Notify(kCodeEntryAdded, position, 0);
+  return added;
+}
+
+void TMethodManagement::Clear() {
+  if (Locked) throw ELock();
+  if (steps_.empty()) return;
+  steps_.clear();
+  Notify(kCodeCleared, 0, 0);
+}
+
+StringList& TMethodManagement::Items(std::int32_t position) const {
+  if (position < 0 || position >= Count()) throw EListError(position);
+  return *steps_[static_cast<std::size_t>(position)];
+}
+
+}  // namespace m2l

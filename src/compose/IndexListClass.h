@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/StringList.h"
+
+namespace m2l {
+
+// One section of a document.
+class TLektoIndexRec {
+ public:
+  // The line of the document text at which the section begins, counted from
+  // 1; 0 until BuildIndexedText numbers the list.
+  std::int32_t FirstLine = 0;
+  // The section's title as the table of contents shows it.
+  std::string Title;
+  // The section's text, one item per line.
+  StringList Lines;
+};
+
+// The sections of one document, in document order. Owns its entries; a
+// reference from Add or Items stays valid as long as the list lives.
+class TLektoIndexList {
+ public:
+  TLektoIndexList() = default;
+  TLektoIndexList(const TLektoIndexList&) = delete;
+  TLektoIndexList& operator=(const TLektoIndexList&) = delete;
+
+  // Appends a new empty entry (FirstLine 0, empty Title and Lines).
+  TLektoIndexRec& Add();
+  std::int32_t Count() const { return static_cast<std::int32_t>(items_.size()); }
+  // Raises EListError, carrying the index, outside 0 .. Count() - 1.
+  TLektoIndexRec& Items(std::int32_t index);
+  const TLektoIndexRec& Items(std::int32_t index) const;
+
+ private:
+  std::vector<std::unique_ptr<TLektoIndexRec>> items_;
+};
+
+// The signature line of the index block; the number of sections follows it.
+inline constexpr std::string_view kLektoIndexSignature = "#!Lekto index ";
+// Separates a section's first line number from its title in the index block.
+inline constexpr std::string_view kLektoIndexSeparator = ":..";
+
+// The document text of the list, Shift-JIS with CR LF after every line:
+//   line 1               kLektoIndexSignature, then Count() in decimal
+//   lines 2 .. N + 1     one per entry: FirstLine in decimal, ":..", Title
+//   lines N + 2 ..       each entry's Lines rendered and trimmed, then CR LF
+// Sets every entry's FirstLine to the line at which its text begins (an
+// entry occupies the CR LF pairs of its trimmed text plus one line) and
+// changes nothing else.
+std::string BuildIndexedText(TLektoIndexList& list);
+
+}  // namespace m2l

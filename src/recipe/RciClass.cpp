@@ -17,7 +17,7 @@ TRecipeManagement::TRecipeManagement() {
 
 // The members are freed by their own destructors, none of which raises; the
 // order in which the managers send their last codes follows from the order
-// of the declarations.
+// of the declarations. The load operations are in RecipeLoader.cpp.
 TRecipeManagement::~TRecipeManagement() { Locked = false; }
 
 void TRecipeManagement::Clear() {
@@ -50,18 +50,6 @@ void TRecipeManagement::ClearMaker() {
   Maker.Detail1.clear();
   Maker.Detail2.clear();
   Maker.Name.clear();
-}
-
-bool TRecipeManagement::LoadFromFile(const std::string& path, LoadFailure* reason) {
-  (void)path;
-  if (reason != nullptr) *reason = LoadFailure::kDamagedContents;
-  return false;
-}
-
-bool TRecipeManagement::LoadFromStream(std::istream& stream, LoadFailure* reason) {
-  (void)stream;
-  if (reason != nullptr) *reason = LoadFailure::kDamagedContents;
-  return false;
 }
 
 }  // namespace m2l

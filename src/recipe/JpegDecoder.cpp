@@ -1,0 +1,145 @@
+// The one file of the project that calls libjpeg.
+//
+// libjpeg reports errors through error_exit, which must not return. Ours
+// longjmps, and every setjmp sits in one of the small phase functions below:
+// their frames, and the libjpeg frames between them and the callback, hold
+// nothing with a destructor, so no C++ object is ever skipped by the jump.
+// DecodeJpeg, which owns the C++ objects, calls libjpeg only through them.
+#include "recipe/JpegDecoder.h"
+
+#include <jpeglib.h>
+
+#include <csetjmp>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace m2l {
+
+namespace {
+
+struct ErrorState {
+  jpeg_error_mgr manager;  // first: libjpeg hands callbacks its address
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+};
+
+// Everything libjpeg works on; trivially destructible, so a longjmp may
+// leave it behind.
+struct DecoderState {
+  jpeg_decompress_struct info;
+  ErrorState error;
+  jpeg_progress_mgr progress;
+  bool created;
+};
+
+ErrorState& ErrorOf(j_common_ptr info) { return *reinterpret_cast<ErrorState*>(info->err); }
+
+void ExitOnError(j_common_ptr info) {
+  ErrorState& error = ErrorOf(info);
+  (*info->err->format_message)(info, error.message);
+  std::longjmp(error.jump, 1);
+}
+
+void IgnoreMessage(j_common_ptr, int) {}
+void IgnoreOutput(j_common_ptr) {}
+
+// libjpeg calls this before it takes in more input; while the progressive
+// scans are read (inside jpeg_start_decompress) the scan number grows.
+void LimitScans(j_common_ptr common) {
+  auto* info = reinterpret_cast<j_decompress_ptr>(common);
+  if (info->progressive_mode && info->input_scan_number > kMaxProgressiveScans) {
+    ErrorState& error = ErrorOf(common);
+    std::snprintf(error.message, sizeof error.message, "progressive JPEG with more than %d scans",
+                  kMaxProgressiveScans);
+    std::longjmp(error.jump, 1);
+  }
+}
+
+// The phase functions: each returns false when libjpeg raised an error,
+// whose text is then in state->error.message.
+
+bool CreateDecoder(DecoderState* state) {
+  state->info.err = jpeg_std_error(&state->error.manager);
+  state->error.manager.error_exit = ExitOnError;
+  state->error.manager.emit_message = IgnoreMessage;
+  state->error.manager.output_message = IgnoreOutput;
+  if (setjmp(state->error.jump) != 0) return false;
+  // A failed creation leaves the object safe to destroy.
+  state->created = true;
+  jpeg_create_decompress(&state->info);
+  state->progress.progress_monitor = LimitScans;
+  state->info.progress = &state->progress;
+  return true;
+}
+
+bool ReadHeader(DecoderState* state, const unsigned char* data, unsigned long size) {
+  if (setjmp(state->error.jump) != 0) return false;
+  jpeg_mem_src(&state->info, data, size);
+  jpeg_read_header(&state->info, TRUE);
+  return true;
+}
+
+bool StartDecoding(DecoderState* state) {
+  if (setjmp(state->error.jump) != 0) return false;
+  jpeg_start_decompress(&state->info);
+  return true;
+}
+
+// The rows are what the image is; whatever follows its last row (up to the
+// end marker) is not read, so trailing data cannot fail a decoded image.
+bool ReadRows(DecoderState* state, unsigned char* pixels, std::size_t row_bytes) {
+  if (setjmp(state->error.jump) != 0) return false;
+  while (state->info.output_scanline < state->info.output_height) {
+    JSAMPROW row = pixels + row_bytes * state->info.output_scanline;
+    // The memory source never suspends; zero rows would mean it did.
+    if (jpeg_read_scanlines(&state->info, &row, 1) == 0) {
+      std::snprintf(state->error.message, sizeof state->error.message, "JPEG decoder suspended");
+      return false;
+    }
+  }
+  return true;
+}
+
+class Decoder {
+ public:
+  Decoder() { std::memset(&state_, 0, sizeof state_); }
+  Decoder(const Decoder&) = delete;
+  Decoder& operator=(const Decoder&) = delete;
+  ~Decoder() {
+    if (state_.created) jpeg_destroy_decompress(&state_.info);
+  }
+
+  DecoderState* State() { return &state_; }
+  [[noreturn]] void Fail() const { throw EJpegError(state_.error.message); }
+
+ private:
+  DecoderState state_;
+};
+
+}  // namespace
+
+Picture DecodeJpeg(std::span<const std::uint8_t> data) {
+  if (data.empty()) throw EJpegError("empty JPEG data");
+  Decoder decoder;
+  DecoderState* state = decoder.State();
+  if (!CreateDecoder(state)) decoder.Fail();
+  if (!ReadHeader(state, data.data(), static_cast<unsigned long>(data.size()))) decoder.Fail();
+
+  const std::uint64_t pixels = std::uint64_t{state->info.image_width} * state->info.image_height;
+  if (pixels > kMaxPicturePixels) throw EJpegError("JPEG image too large");
+
+  if (!StartDecoding(state)) decoder.Fail();
+  Picture picture;
+  picture.Width = static_cast<int>(state->info.output_width);
+  picture.Height = static_cast<int>(state->info.output_height);
+  picture.Components = state->info.output_components;
+  const std::size_t row_bytes =
+      std::size_t{state->info.output_width} * static_cast<std::size_t>(picture.Components);
+  picture.Pixels.resize(row_bytes * state->info.output_height);
+  if (!ReadRows(state, picture.Pixels.data(), row_bytes)) decoder.Fail();
+  return picture;
+}
+
+}  // namespace m2l

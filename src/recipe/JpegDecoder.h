@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "platform/Errors.h"
+#include "recipe/Picture.h"
+
+namespace m2l {
+
+// A JPEG image that cannot be decoded, or that the guards below refuse.
+class EJpegError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// Larger images are refused after their header is read, before any decoding:
+// a few hundred bytes could otherwise ask for gigabytes.
+inline constexpr std::uint64_t kMaxPicturePixels = 50'000'000;
+// Progressive images with more scans are refused: each scan walks the whole
+// image, so a small file of many scans could take minutes. Photographs have
+// about ten.
+inline constexpr int kMaxProgressiveScans = 100;
+
+// Decodes one JPEG image at full size: grayscale gives one component per
+// pixel, colour three (RGB), CMYK four. Raises EJpegError when the bytes are
+// not a JPEG image, when the decoder meets an error, or when a guard above
+// refuses the image. Warnings, such as data that ends early, are ignored:
+// the picture then holds what was decoded.
+Picture DecodeJpeg(std::span<const std::uint8_t> data);
+
+}  // namespace m2l

@@ -1,0 +1,105 @@
+#include "support/JpegWriter.h"
+
+#include <jpeglib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <vector>
+
+namespace m2l::test {
+
+namespace {
+
+// A progressive grayscale script of `scans` scans: the DC coefficients, then
+// the 63 AC coefficients in bands, the first bands sent in two passes of
+// successive approximation once every coefficient has a band of its own.
+std::vector<jpeg_scan_info> ScanScript(int scans) {
+  if (scans < 2 || scans > 127) throw std::invalid_argument("scan count out of range");
+  std::vector<jpeg_scan_info> script;
+  script.push_back({1, {0, 0, 0, 0}, 0, 0, 0, 0});
+  const int bands = std::min(scans - 1, 63);
+  const int refined = scans - 1 - bands;
+  for (int band = 0; band < bands; ++band) {
+    const int first = 1 + band * 63 / bands;
+    const int last = (band + 1) * 63 / bands;
+    if (band < refined) {
+      script.push_back({1, {0, 0, 0, 0}, first, last, 0, 1});
+      script.push_back({1, {0, 0, 0, 0}, first, last, 1, 0});
+    } else {
+      script.push_back({1, {0, 0, 0, 0}, first, last, 0, 0});
+    }
+  }
+  return script;
+}
+
+}  // namespace
+
+std::uint8_t JpegPatternValue(int x, int y, int c) {
+  return static_cast<std::uint8_t>((x * 7 + y * 3 + c * 60) & 0xFF);
+}
+
+std::string MakeJpeg(const JpegSpec& spec) {
+  // libjpeg's standard error handler ends the program: a test helper given
+  // a bad spec has nothing better to do.
+  jpeg_compress_struct info{};
+  jpeg_error_mgr error{};
+  info.err = jpeg_std_error(&error);
+  jpeg_create_compress(&info);
+  unsigned char* out = nullptr;
+  unsigned long out_size = 0;
+  jpeg_mem_dest(&info, &out, &out_size);
+  info.image_width = static_cast<JDIMENSION>(spec.Width);
+  info.image_height = static_cast<JDIMENSION>(spec.Height);
+  const int components = spec.Scans > 0 ? 1 : spec.Components;
+  info.input_components = components;
+  info.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, spec.Quality, TRUE);
+  std::vector<jpeg_scan_info> script;
+  if (spec.Scans > 0) {
+    script = ScanScript(spec.Scans);
+    info.scan_info = script.data();
+    info.num_scans = static_cast<int>(script.size());
+  } else if (spec.Progressive) {
+    jpeg_simple_progression(&info);
+  }
+  jpeg_start_compress(&info, TRUE);
+  std::vector<unsigned char> row(static_cast<std::size_t>(spec.Width * components));
+  while (info.next_scanline < info.image_height) {
+    const int y = static_cast<int>(info.next_scanline);
+    for (int x = 0; x < spec.Width; ++x)
+      for (int c = 0; c < components; ++c)
+        row[static_cast<std::size_t>(x * components + c)] = JpegPatternValue(x, y, c);
+    JSAMPROW rows[] = {row.data()};
+    jpeg_write_scanlines(&info, rows, 1);
+  }
+  jpeg_finish_compress(&info);
+  std::string bytes(reinterpret_cast<const char*>(out), out_size);
+  jpeg_destroy_compress(&info);
+  std::free(out);
+  return bytes;
+}
+
+std::string WithJpegSize(std::string jpeg, std::uint16_t width, std::uint16_t height) {
+  // Walk the markers to the first frame header (SOF0..SOF2):
+  // FF Cn, length (2), precision (1), height (2), width (2), all big-endian.
+  std::size_t at = 2;
+  while (at + 9 <= jpeg.size()) {
+    const auto marker = static_cast<unsigned char>(jpeg[at + 1]);
+    const std::size_t length =
+        (static_cast<unsigned char>(jpeg[at + 2]) << 8) | static_cast<unsigned char>(jpeg[at + 3]);
+    if (marker >= 0xC0 && marker <= 0xC2) {
+      jpeg[at + 5] = static_cast<char>(height >> 8);
+      jpeg[at + 6] = static_cast<char>(height & 0xFF);
+      jpeg[at + 7] = static_cast<char>(width >> 8);
+      jpeg[at + 8] = static_cast<char>(width & 0xFF);
+      return jpeg;
+    }
+    at += 2 + length;
+  }
+  throw std::invalid_argument("no frame header");
+}
+
+}  // namespace m2l::test

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace m2l::test {
+
+struct JpegSpec {
+  int Width = 16;
+  int Height = 8;
+  int Components = 3;  // 1 grayscale, 3 colour
+  int Quality = 85;
+  bool Progressive = false;  // libjpeg's usual progression (about ten scans)
+  // A progressive grayscale image of exactly this many scans, 2 to 127, in
+  // place of the usual progression; 0 for none.
+  int Scans = 0;
+};
+
+// Encodes a picture of a smooth colour pattern with libjpeg. The pixel at
+// (x, y) of component c is JpegPatternValue(x, y, c) before compression.
+std::string MakeJpeg(const JpegSpec& spec);
+std::uint8_t JpegPatternValue(int x, int y, int c);
+
+// The JPEG with the size in its frame header replaced; nothing else changes,
+// so the image data no longer fits the header.
+std::string WithJpegSize(std::string jpeg, std::uint16_t width, std::uint16_t height);
+
+}  // namespace m2l::test

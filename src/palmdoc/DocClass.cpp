@@ -1,0 +1,205 @@
+#include "palmdoc/DocClass.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "palmdoc/PalmDocCompressor.h"
+#include "palmdoc/PalmDocFormat.h"
+#include "platform/SafeFile.h"
+
+namespace m2l {
+
+using namespace palmdoc;
+
+namespace {
+
+constexpr std::uint8_t kCR = 0x0D;
+constexpr std::uint8_t kLF = 0x0A;
+
+const Clock& DefaultClock() {
+  static const SystemClock clock;
+  return clock;
+}
+
+std::size_t TextRecordsFor(std::size_t text_length) {
+  return text_length / kTextRecordSize + (text_length % kTextRecordSize != 0 ? 1 : 0);
+}
+
+void WriteRecordEntry(DocStream& stream, std::size_t offset, std::uint32_t index) {
+  WriteBE32(stream, static_cast<std::uint32_t>(offset));
+  WriteBE32(stream, std::uint32_t{kRecordAttributesDirty} << 24 | (kUniqueIdBase + index));
+}
+
+}  // namespace
+
+std::size_t DocStream::Read(std::span<std::uint8_t> out) {
+  const std::size_t left = position_ < bytes_.size() ? bytes_.size() - position_ : 0;
+  const std::size_t count = std::min(out.size(), left);
+  std::memcpy(out.data(), bytes_.data() + position_, count);
+  position_ += count;
+  return count;
+}
+
+void DocStream::Write(std::span<const std::uint8_t> bytes) {
+  if (bytes.empty()) return;
+  if (bytes_.size() < position_ + bytes.size()) bytes_.resize(position_ + bytes.size());
+  std::memcpy(bytes_.data() + position_, bytes.data(), bytes.size());
+  position_ += bytes.size();
+}
+
+std::string DocStream::Release() {
+  std::string out = std::move(bytes_);
+  bytes_.clear();
+  position_ = 0;
+  return out;
+}
+
+void WriteBE32(DocStream& stream, std::uint32_t value) {
+  const std::uint8_t bytes[] = {
+      static_cast<std::uint8_t>(value >> 24), static_cast<std::uint8_t>(value >> 16),
+      static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
+  stream.Write(bytes);
+}
+
+void WriteBE16(DocStream& stream, std::uint16_t value) {
+  const std::uint8_t bytes[] = {static_cast<std::uint8_t>(value >> 8),
+                                static_cast<std::uint8_t>(value)};
+  stream.Write(bytes);
+}
+
+void WriteHeader(const TDocHeader& header, DocStream& stream) {
+  std::uint8_t name[kNameSize] = {};
+  std::memcpy(name, header.Name.data(), std::min(header.Name.size(), kNameMaxLength));
+  stream.Write(name);
+  for (const std::uint32_t field :
+       {header.AttributesVersion, header.CreationDate, header.ModificationDate, header.BackupDate,
+        header.ModificationNumber, header.AppInfoID, header.SortInfoID, header.Type, header.Creator,
+        header.UniqueIDSeed, header.NextRecordListID}) {
+    WriteBE32(stream, field);
+  }
+  WriteBE16(stream, static_cast<std::uint16_t>(header.NumRecords));
+}
+
+void WriteDocRecord(const TDocRecord& record, DocStream& stream) {
+  WriteBE16(stream, record.Version);
+  WriteBE16(stream, record.Reserved);
+  WriteBE32(stream, record.TextLength);
+  WriteBE16(stream, record.RecordCount);
+  WriteBE16(stream, record.RecordSize);
+  WriteBE32(stream, record.CurrentPosition);
+}
+
+std::size_t ReadBytes(DocStream& stream, TBBuffer& buffer) { return stream.Read(buffer); }
+
+std::size_t WriteBytes(DocStream& stream, const TBBuffer& buffer) {
+  stream.Write(buffer);
+  return buffer.size();
+}
+
+void TBuf::SetData(const TBBuffer& source, std::size_t count) {
+  Bytes.assign(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(count));
+}
+
+std::size_t TBuf::Compress() {
+  if (Bytes.empty()) return 0;
+  TBBuffer coded(MaxCompressedSize(Bytes.size()));
+  coded.resize(CompressRecordInto(Bytes, coded));
+  Bytes = std::move(coded);
+  return Bytes.size();
+}
+
+ETextTooLong::ETextTooLong(std::size_t text_length)
+    : Exception("テキストが長すぎます: 改行変換後 " + std::to_string(text_length) +
+                " バイトですが、PalmDoc データベースに入るテキストは " +
+                std::to_string(kMaxTextRecords) + " レコード (" + std::to_string(kMaxTextLength) +
+                " バイト) までです") {}
+
+std::uint32_t PalmDate(std::time_t t) {
+  std::tm local{};
+  const std::int64_t offset = localtime_r(&t, &local) != nullptr ? local.tm_gmtoff : 0;
+  // Unsigned arithmetic gives the wrap modulo 2^32 for dates after 2040 (and
+  // before 1904) without overflow.
+  return static_cast<std::uint32_t>(static_cast<std::uint64_t>(t) +
+                                    static_cast<std::uint64_t>(offset) +
+                                    static_cast<std::uint64_t>(kPalmEpochOffset));
+}
+
+TPalmDoc::TPalmDoc() : clock_(&DefaultClock()) {}
+
+TPalmDoc::TPalmDoc(const Clock& clock) : clock_(&clock) {}
+
+void TPalmDoc::ConvertLineEnds(DocStream& stream) {
+  std::string& bytes = stream.MutableBytes();
+  std::size_t out = 0;
+  std::uint8_t before = 0;
+  for (const char ch : bytes) {
+    const auto c = static_cast<std::uint8_t>(ch);
+    // The CR just written is taken back when an LF follows it in the
+    // unconverted text; `before` is never a byte of the output.
+    if (c == kLF && before == kCR) --out;
+    bytes[out++] = ch;
+    before = c;
+  }
+  stream.Truncate(out);
+  stream.Seek(0);
+}
+
+std::string TPalmDoc::BuildDatabase() {
+  DocStream text(text_);
+  ConvertLineEnds(text);
+  const std::size_t length = text.Size();
+  const std::size_t n = TextRecordsFor(length);
+  if (n > kMaxTextRecords) throw ETextTooLong(length);
+
+  const std::uint32_t now = PalmDate(clock_->Now());
+  Header.AttributesVersion = 0;
+  Header.CreationDate = now;
+  Header.ModificationDate = now;
+  Header.BackupDate = 0;
+  Header.ModificationNumber = 0;
+  Header.AppInfoID = 0;
+  Header.SortInfoID = 0;
+  Header.Type = kTypeText;
+  Header.Creator = kCreatorReader;
+  Header.UniqueIDSeed = 0;
+  Header.NextRecordListID = 0;
+  Header.NumRecords = static_cast<std::int16_t>(n + 1);
+
+  DocStream out;
+  WriteHeader(Header, out);
+  WriteRecordEntry(out, Record0Offset(n), 0);
+  // Provisional offsets, as if every text record were full; each is replaced
+  // by the true one when its record is written.
+  for (std::size_t k = 1; k <= n; ++k) {
+    WriteRecordEntry(out, FirstTextOffset(n) + kTextRecordSize * (k - 1),
+                     static_cast<std::uint32_t>(k));
+  }
+  WriteBE16(out, 0);
+
+  TDocRecord record0;
+  record0.Version = UseCompression ? kVersionCompressed : kVersionUncompressed;
+  record0.TextLength = static_cast<std::uint32_t>(length);
+  record0.RecordCount = static_cast<std::uint16_t>(n);
+  record0.RecordSize = kTextRecordSize;
+  WriteDocRecord(record0, out);
+
+  TBBuffer slice(kTextRecordSize);
+  TBuf buf;
+  for (std::size_t k = 1; k <= n; ++k) {
+    const std::size_t end = out.Size();
+    out.Seek(kHeaderSize + kRecordEntrySize * k);
+    WriteBE32(out, static_cast<std::uint32_t>(end));
+    out.Seek(end);
+
+    const std::size_t count = ReadBytes(text, slice);
+    if (count == 0) break;
+    buf.SetData(slice, count);
+    if (UseCompression) buf.Compress();
+    WriteBytes(out, buf.Bytes);
+  }
+  return out.Release();
+}
+
+void TPalmDoc::SaveToFile(const std::string& path) { WriteFileReplacing(path, BuildDatabase()); }
+
+}  // namespace m2l

@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "compose/IndexListClass.h"
+#include "compose/RecipeText.h"
+#include "convert/Conversion.h"
+#include "palmdoc/PalmDocReader.h"
+#include "platform/Errors.h"
+#include "platform/TextEncoding.h"
+
+namespace m2l {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string WithoutCr(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
+  return out;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void FillRecipe(TRecipeManagement& recipe, int steps) {
+  recipe.DishName = Sjis("鶏の照り焼き");
+  recipe.CatchPhrase = Sjis("甘辛いたれで");
+  recipe.HasCost = true;
+  recipe.Cost = 600;
+  auto& plain = recipe.Materials.Add();
+  plain.SetKind(1);
+  plain.SetName(Sjis("鶏もも肉"));
+  plain.SetAmount(Sjis("２枚"));
+  for (int i = 0; i < steps; ++i)
+    recipe.Steps.Add().SetText(Sjis("フライパンで皮目から焼き、たれを絡める。"));
+  recipe.AdditionalInfo.SetText(Sjis("お弁当にも。"));
+}
+
+class ConversionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("m2l-convert-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+            "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path dir_;
+  FixedClock clock_{946684800};  // 2000-01-01 00:00:00 UTC
+};
+
+TEST_F(ConversionTest, DocumentIsTheIndexedTextOfTheRecipesSections) {
+  TRecipeManagement recipe;
+  FillRecipe(recipe, 2);
+  TLektoIndexList list;
+  FillRecipeSections(recipe, list);
+  EXPECT_EQ(BuildRecipeDocument(recipe), BuildIndexedText(list));
+  EXPECT_EQ(list.Count(), 4);
+}
+
+TEST_F(ConversionTest, DatabaseHoldsTheDocumentAndTheDishNameCompressedOrNot) {
+  TRecipeManagement recipe;
+  FillRecipe(recipe, 400);  // several 4096-byte records
+  const std::string document = BuildRecipeDocument(recipe);
+  ASSERT_GT(document.size(), 3u * 4096);
+  for (bool compress : {true, false}) {
+    const std::string db = BuildRecipeDatabase(recipe, compress, clock_);
+    EXPECT_EQ(ReadPalmDocText(db), WithoutCr(document)) << compress;
+    EXPECT_EQ(ReadPalmDocName(db), recipe.DishName);
+  }
+  EXPECT_LT(BuildRecipeDatabase(recipe, true, clock_).size(),
+            BuildRecipeDatabase(recipe, false, clock_).size());
+}
+
+TEST_F(ConversionTest, ConvertRecipeWritesTheDatabaseReplacingAnOldFile) {
+  TRecipeManagement recipe;
+  FillRecipe(recipe, 3);
+  const fs::path out = dir_ / "a.prc";
+  {
+    std::ofstream old(out, std::ios::binary);
+    old << std::string(100000, 'x');
+  }
+  ConvertRecipe(recipe, out.string(), true, clock_);
+  EXPECT_EQ(ReadFile(out), BuildRecipeDatabase(recipe, true, clock_));
+}
+
+TEST_F(ConversionTest, ConvertRecipeIntoAMissingFolderRaisesTheCreateError) {
+  TRecipeManagement recipe;
+  FillRecipe(recipe, 1);
+  const std::string out = (dir_ / "missing" / "a.prc").string();
+  try {
+    ConvertRecipe(recipe, out, true, clock_);
+    FAIL();
+  } catch (const EFCreateError& e) {
+    EXPECT_EQ(std::string(e.what()), "ファイル " + out + " を作成できません");
+  }
+}
+
+}  // namespace
+}  // namespace m2l

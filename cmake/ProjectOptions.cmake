@@ -12,3 +12,8 @@ if(M2L_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
+
+# Coverage for libFuzzer in every library; the fuzz targets link the fuzzer.
+if(M2L_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()

@@ -1,10 +1,9 @@
-#include "platform/StringList.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "platform/Errors.h"
+#include "platform/StringList.h"
 
 namespace m2l {
 namespace {

@@ -1,8 +1,7 @@
-#include "platform/TextEncoding.h"
-
 #include <gtest/gtest.h>
 
 #include "platform/Errors.h"
+#include "platform/TextEncoding.h"
 
 namespace m2l {
 namespace {

@@ -1,0 +1,349 @@
+#include "cli/Batch.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "convert/Conversion.h"
+#include "palmdoc/PalmDocReader.h"
+#include "platform/TextEncoding.h"
+#include "recipe/RciClass.h"
+
+namespace m2l {
+namespace {
+
+constexpr std::uint32_t kEnd = UINT32_MAX;
+// How far the workers may run ahead of the text being printed, in files per
+// worker: enough to keep them busy behind one long file, little enough that
+// the texts waiting for their turn stay few.
+constexpr std::size_t kPrintAheadPerWorker = 4;
+constexpr auto kPollInterval = std::chrono::milliseconds(100);
+
+// The output path with its folder (and a link at its name) resolved, so that
+// two spellings of one file compare equal. A folder that does not exist yet (a subfolder under
+// -o) is resolved as far as it exists. Consecutive files mostly share their
+// folder, so the last answer is kept.
+class OutputKeys {
+ public:
+  std::string Key(const std::string& output) {
+    std::string folder = FolderPart(output);
+    if (folder != folder_ || !valid_) {
+      folder_ = folder;
+      valid_ = true;
+      std::error_code error;
+      std::filesystem::path resolved = std::filesystem::weakly_canonical(
+          std::filesystem::absolute(folder.empty() ? "." : folder, error), error);
+      resolved_ = error ? folder : resolved.string();
+      if (!resolved_.ends_with('/')) resolved_ += '/';
+    }
+    std::string key = resolved_ + OutputFileName(output);
+    // The writer follows a link at the output's name, so two outputs meet
+    // where their links lead.
+    struct stat info {};
+    if (lstat(key.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+      std::error_code error;
+      std::filesystem::path target = std::filesystem::weakly_canonical(key, error);
+      if (!error) key = target.string();
+    }
+    return key;
+  }
+
+ private:
+  std::string folder_;
+  std::string resolved_;
+  bool valid_ = false;
+};
+
+// Which file a path reaches: device and inode, or the path itself when it
+// cannot be looked at (it then fails the same way each time).
+struct FileIdentity {
+  bool found = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::string path;
+
+  explicit FileIdentity(const std::string& p) {
+    struct stat info {};
+    if (stat(p.c_str(), &info) == 0) {
+      found = true;
+      device = info.st_dev;
+      inode = info.st_ino;
+    } else {
+      path = p;
+    }
+  }
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// The text of a built database for display: decoded, line ends LF, UTF-8.
+std::string DisplayText(const std::string& database) {
+  std::string text = ReadPalmDocText(database);
+  std::string lf;
+  lf.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r') {
+      lf += text[i];
+    } else if (i + 1 == text.size() || text[i + 1] != '\n') {
+      lf += '\n';
+    }
+  }
+  return SjisToUtf8(lf);
+}
+
+}  // namespace
+
+// Writes the texts in the order of their inputs while the workers finish them
+// in any order. Each input gets one slot in a ring; a worker waits for its
+// input's turn before converting, so at most `ahead` texts wait at a time.
+class Batch::Printer {
+ public:
+  Printer(std::FILE* out, std::size_t ahead, bool headers, const std::vector<InputFile>& inputs,
+          const std::atomic<bool>& stop)
+      : out_(out), headers_(headers), inputs_(inputs), stop_(stop), slots_(ahead) {}
+
+  // Blocks until index may be converted; false when stopped meanwhile.
+  bool WaitTurn(std::size_t index) {
+    std::unique_lock lock(mutex_);
+    while (index >= next_ + slots_.size()) {
+      if (stop_.load()) return false;
+      turn_.wait_for(lock, kPollInterval);
+    }
+    return true;
+  }
+
+  // The text of input index, or nothing when it was not converted. Never
+  // raises, so a worker can call it from its error path.
+  void Put(std::size_t index, std::optional<std::string> text) noexcept {
+    std::lock_guard lock(mutex_);
+    Slot& slot = slots_[index % slots_.size()];
+    slot.text = std::move(text);
+    slot.filled = true;
+    for (Slot* s = &slots_[next_ % slots_.size()]; s->filled; s = &slots_[next_ % slots_.size()]) {
+      if (s->text) Emit(inputs_[next_].path, *s->text);
+      s->text.reset();
+      s->filled = false;
+      ++next_;
+    }
+    turn_.notify_all();
+  }
+
+ private:
+  struct Slot {
+    std::optional<std::string> text;
+    bool filled = false;
+  };
+
+  void Emit(const std::string& path, const std::string& text) {
+    if (headers_) {
+      if (!first_) std::fputc('\n', out_);
+      std::fputs("==> ", out_);
+      std::fwrite(path.data(), 1, path.size(), out_);
+      std::fputs(" <==\n", out_);
+    }
+    first_ = false;
+    std::fwrite(text.data(), 1, text.size(), out_);
+  }
+
+  std::FILE* out_;
+  bool headers_;
+  const std::vector<InputFile>& inputs_;
+  const std::atomic<bool>& stop_;
+  std::mutex mutex_;
+  std::condition_variable turn_;
+  std::vector<Slot> slots_;
+  std::size_t next_ = 0;
+  bool first_ = true;
+};
+
+Batch::Batch(BatchSettings settings, Reporter& reporter, const Clock& clock,
+             const std::atomic<bool>& stop)
+    : settings_(std::move(settings)), reporter_(reporter), clock_(clock), stop_(stop) {
+  if (settings_.output_dir) prefix_size_ = OutputPrefix(*settings_.output_dir).size();
+}
+
+Batch::~Batch() = default;
+
+void Batch::Plan() {
+  std::size_t n = inputs_.size();
+  roles_.assign(n, Role::kFirst);
+  next_.assign(n, kEnd);
+  if (settings_.print || n < 2) return;
+
+  // Group the inputs by output: sort by a hash of the resolved output path,
+  // and compare the paths themselves only within runs of equal hashes. This
+  // keeps 16 bytes per file instead of a second path.
+  std::vector<std::pair<std::size_t, std::uint32_t>> hashed(n);
+  {
+    OutputKeys keys;
+    std::hash<std::string> hash;
+    for (std::uint32_t i = 0; i < n; ++i)
+      hashed[i] = {hash(keys.Key(OutputPathFor(inputs_[i], settings_.output_dir))), i};
+  }
+  std::sort(hashed.begin(), hashed.end());
+  for (std::size_t begin = 0; begin < n;) {
+    std::size_t end = begin + 1;
+    while (end < n && hashed[end].first == hashed[begin].first) ++end;
+    if (end - begin > 1) {
+      OutputKeys keys;
+      std::vector<std::pair<std::string, std::uint32_t>> run;
+      for (std::size_t k = begin; k < end; ++k) {
+        std::uint32_t i = hashed[k].second;
+        run.emplace_back(keys.Key(OutputPathFor(inputs_[i], settings_.output_dir)), i);
+      }
+      std::sort(run.begin(), run.end());
+      for (std::size_t a = 0; a < run.size();) {
+        std::size_t b = a + 1;
+        while (b < run.size() && run[b].first == run[a].first) ++b;
+        if (b - a > 1) {
+          std::vector<std::uint32_t> members;
+          for (std::size_t k = a; k < b; ++k) members.push_back(run[k].second);
+          Chain(members);
+        }
+        a = b;
+      }
+    }
+    begin = end;
+  }
+}
+
+// Links inputs that share one output, given in input order, into one chain
+// for one worker. A file that comes again later in the chain is dropped here:
+// converting it once, at its last place, gives the same final output.
+void Batch::Chain(const std::vector<std::uint32_t>& members) {
+  std::vector<FileIdentity> seen;
+  std::vector<std::uint32_t> kept;
+  for (auto it = members.rbegin(); it != members.rend(); ++it) {
+    FileIdentity identity(inputs_[*it].path);
+    if (std::find(seen.begin(), seen.end(), identity) != seen.end()) {
+      roles_[*it] = Role::kDropped;
+      continue;
+    }
+    seen.push_back(std::move(identity));
+    kept.push_back(*it);
+  }
+  std::reverse(kept.begin(), kept.end());
+  for (std::size_t k = 0; k < kept.size(); ++k) {
+    roles_[kept[k]] = k == 0 ? Role::kFirst : Role::kFollower;
+    if (k + 1 < kept.size()) next_[kept[k]] = kept[k + 1];
+  }
+}
+
+bool Batch::ConvertOne(TRecipeManagement& recipe, std::uint32_t index, Printer* printer) {
+  const InputFile& input = inputs_[index];
+  try {
+    LoadFailure reason = LoadFailure::kNone;
+    if (!recipe.LoadFromFile(input.path, &reason)) {
+      reporter_.Skipped(input.path, reason == LoadFailure::kNotRecipeFile
+                                        ? SkipReason::kNotRecipeFile
+                                        : SkipReason::kDamagedContents);
+      if (printer) printer->Put(index, std::nullopt);
+      return false;
+    }
+    if (printer) {
+      printer->Put(index,
+                   DisplayText(BuildRecipeDatabase(recipe, settings_.use_compression, clock_)));
+    } else {
+      std::string output = OutputPathFor(input, settings_.output_dir);
+      if (settings_.output_dir) CreateOutputFolders(output, prefix_size_);
+      ConvertRecipe(recipe, output, settings_.use_compression, clock_);
+    }
+    reporter_.Converted();
+    return true;
+  } catch (const std::exception& error) {
+    reporter_.Failed(input.path, error.what());
+  } catch (...) {
+    reporter_.Failed(input.path, "unknown error");
+  }
+  if (printer) printer->Put(index, std::nullopt);
+  return false;
+}
+
+void Batch::Work(Printer* printer) {
+  try {
+    TRecipeManagement recipe;
+    for (;;) {
+      if (stop_.load(std::memory_order_relaxed)) return;
+      std::size_t first = cursor_.fetch_add(1);
+      if (first >= inputs_.size()) return;
+      if (roles_[first] != Role::kFirst) continue;
+      // The input whose output the next conversion in this chain replaces.
+      std::uint32_t earlier = kEnd;
+      for (std::uint32_t i = static_cast<std::uint32_t>(first); i != kEnd; i = next_[i]) {
+        if (stop_.load(std::memory_order_relaxed)) return;
+        if (printer && !printer->WaitTurn(i)) return;
+        bool converted = ConvertOne(recipe, i, printer);
+        if (converted && earlier != kEnd) {
+          reporter_.Replaced(OutputPathFor(inputs_[i], settings_.output_dir), inputs_[earlier].path,
+                             inputs_[i].path);
+        }
+        if (converted) earlier = i;
+        reporter_.FileDone();
+      }
+    }
+  } catch (const std::exception& error) {
+    reporter_.Failed("worker", error.what());
+  } catch (...) {
+    reporter_.Failed("worker", "unknown error");
+  }
+}
+
+void Batch::Run(std::FILE* print) {
+  Plan();
+  std::size_t total = static_cast<std::size_t>(
+      std::count_if(roles_.begin(), roles_.end(), [](Role r) { return r != Role::kDropped; }));
+  std::size_t chains =
+      static_cast<std::size_t>(std::count(roles_.begin(), roles_.end(), Role::kFirst));
+  std::size_t workers =
+      std::clamp<std::size_t>(settings_.jobs, 1, std::max<std::size_t>(chains, 1));
+  reporter_.StartProgress(total);
+
+  std::optional<Printer> printer;
+  if (settings_.print)
+    printer.emplace(print, workers * kPrintAheadPerWorker, inputs_.size() > 1, inputs_, stop_);
+  Printer* p = printer ? &*printer : nullptr;
+
+  std::mutex mutex;
+  std::condition_variable finished;
+  std::size_t running = 0;
+  std::vector<std::thread> threads;
+  for (std::size_t w = 0; w < workers; ++w) {
+    {
+      std::lock_guard lock(mutex);
+      ++running;
+    }
+    try {
+      threads.emplace_back([this, p, &mutex, &finished, &running] {
+        Work(p);
+        std::lock_guard lock(mutex);
+        --running;
+        finished.notify_all();
+      });
+    } catch (const std::system_error&) {
+      // Fewer threads than asked for: the ones that started share the work.
+      std::lock_guard lock(mutex);
+      --running;
+      break;
+    }
+  }
+  // Without any thread, this one does the work.
+  if (threads.empty()) Work(p);
+  {
+    std::unique_lock lock(mutex);
+    while (running > 0) {
+      finished.wait_for(lock, kPollInterval);
+      lock.unlock();
+      reporter_.Tick();
+      lock.lock();
+    }
+  }
+  for (std::thread& t : threads) t.join();
+  reporter_.FinishProgress();
+}
+
+}  // namespace m2l

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/FileWalk.h"
+#include "cli/Report.h"
+#include "platform/Clock.h"
+
+namespace m2l {
+
+class TRecipeManagement;
+
+struct BatchSettings {
+  std::optional<std::string> output_dir;
+  bool use_compression = true;
+  bool print = false;  // write the texts to the print stream instead of files
+  unsigned jobs = 1;
+};
+
+// The conversions of one run. Files are added in argument order (walk order
+// within a folder); Run converts them with up to `jobs` workers and leaves
+// the same files as converting them one after another in that order would:
+// inputs whose outputs resolve to the same file are converted by one worker,
+// in order (the last one that converts wins, a replacement is reported), and
+// the same file reached twice for one output is converted once, at its last
+// place. With print, every added file is converted and the texts are written
+// to the print stream in the order of adding, each headed by "==> PATH <=="
+// when more than one file was added.
+//
+// Only the paths are kept per file. Each file's conversion is a boundary:
+// whatever it raises becomes that file's failure line, and no worker lets an
+// exception out.
+class Batch {
+ public:
+  Batch(BatchSettings settings, Reporter& reporter, const Clock& clock,
+        const std::atomic<bool>& stop);
+  ~Batch();
+  Batch(const Batch&) = delete;
+  Batch& operator=(const Batch&) = delete;
+
+  void Add(InputFile input) { inputs_.push_back(std::move(input)); }
+  std::size_t Size() const { return inputs_.size(); }
+
+  // Converts every added file, or stops between files once stop is set.
+  // `print` receives the texts when settings.print is on.
+  void Run(std::FILE* print);
+
+ private:
+  class Printer;
+  enum class Role : std::uint8_t { kFirst, kFollower, kDropped };
+
+  void Plan();
+  void Chain(const std::vector<std::uint32_t>& members);
+  void Work(Printer* printer);
+  bool ConvertOne(TRecipeManagement& recipe, std::uint32_t index, Printer* printer);
+
+  BatchSettings settings_;
+  Reporter& reporter_;
+  const Clock& clock_;
+  const std::atomic<bool>& stop_;
+  std::size_t prefix_size_ = 0;
+
+  std::vector<InputFile> inputs_;
+  // For each input: whether it starts a chain of inputs with the same output,
+  // follows in one, or is dropped as a repeat of a later one; and the next
+  // input of its chain.
+  std::vector<Role> roles_;
+  std::vector<std::uint32_t> next_;
+  std::atomic<std::size_t> cursor_{0};
+};
+
+}  // namespace m2l

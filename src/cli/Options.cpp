@@ -1,0 +1,144 @@
+#include "cli/Options.h"
+
+#include <charconv>
+#include <string_view>
+
+namespace m2l {
+namespace {
+
+unsigned ParseJobs(std::string_view value) {
+  unsigned jobs = 0;
+  auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), jobs);
+  if (value.empty() || error != std::errc() || end != value.data() + value.size() || jobs == 0 ||
+      jobs > kMaxJobs) {
+    throw EUsage("invalid number of jobs '" + std::string(value) + "' (1 to " +
+                 std::to_string(kMaxJobs) + ")");
+  }
+  return jobs;
+}
+
+class Parser {
+ public:
+  explicit Parser(std::span<const char* const> args) : args_(args) {}
+
+  Options Parse() {
+    bool options_ended = false;
+    for (next_ = 0; next_ < args_.size();) {
+      std::string_view arg = args_[next_++];
+      if (options_ended || arg.size() < 2 || arg[0] != '-') {
+        options_.paths.emplace_back(arg);
+      } else if (arg == "--") {
+        options_ended = true;
+      } else if (arg.starts_with("--")) {
+        Long(arg.substr(2));
+      } else {
+        Short(arg.substr(1));
+      }
+    }
+    if (options_.action != Options::Action::kConvert) return options_;
+    if (options_.print && options_.output_dir) throw EUsage("--print cannot be used with -o");
+    if (options_.paths.empty()) throw EUsage("no PATH given");
+    return options_;
+  }
+
+ private:
+  // The value of an option that takes one: the rest of its argument, or the
+  // next argument.
+  std::string_view Value(std::string_view option, std::string_view attached, bool has_attached) {
+    if (has_attached) return attached;
+    if (next_ == args_.size()) throw EUsage("option '" + std::string(option) + "' needs a value");
+    return args_[next_++];
+  }
+
+  void Long(std::string_view body) {
+    std::size_t equals = body.find('=');
+    std::string_view name = body.substr(0, equals);
+    bool has_value = equals != std::string_view::npos;
+    std::string_view value = has_value ? body.substr(equals + 1) : std::string_view();
+    std::string option = "--" + std::string(name);
+    if (name == "output") {
+      SetOutput(Value(option, value, has_value));
+      return;
+    }
+    if (name == "jobs") {
+      options_.jobs = ParseJobs(Value(option, value, has_value));
+      return;
+    }
+    if (has_value) {
+      if (name == "no-compress" || name == "print" || name == "quiet" || name == "help" ||
+          name == "version") {
+        throw EUsage("option '" + option + "' takes no value");
+      }
+      throw EUsage("unknown option '" + option + "'");
+    }
+    if (name == "no-compress") {
+      options_.use_compression = false;
+    } else if (name == "print") {
+      options_.print = true;
+    } else if (name == "quiet") {
+      options_.quiet = true;
+    } else if (name == "help") {
+      options_.action = Options::Action::kHelp;
+    } else if (name == "version") {
+      if (options_.action == Options::Action::kConvert) options_.action = Options::Action::kVersion;
+    } else {
+      throw EUsage("unknown option '" + option + "'");
+    }
+  }
+
+  void Short(std::string_view letters) {
+    for (std::size_t i = 0; i < letters.size(); ++i) {
+      char letter = letters[i];
+      std::string option = std::string("-") + letter;
+      std::string_view rest = letters.substr(i + 1);
+      switch (letter) {
+        case 'o':
+          SetOutput(Value(option, rest, !rest.empty()));
+          return;
+        case 'j':
+          options_.jobs = ParseJobs(Value(option, rest, !rest.empty()));
+          return;
+        case 'q':
+          options_.quiet = true;
+          break;
+        case 'h':
+          options_.action = Options::Action::kHelp;
+          break;
+        default:
+          throw EUsage("unknown option '" + option + "'");
+      }
+    }
+  }
+
+  void SetOutput(std::string_view dir) {
+    if (dir.empty()) throw EUsage("empty output folder");
+    options_.output_dir = std::string(dir);
+  }
+
+  std::span<const char* const> args_;
+  std::size_t next_ = 0;
+  Options options_;
+};
+
+}  // namespace
+
+Options ParseOptions(std::span<const char* const> args) { return Parser(args).Parse(); }
+
+std::string UsageText(unsigned default_jobs) {
+  return "Usage: rci2prc [options] PATH...\n"
+         "Convert recipe files (.rci) into PalmDoc e-books (.prc).\n"
+         "\n"
+         "  PATH               a recipe file, or a folder searched for recipe files\n"
+         "  -o, --output DIR   write the outputs under DIR (default: beside each input)\n"
+         "      --no-compress  store the text records uncompressed\n"
+         "  -j, --jobs N       conversions at once (default: " +
+         std::to_string(default_jobs) +
+         ")\n"
+         "      --print        write each document's text to standard output as UTF-8\n"
+         "                     instead of a file\n"
+         "  -q, --quiet        no progress bar and no summary\n"
+         "  -h, --help         usage\n"
+         "      --version      version\n";
+}
+
+}  // namespace m2l

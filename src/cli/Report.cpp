@@ -1,0 +1,167 @@
+#include "cli/Report.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace m2l {
+namespace {
+
+constexpr std::string_view kProgram = "rci2prc: ";
+// Short runs show no bar at all; a longer one shows it after this delay.
+constexpr double kProgressDelaySeconds = 0.5;
+constexpr int kDefaultColumns = 80;
+constexpr int kMaxBarWidth = 40;
+constexpr int kMinBarWidth = 10;
+
+constexpr std::string_view kSkipWords[] = {"not a recipe file name", "not a recipe file",
+                                           "damaged contents"};
+
+std::string Duration(double seconds) {
+  long s = static_cast<long>(seconds + 0.5);
+  std::string minutes = std::to_string(s / 60);
+  std::string rest = std::to_string(s % 60);
+  if (rest.size() < 2) rest.insert(0, "0");
+  return minutes + ":" + rest;
+}
+
+int TerminalColumns(std::FILE* err) {
+  winsize size{};
+  if (ioctl(fileno(err), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return kDefaultColumns;
+}
+
+}  // namespace
+
+std::string FormatProgress(std::size_t done, std::size_t total, double seconds, int width) {
+  std::string counts =
+      std::string(kProgram) + std::to_string(done) + "/" + std::to_string(total) + " files";
+  std::string rate;
+  if (seconds > 0 && done > 0) {
+    double per_second = static_cast<double>(done) / seconds;
+    rate = " " + std::to_string(static_cast<long>(per_second + 0.5)) + " files/s, " +
+           Duration(static_cast<double>(total - done) / per_second) + " left";
+  }
+  std::string line = counts;
+  int bar_width =
+      std::min(kMaxBarWidth, width - 1 - static_cast<int>(counts.size() + rate.size() + 3));
+  if (total > 0 && bar_width >= kMinBarWidth) {
+    int filled =
+        static_cast<int>(static_cast<double>(done) / static_cast<double>(total) * bar_width);
+    line += " [" + std::string(filled, '=') + std::string(bar_width - filled, ' ') + "]";
+  }
+  line += rate;
+  if (width > 1 && line.size() >= static_cast<std::size_t>(width)) line.resize(width - 1);
+  return line;
+}
+
+Reporter::Reporter(std::FILE* err, bool summary, bool progress)
+    : err_(err), summary_(summary), progress_(progress) {}
+
+void Reporter::WriteLine(const std::string& line) {
+  std::lock_guard lock(mutex_);
+  ClearBarLocked();
+  std::fwrite(line.data(), 1, line.size(), err_);
+  std::fflush(err_);
+}
+
+void Reporter::ClearBarLocked() {
+  if (!bar_shown_) return;
+  std::fputs("\r\x1b[K", err_);
+  bar_shown_ = false;
+}
+
+void Reporter::Converted() {
+  std::lock_guard lock(mutex_);
+  ++converted_;
+}
+
+void Reporter::Skipped(std::string_view path, SkipReason reason) {
+  auto index = static_cast<std::size_t>(reason);
+  WriteLine(std::string(kProgram) + std::string(path) +
+            ": skipped: " + std::string(kSkipWords[index]) + "\n");
+  std::lock_guard lock(mutex_);
+  ++skipped_[index];
+}
+
+void Reporter::Failed(std::string_view path, std::string_view message) {
+  WriteLine(std::string(kProgram) + std::string(path) + ": " + std::string(message) + "\n");
+  std::lock_guard lock(mutex_);
+  ++failed_;
+}
+
+void Reporter::NoRecipeFile(std::string_view folder) {
+  WriteLine(std::string(kProgram) + "warning: " + std::string(folder) + ": no recipe file found\n");
+  std::lock_guard lock(mutex_);
+  empty_folder_ = true;
+}
+
+void Reporter::Replaced(std::string_view output, std::string_view earlier, std::string_view later) {
+  WriteLine(std::string(kProgram) + "warning: " + std::string(output) + ": output of " +
+            std::string(earlier) + " replaced by " + std::string(later) + "\n");
+}
+
+void Reporter::Interrupted(int signal_number) {
+  WriteLine(std::string(kProgram) + "interrupted by signal " + std::to_string(signal_number) +
+            "\n");
+}
+
+void Reporter::StartProgress(std::size_t total) {
+  std::lock_guard lock(mutex_);
+  total_ = total;
+  done_ = 0;
+  start_ = std::chrono::steady_clock::now();
+}
+
+void Reporter::FileDone() {
+  std::lock_guard lock(mutex_);
+  ++done_;
+}
+
+void Reporter::Tick() {
+  if (!progress_) return;
+  std::lock_guard lock(mutex_);
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  if (seconds < kProgressDelaySeconds) return;
+  std::string line =
+      "\r" + FormatProgress(done_, total_, seconds, TerminalColumns(err_)) + "\x1b[K";
+  std::fwrite(line.data(), 1, line.size(), err_);
+  std::fflush(err_);
+  bar_shown_ = true;
+}
+
+void Reporter::FinishProgress() {
+  std::lock_guard lock(mutex_);
+  ClearBarLocked();
+  std::fflush(err_);
+}
+
+void Reporter::Summary() {
+  if (!summary_) return;
+  std::string line;
+  {
+    std::lock_guard lock(mutex_);
+    std::size_t skipped = skipped_[0] + skipped_[1] + skipped_[2];
+    line = std::string(kProgram) + std::to_string(converted_) + " converted, " +
+           std::to_string(skipped) + " skipped";
+    if (skipped > 0) {
+      std::string reasons;
+      for (std::size_t i = 0; i < std::size(kSkipWords); ++i) {
+        if (skipped_[i] == 0) continue;
+        if (!reasons.empty()) reasons += ", ";
+        reasons += std::to_string(skipped_[i]) + " " + std::string(kSkipWords[i]);
+      }
+      line += " (" + reasons + ")";
+    }
+    line += ", " + std::to_string(failed_) + " failed\n";
+  }
+  WriteLine(line);
+}
+
+bool Reporter::AllConverted() const {
+  std::lock_guard lock(mutex_);
+  return skipped_[0] + skipped_[1] + skipped_[2] == 0 && failed_ == 0 && !empty_folder_;
+}
+
+}  // namespace m2l

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace m2l {
+
+// Why a file was not converted although nothing failed.
+enum class SkipReason {
+  kNotRecipeFileName,  // a named file whose name fails the recipe-file test
+  kNotRecipeFile,      // its signature does not match
+  kDamagedContents,    // its contents after the signature cannot be loaded
+};
+
+// "rci2prc: 1234/10000 files [====>    ] 850 files/s, 0:10 left", cut to
+// width columns; total 0 draws no bar.
+std::string FormatProgress(std::size_t done, std::size_t total, double seconds, int width);
+
+// The program's messages on standard error and its counts. Safe to call from
+// any thread; every message is written as one line in one piece. Names are not
+// kept: each skipped or failed file is reported as it happens and only counted.
+class Reporter {
+ public:
+  // summary: print the closing summary line. progress: draw a progress bar
+  // (the caller has checked that err is a terminal).
+  Reporter(std::FILE* err, bool summary, bool progress);
+
+  void Converted();
+  void Skipped(std::string_view path, SkipReason reason);
+  void Failed(std::string_view path, std::string_view message);
+  // A named folder in which the walk found no recipe file.
+  void NoRecipeFile(std::string_view folder);
+  // later converted to output, replacing the output that earlier had written.
+  void Replaced(std::string_view output, std::string_view earlier, std::string_view later);
+  void Interrupted(int signal_number);
+
+  // The progress bar: total conversions, one FileDone per conversion ended
+  // (whatever its outcome), Tick from one thread to redraw when due, and
+  // FinishProgress to take the bar off the screen.
+  void StartProgress(std::size_t total);
+  void FileDone();
+  void Tick();
+  void FinishProgress();
+
+  // Writes the summary line (when asked for at construction).
+  void Summary();
+  // True when everything asked was converted: nothing skipped or failed and
+  // no folder without recipe files.
+  bool AllConverted() const;
+
+ private:
+  void WriteLine(const std::string& line);
+  void ClearBarLocked();
+
+  std::FILE* err_;
+  bool summary_;
+  bool progress_;
+
+  mutable std::mutex mutex_;
+  std::size_t converted_ = 0;
+  std::size_t skipped_[3] = {};
+  std::size_t failed_ = 0;
+  bool empty_folder_ = false;
+
+  std::size_t total_ = 0;
+  std::size_t done_ = 0;
+  bool bar_shown_ = false;
+  std::chrono::steady_clock::time_point start_;
+};
+
+}  // namespace m2l

@@ -1,0 +1,8 @@
+#include <span>
+
+#include "cli/Rci2prc.h"
+
+int main(int argc, char** argv) {
+  return m2l::RunRci2prc(
+      std::span<const char* const>(argv + 1, static_cast<std::size_t>(argc - 1)));
+}

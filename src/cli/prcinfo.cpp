@@ -1,0 +1,66 @@
+// prcinfo FILE.prc...: the database name and the reader's index lines of each
+// PalmDoc file, as UTF-8. A tool for looking at outputs (./run uses it); not
+// installed.
+
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "palmdoc/PalmDocReader.h"
+#include "platform/Errors.h"
+#include "platform/TextEncoding.h"
+
+namespace {
+
+constexpr std::string_view kIndexSignature = "#!Lekto index ";
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw m2l::EFOpenError(path);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// The index block: the signature line with its count N, then N lines.
+std::string IndexLines(std::string_view text) {
+  std::string lines;
+  std::size_t count = 0;
+  std::size_t wanted = 0;
+  while (!text.empty() && count <= wanted) {
+    std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (count == 0) {
+      if (!line.starts_with(kIndexSignature)) return "  (no index block)\n";
+      wanted =
+          static_cast<std::size_t>(std::stoul(std::string(line.substr(kIndexSignature.size()))));
+    }
+    lines += "  " + m2l::SjisToUtf8(line) + "\n";
+    ++count;
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+  }
+  return lines;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int status = 0;
+  for (int i = 1; i < argc; ++i) {
+    std::string path = argv[i];
+    try {
+      std::string bytes = ReadWholeFile(path);
+      std::string name = m2l::SjisToUtf8(m2l::ReadPalmDocName(bytes));
+      std::string index = IndexLines(m2l::ReadPalmDocText(bytes));
+      std::cout << path << ": " << name << "\n" << index;
+    } catch (const std::exception& error) {
+      std::cout.flush();
+      std::cerr << "prcinfo: " << path << ": " << error.what() << "\n";
+      status = 1;
+    }
+  }
+  return status;
+}

@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+
+#include "platform/ProfileFile.h"
+
+namespace m2l {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ReadCase {
+  const char* name;
+  std::string text;
+  std::optional<std::string> value;  // of Setting / Path
+};
+
+TEST(ProfileFileTest, ReadStringFollowsTheProfileRules) {
+  const ReadCase cases[] = {
+      {"empty file", "", std::nullopt},
+      {"plain", "[Setting]\nPath=/out/\n", "/out/"},
+      {"crlf lines", "[Setting]\r\nPath=/out/\r\n", "/out/"},
+      {"no final break", "[Setting]\nPath=/out/", "/out/"},
+      {"names ignore case and blanks", " [ setting ] \n  PATH  =/out/\n", "/out/"},
+      {"first of two equal keys", "[Setting]\nPath=/a/\npath=/b/\n", "/a/"},
+      {"first of two equal sections", "[Setting]\nPath=/a/\n[Setting]\nPath=/b/\n", "/a/"},
+      {"blanks around the value", "[Setting]\nPath= \t/out/ \t\n", "/out/"},
+      {"one pair of double quotes", "[Setting]\nPath=\"\"/out/\"\"\n", "\"/out/\""},
+      {"single quotes", "[Setting]\nPath=' /out/ '\n", " /out/ "},
+      {"unmatched quote stays", "[Setting]\nPath=\"/out/\n", "\"/out/"},
+      {"empty value is not missing", "[Setting]\nPath=\n", ""},
+      {"equals in the value", "[Setting]\nPath=/a=b/\n", "/a=b/"},
+      {"bytes unchanged", "[Setting]\nPath=/\xe5\x87\xba\xff/\n", "/\xe5\x87\xba\xff/"},
+      {"key of another section", "[Other]\nPath=/a/\n[Setting]\nX=1\n", std::nullopt},
+      {"key before any section", "Path=/a/\n[Setting]\n", std::nullopt},
+      {"comment does not match", "[Setting]\n;Path=/a/\n", std::nullopt},
+      {"line without equals", "[Setting]\nPath\n", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ProfileFile::FromText(c.text).ReadString("Setting", "Path"), c.value) << c.name;
+  }
+}
+
+TEST(ProfileFileTest, IntegersAreDecimalOrHexWithin32Bits) {
+  const struct {
+    const char* text;
+    std::optional<std::int32_t> value;
+  } cases[] = {
+      {"0", 0},
+      {"1", 1},
+      {"2", 2},
+      {"+7", 7},
+      {"-12", -12},
+      {"007", 7},
+      {"$1F", 31},
+      {"0x1F", 31},
+      {"0X1f", 31},
+      {"-$10", -16},
+      {"2147483647", 2147483647},
+      {"-2147483648", -2147483647 - 1},
+      {"$FFFFFFFF", -1},
+      {"2147483648", std::nullopt},
+      {"$100000000", std::nullopt},
+      {"abc", std::nullopt},
+      {"", std::nullopt},
+      {"-", std::nullopt},
+      {"$", std::nullopt},
+      {"0x", std::nullopt},
+      {"1 2", std::nullopt},
+      {"1.0", std::nullopt},
+      {"12abc", std::nullopt},
+      {"$1G", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ParseProfileInteger(c.text), c.value) << '"' << c.text << '"';
+  }
+  auto file = ProfileFile::FromText("[Setting]\nCompressed = abc\nOther= \"0\" \n");
+  EXPECT_EQ(file.ReadInteger("Setting", "Compressed", 1), 1);
+  EXPECT_EQ(file.ReadInteger("Setting", "Other", 1), 0);
+  EXPECT_EQ(file.ReadInteger("Setting", "Missing", 5), 5);
+}
+
+struct WriteCase {
+  const char* name;
+  std::string before;
+  std::string after;  // after Path=/new/ and Compressed=0
+};
+
+TEST(ProfileFileTest, WriteKeepsOtherLinesTheirEndsAndKeySpelling) {
+  const WriteCase cases[] = {
+      {"new file gets lf lines", "", "[Setting]\nPath=/new/\nCompressed=0\n"},
+      {"existing keys replaced in place, spelling kept",
+       "; mine\r\n[setting]\r\n  PATH = /old/ \r\ncompressed=1\r\n[Other]\r\nk=v\r\n",
+       "; mine\r\n[setting]\r\nPATH=/new/\r\ncompressed=0\r\n[Other]\r\nk=v\r\n"},
+      {"missing key after the section's last line", "[Setting]\nPath=/old/\n\n[Other]\nk=v\n",
+       "[Setting]\nPath=/new/\nCompressed=0\n\n[Other]\nk=v\n"},
+      {"missing section at the end, after a blank line", "[Other]\r\nk=v",
+       "[Other]\r\nk=v\r\n\r\n[Setting]\r\nPath=/new/\r\nCompressed=0\r\n"},
+      {"only the first of two equal keys changes", "[Setting]\nPath=/a/\nPath=/b/\n",
+       "[Setting]\nPath=/new/\nPath=/b/\nCompressed=0\n"},
+  };
+  for (const auto& c : cases) {
+    ProfileFile file = ProfileFile::FromText(c.before);
+    file.WriteString("Setting", "Path", "/new/");
+    file.WriteString("Setting", "Compressed", "0");
+    EXPECT_EQ(file.Text(), c.after) << c.name;
+  }
+}
+
+class ProfileFileOnDiskTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("m2l-profile-" + std::to_string(getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
+    fs::remove_all(dir_);
+  }
+  static std::string Read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  fs::path dir_;
+};
+
+TEST_F(ProfileFileOnDiskTest, MissingOrUnreadableFileReadsAsEmpty) {
+  EXPECT_EQ(ProfileFile((dir_ / "none.ini").string()).Text(), "");
+  EXPECT_EQ(ProfileFile(dir_.string()).Text(), "");
+}
+
+TEST_F(ProfileFileOnDiskTest, UpdateFileWritesAndMakesTheFolder) {
+  const fs::path path = dir_ / "sub" / "m.ini";
+  ProfileFile file(path.string());
+  file.WriteString("Setting", "Path", "/x/");
+  file.UpdateFile();
+  EXPECT_EQ(Read(path), "[Setting]\nPath=/x/\n");
+  EXPECT_EQ(ProfileFile(path.string()).ReadString("Setting", "Path"), "/x/");
+}
+
+TEST_F(ProfileFileOnDiskTest, FailedWriteRaisesWithThePathAndKeepsTheOldFile) {
+  auto expect_refused = [](const ProfileFile& file) {
+    try {
+      file.UpdateFile();
+      ADD_FAILURE() << "no error for " << file.Path();
+    } catch (const EProfileWriteError& error) {
+      EXPECT_EQ(std::string(error.what()), file.Path() + " に書き込めません");
+    }
+  };
+
+  // A folder in the file's place: refused for every user, root included.
+  const fs::path folder = dir_ / "folder.ini";
+  fs::create_directory(folder);
+  ProfileFile in_folder_place(folder.string());
+  in_folder_place.WriteString("Setting", "Path", "/new/");
+  expect_refused(in_folder_place);
+  EXPECT_TRUE(fs::is_directory(folder));
+
+  if (geteuid() == 0) GTEST_SKIP() << "root may write a read-only file";
+  const fs::path path = dir_ / "m.ini";
+  { std::ofstream(path, std::ios::binary) << "[Setting]\nPath=/old/\n"; }
+  fs::permissions(path, fs::perms::owner_read);
+  ProfileFile read_only(path.string());
+  read_only.WriteString("Setting", "Path", "/new/");
+  expect_refused(read_only);
+  EXPECT_EQ(Read(path), "[Setting]\nPath=/old/\n");
+}
+
+}  // namespace
+}  // namespace m2l

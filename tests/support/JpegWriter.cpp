@@ -82,6 +82,14 @@ std::string MakeJpeg(const JpegSpec& spec) {
   return bytes;
 }
 
+std::string MakeJpeg(int width, int height, int components) {
+  JpegSpec spec;
+  spec.Width = width;
+  spec.Height = height;
+  spec.Components = components;
+  return MakeJpeg(spec);
+}
+
 std::string WithJpegSize(std::string jpeg, std::uint16_t width, std::uint16_t height) {
   // Walk the markers to the first frame header (SOF0..SOF2):
   // FF Cn, length (2), precision (1), height (2), width (2), all big-endian.

@@ -19,6 +19,7 @@ struct JpegSpec {
 // Encodes a picture of a smooth colour pattern with libjpeg. The pixel at
 // (x, y) of component c is JpegPatternValue(x, y, c) before compression.
 std::string MakeJpeg(const JpegSpec& spec);
+std::string MakeJpeg(int width, int height, int components);
 std::uint8_t JpegPatternValue(int x, int y, int c);
 
 // The JPEG with the size in its frame header replaced; nothing else changes,

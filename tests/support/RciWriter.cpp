@@ -75,21 +75,24 @@ std::string BuildBlock1(const RciRecipe& r) {
   return Cut(std::move(out), r.Block1Cut);
 }
 
+std::string EntryBytes(const RciEntry& entry) {
+  std::string out(1, static_cast<char>(entry.Kind));
+  if (entry.Kind == rci::kKindMaterial) {
+    PutString(out, entry.Name);
+    PutString(out, entry.Amount);
+  } else if (entry.Kind == rci::kKindCondimentGroup) {
+    PutString(out, entry.Title);
+    PutFramed(out, entry.Names);
+    PutFramed(out, entry.Amounts);
+  }
+  return out;
+}
+
 std::string BuildBlock2(const RciRecipe& r) {
   std::string out;
   out += static_cast<char>(r.Servings);
   out += LE32(r.EntryCount.value_or(static_cast<std::int32_t>(r.Entries.size())));
-  for (const RciEntry& entry : r.Entries) {
-    out += static_cast<char>(entry.Kind);
-    if (entry.Kind == rci::kKindMaterial) {
-      PutString(out, entry.Name);
-      PutString(out, entry.Amount);
-    } else if (entry.Kind == rci::kKindCondimentGroup) {
-      PutString(out, entry.Title);
-      PutFramed(out, entry.Names);
-      PutFramed(out, entry.Amounts);
-    }
-  }
+  for (const RciEntry& entry : r.Entries) out += EntryBytes(entry);
   out += LE32(r.StepCount.value_or(static_cast<std::int32_t>(r.Steps.size())));
   for (const RciFramed& step : r.Steps) PutFramed(out, step);
   out += static_cast<char>(r.AdditionalFlag);
@@ -112,7 +115,7 @@ std::string BuildRciFile(const RciRecipe& r) {
   PutBlock(out, BuildBlock1(r), r.Block1Length, r.CodeBlocks);
   PutBlock(out, BuildBlock2(r), r.Block2Length, r.CodeBlocks);
   out += r.FileTail;
-  return out;
+  return Cut(std::move(out), r.FileCut);
 }
 
 std::size_t Block2LengthOffset(const RciRecipe& r) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "recipe/RciFormat.h"
@@ -20,6 +21,10 @@ namespace m2l::test {
 // A length-framed field: its bytes, and optionally a length that is written
 // in place of their true size.
 struct RciFramed {
+  RciFramed() = default;
+  RciFramed(std::string bytes, std::optional<std::int32_t> length = std::nullopt)
+      : Bytes(std::move(bytes)), Length(length) {}
+
   std::string Bytes;
   std::optional<std::int32_t> Length;
 };
@@ -32,6 +37,29 @@ struct RciEntry {
   RciFramed Names;     // kind 2: one condiment name a line
   RciFramed Amounts;   // kind 2: one amount a line
 };
+
+inline RciEntry Material(std::string name, std::string amount) {
+  RciEntry e;
+  e.Name = std::move(name);
+  e.Amount = std::move(amount);
+  return e;
+}
+
+inline RciEntry CondimentGroup(std::string title, RciFramed names, RciFramed amounts) {
+  RciEntry e;
+  e.Kind = rci::kKindCondimentGroup;
+  e.Title = std::move(title);
+  e.Names = std::move(names);
+  e.Amounts = std::move(amounts);
+  return e;
+}
+
+// An entry of a kind without fields.
+inline RciEntry OtherEntry(std::uint8_t kind) {
+  RciEntry e;
+  e.Kind = kind;
+  return e;
+}
 
 struct RciRecipe {
   // Before the blocks.
@@ -81,8 +109,9 @@ struct RciRecipe {
   std::optional<std::size_t> Block2Cut;
   std::optional<std::int32_t> Block1Length;  // written in place of the true L1
   std::optional<std::int32_t> Block2Length;
-  bool CodeBlocks = true;  // false: the blocks are stored as they are, not coded
-  std::string FileTail;    // bytes after block 2
+  bool CodeBlocks = true;              // false: the blocks are stored as they are, not coded
+  std::string FileTail;                // bytes after block 2
+  std::optional<std::size_t> FileCut;  // keep only this many bytes of the file
 };
 
 // The decoded bytes of each block, after any cut.
@@ -91,6 +120,9 @@ std::string BuildBlock2(const RciRecipe& recipe);
 
 // The whole file: signature, then each block's length and its coded bytes.
 std::string BuildRciFile(const RciRecipe& recipe);
+
+// The decoded bytes of one material entry, its kind byte first.
+std::string EntryBytes(const RciEntry& entry);
 
 // The offset in the file at which block 2's length stands.
 std::size_t Block2LengthOffset(const RciRecipe& recipe);

@@ -1,0 +1,809 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
+#include <new>
+#include <sstream>
+#include <stdexcept>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+#include "RecipeSnapshot.h"
+#include "platform/Errors.h"
+#include "platform/TextEncoding.h"
+#include "recipe/RciClass.h"
+#include "recipe/RciFormat.h"
+#include "support/JpegWriter.h"
+#include "support/RciWriter.h"
+#include "support/ScratchFile.h"
+
+namespace m2l::test {
+namespace {
+
+// A recipe that uses every field of the format.
+RciRecipe Full() {
+  RciRecipe r;
+  r.Genre = 3;
+  r.ExtraByte = 7;
+  r.DishName = Sjis("肉じゃが");
+  r.AuthorFlag = 1;
+  r.AuthorName = Sjis("山田花子");
+  r.CatchPhrase = Sjis("ほっとする味");
+  r.CostFlag = rci::kValueFollows;
+  r.Cost = 800;
+  r.CookingTimeIndex = 4;
+  r.CookingTimeFlag = rci::kValueFollows;
+  r.CookingMinutes = 45;
+  r.CalorieFlag = rci::kValueFollows;
+  r.Calories = 420;
+  r.Servings = 2;
+  r.Entries = {
+      Material(Sjis("じゃがいも"), Sjis("３個")),
+      CondimentGroup(Sjis("合わせ調味料"), Sjis("醤油\r\n砂糖"), Sjis("大さじ３\r\n大さじ２"))};
+  r.Steps = {{Sjis("皮をむく。\r\n水にさらす。")}, {Sjis("煮る。")}};
+  r.AdditionalFlag = 1;
+  r.Additional = {Sjis("冷めても美味しい。\n翌日はさらに。\r\n")};
+  r.DishPhotoFlag = 1;
+  r.DishPhoto = {MakeJpeg(16, 8, 3)};
+  r.AuthorDetail2 = "d2";
+  r.AuthorDetail1 = "d1";
+  r.AuthorDetail3 = "d3";
+  return r;
+}
+
+// What Full() loads to.
+RecipeSnapshot FullLoaded() {
+  RecipeSnapshot s;
+  s.Genre = 3;
+  s.ExtraByte = 7;
+  s.DishName = Sjis("肉じゃが");
+  s.HasMaker = 1;
+  s.MakerName = Sjis("山田花子");
+  s.CatchPhrase = Sjis("ほっとする味");
+  s.HasCost = true;
+  s.Cost = 800;
+  s.CookingTimeInMinutes = true;
+  s.HasCookingTime = true;
+  s.CookingTime = 45;
+  s.HasCalories = true;
+  s.Calories = 420;
+  s.Servings = 2;
+  s.Materials = {{1, Sjis("じゃがいも"), Sjis("３個"), "", {}},
+                 {2,
+                  "",
+                  "",
+                  Sjis("合わせ調味料"),
+                  {{Sjis("醤油"), Sjis("大さじ３")}, {Sjis("砂糖"), Sjis("大さじ２")}}}};
+  s.Steps = {{Sjis("皮をむく。"), Sjis("水にさらす。")}, {Sjis("煮る。")}};
+  s.AdditionalInfo = {Sjis("冷めても美味しい。"), Sjis("翌日はさらに。")};
+  s.HasDishPhoto = 1;
+  s.DishPhoto = {16, 8, 3};
+  s.Detail2 = "d2";
+  s.Detail1 = "d1";
+  s.Detail3 = "d3";
+  return s;
+}
+
+// FullLoaded() with nothing of block 2.
+void WithoutBlock2(RecipeSnapshot& s) {
+  const RecipeSnapshot cleared;
+  s.Servings = cleared.Servings;
+  s.Materials.clear();
+  s.Steps.clear();
+  s.AdditionalInfo.clear();
+  s.HasDishPhoto = 0;
+  s.DishPhoto = {};
+  s.Detail1 = s.Detail2 = s.Detail3 = "";
+}
+
+// Block 1 ends right after the cooking-time index.
+void WithoutExtension(RecipeSnapshot& s) {
+  s.CookingTimeInMinutes = false;
+  s.CookingTime = 4;
+  s.HasCalories = false;
+  s.Calories = 0;
+}
+
+std::size_t EntriesEnd(const RciRecipe& r) {
+  std::size_t end = rci::kByteSize + rci::kLengthSize;
+  for (const RciEntry& e : r.Entries) end += EntryBytes(e).size();
+  return end;
+}
+
+std::size_t StepsEnd(const RciRecipe& r) {
+  std::size_t end = EntriesEnd(r) + rci::kLengthSize;
+  for (const RciFramed& step : r.Steps) end += rci::kLengthSize + step.Bytes.size();
+  return end;
+}
+
+// The author part at the end of block 2, without an author photograph.
+std::size_t AuthorPartSize(const RciRecipe& r) {
+  return 3 + r.AuthorDetail1.size() + r.AuthorDetail2.size() + r.AuthorDetail3.size() +
+         rci::kByteSize;
+}
+
+struct LoadResult {
+  bool loaded;
+  LoadFailure reason;
+  RecipeSnapshot recipe;
+};
+
+LoadResult LoadBytes(const std::string& bytes, TRecipeManagement& recipe) {
+  std::istringstream stream(bytes);
+  LoadFailure reason = LoadFailure::kNone;
+  const bool loaded = recipe.LoadFromStream(stream, &reason);
+  return {loaded, reason, Snapshot(recipe)};
+}
+
+LoadResult LoadBytes(const std::string& bytes) {
+  TRecipeManagement recipe;
+  return LoadBytes(bytes, recipe);
+}
+
+struct LoadCase {
+  const char* name;
+  std::function<void(RciRecipe&)> describe;
+  bool loads;
+  std::function<void(RecipeSnapshot&)> expect;  // applied to FullLoaded()
+};
+
+const auto kSame = [](RecipeSnapshot&) {};
+
+const LoadCase kLoadCases[] = {
+    {"full recipe", [](RciRecipe&) {}, true, kSame},
+    {"bytes after every block and the file are ignored",
+     [](RciRecipe& r) {
+       r.ExtensionTail = "ext";
+       r.Block1Tail = "b1";
+       r.Block2Tail = "b2";
+       r.FileTail = std::string(100, '\xFF');
+     },
+     true, kSame},
+
+    // Block 1.
+    {"cost flag 1: no cost, the index follows",
+     [](RciRecipe& r) { r.CostFlag = rci::kValueAbsent; }, true,
+     [](RecipeSnapshot& s) {
+       s.HasCost = false;
+       s.Cost = 0;
+     }},
+    {"cost flag 5 is taken as 0: the cost follows", [](RciRecipe& r) { r.CostFlag = 5; }, true,
+     kSame},
+    {"author flag 0: no author name and no author part", [](RciRecipe& r) { r.AuthorFlag = 0; },
+     true,
+     [](RecipeSnapshot& s) {
+       s.HasMaker = 0;
+       s.MakerName = s.Detail1 = s.Detail2 = s.Detail3 = "";
+     }},
+    {"author flag 2 is held as it is, with the author photograph",
+     [](RciRecipe& r) {
+       r.AuthorFlag = 2;
+       r.AuthorPhotoFlag = 1;
+       r.AuthorPhoto = {MakeJpeg(8, 8, 1)};
+     },
+     true,
+     [](RecipeSnapshot& s) {
+       s.HasMaker = 2;
+       s.MakerHasPhoto = 1;
+       s.MakerPhoto = {8, 8, 1};
+     }},
+    {"block 1 ends right after the cooking-time index",
+     [](RciRecipe& r) {
+       r.CookingTimeIndex = 3;
+       r.WriteExtensionLength = false;
+     },
+     true,
+     [](RecipeSnapshot& s) {
+       WithoutExtension(s);
+       s.CookingTime = 3;
+     }},
+    {"cooking-time index 0 without extension: no cooking time",
+     [](RciRecipe& r) {
+       r.CookingTimeIndex = 0;
+       r.WriteExtensionLength = false;
+     },
+     true,
+     [](RecipeSnapshot& s) {
+       WithoutExtension(s);
+       s.CookingTime = 0;
+       s.HasCookingTime = false;
+     }},
+    {"extension length 0: no extension", [](RciRecipe& r) { r.WriteExtension = false; }, true,
+     WithoutExtension},
+    {"extension length below 0: no extension, what follows is ignored",
+     [](RciRecipe& r) { r.ExtensionLength = -5; }, true, WithoutExtension},
+    {"extension longer than block 1", [](RciRecipe& r) { r.ExtensionLength = 1000; }, false,
+     [](RecipeSnapshot& s) {
+       WithoutExtension(s);
+       WithoutBlock2(s);
+     }},
+    {"extension cooking-time flag 1 removes the index's presence but keeps it",
+     [](RciRecipe& r) { r.CookingTimeFlag = rci::kValueAbsent; }, true,
+     [](RecipeSnapshot& s) {
+       s.HasCookingTime = false;
+       s.CookingTime = 4;
+     }},
+    {"extension flags 2: present, but no value is read",
+     [](RciRecipe& r) {
+       r.CookingTimeFlag = 2;
+       r.CalorieFlag = 2;
+     },
+     true,
+     [](RecipeSnapshot& s) {
+       s.CookingTime = 4;
+       s.Calories = 0;
+     }},
+    {"extension flags 1 after index 0",
+     [](RciRecipe& r) {
+       r.CookingTimeIndex = 0;
+       r.CookingTimeFlag = rci::kValueAbsent;
+       r.CalorieFlag = rci::kValueAbsent;
+     },
+     true,
+     [](RecipeSnapshot& s) {
+       s.HasCookingTime = false;
+       s.CookingTime = 0;
+       s.HasCalories = false;
+       s.Calories = 0;
+     }},
+    {"extension cut right behind a cooking-time flag 0 keeps the index",
+     [](RciRecipe& r) { r.ExtensionCut = rci::kByteSize; }, true,
+     [](RecipeSnapshot& s) {
+       s.CookingTime = 4;
+       s.HasCalories = false;
+       s.Calories = 0;
+     }},
+    {"extension cut inside the minutes", [](RciRecipe& r) { r.ExtensionCut = 2; }, false,
+     [](RecipeSnapshot& s) {
+       s.CookingTime = 4;
+       s.HasCalories = false;
+       s.Calories = 0;
+       WithoutBlock2(s);
+     }},
+    {"block 1 cut inside the extension length",
+     [](RciRecipe& r) {
+       RciRecipe without = r;
+       without.WriteExtensionLength = false;
+       r.Block1Cut = BuildBlock1(without).size() + 2;
+     },
+     false,
+     [](RecipeSnapshot& s) {
+       WithoutExtension(s);
+       WithoutBlock2(s);
+     }},
+    {"block 1 ends right after the dish name",
+     [](RciRecipe& r) { r.Block1Cut = 2 + 1 + r.DishName.size(); }, true,
+     [](RecipeSnapshot& s) {
+       const RecipeSnapshot cleared;
+       // Without the author flag block 2 has no author part.
+       s = RecipeSnapshot{FullLoaded()};
+       s.HasMaker = 0;
+       s.MakerName = s.CatchPhrase = s.Detail1 = s.Detail2 = s.Detail3 = "";
+       s.HasCost = false;
+       s.Cost = 0;
+       s.HasCookingTime = false;
+       s.CookingTime = 0;
+       s.HasCalories = false;
+       s.Calories = 0;
+       s.CookingTimeInMinutes = cleared.CookingTimeInMinutes;
+     }},
+    {"block 1 cut inside the dish name", [](RciRecipe& r) { r.Block1Cut = 2 + 1 + 3; }, false,
+     [](RecipeSnapshot& s) {
+       s = RecipeSnapshot{};
+       s.Genre = 3;
+       s.ExtraByte = 7;
+     }},
+    {"empty block 1 is complete", [](RciRecipe& r) { r.Block1Cut = 0; }, true,
+     [](RecipeSnapshot& s) {
+       const RecipeSnapshot loaded = s;
+       s = RecipeSnapshot{};
+       s.Servings = loaded.Servings;
+       s.Materials = loaded.Materials;
+       s.Steps = loaded.Steps;
+       s.AdditionalInfo = loaded.AdditionalInfo;
+       s.HasDishPhoto = loaded.HasDishPhoto;
+       s.DishPhoto = loaded.DishPhoto;
+     }},
+
+    // Material entries.
+    {"entries of other kinds are their kind byte alone",
+     [](RciRecipe& r) {
+       r.Entries.insert(r.Entries.begin() + 1, {OtherEntry(3), OtherEntry(0)});
+       r.Entries.push_back(OtherEntry(255));
+     },
+     true,
+     [](RecipeSnapshot& s) {
+       s.Materials.insert(s.Materials.begin() + 1, {EntrySnapshot{3}, EntrySnapshot{0}});
+       s.Materials.push_back({255});
+     }},
+    {"condiment amounts beyond the names are not used",
+     [](RciRecipe& r) { r.Entries[1].Amounts.Bytes += Sjis("\r\n少々"); }, true, kSame},
+    {"condiment group with fewer amounts than names",
+     [](RciRecipe& r) { r.Entries[1].Amounts.Bytes = Sjis("少々"); }, false,
+     [](RecipeSnapshot& s) {
+       WithoutBlock2(s);
+       s.Servings = 2;
+       s.Materials = FullLoaded().Materials;
+       s.Materials[1].Condiments = {{Sjis("醤油"), Sjis("少々")}};
+     }},
+    {"condiment group with empty columns",
+     [](RciRecipe& r) { r.Entries[1].Names = r.Entries[1].Amounts = {}; }, true,
+     [](RecipeSnapshot& s) { s.Materials[1].Condiments.clear(); }},
+    {"condiment names of length below 0",
+     [](RciRecipe& r) {
+       r.Entries[1].Names = {"", -1};
+     },
+     false,
+     [](RecipeSnapshot& s) {
+       WithoutBlock2(s);
+       s.Servings = 2;
+       s.Materials = FullLoaded().Materials;
+       s.Materials[1].Condiments.clear();
+     }},
+    {"condiment amounts of length below 0",
+     [](RciRecipe& r) {
+       r.Entries[1].Amounts = {"", -1};
+     },
+     false,
+     [](RecipeSnapshot& s) {
+       WithoutBlock2(s);
+       s.Servings = 2;
+       s.Materials = FullLoaded().Materials;
+       s.Materials[1].Condiments.clear();
+     }},
+    {"entry count 0: the step count follows", [](RciRecipe& r) { r.Entries.clear(); }, true,
+     [](RecipeSnapshot& s) { s.Materials.clear(); }},
+    {"entry count below 0: the step count follows",
+     [](RciRecipe& r) {
+       r.Entries.clear();
+       r.EntryCount = -1;
+     },
+     true, [](RecipeSnapshot& s) { s.Materials.clear(); }},
+    {"huge entry count ends with the block",
+     [](RciRecipe& r) {
+       r.EntryCount = 0x7FFFFFFF;
+       r.Block2Cut = EntriesEnd(r);
+     },
+     true,
+     [](RecipeSnapshot& s) {
+       const auto materials = s.Materials;
+       WithoutBlock2(s);
+       s.Servings = 2;
+       s.Materials = materials;
+     }},
+    {"block 2 ends right after a kind byte",
+     [](RciRecipe& r) { r.Block2Cut = EntriesEnd(r) - EntryBytes(r.Entries[1]).size() + 1; }, true,
+     [](RecipeSnapshot& s) {
+       const auto first = s.Materials[0];
+       WithoutBlock2(s);
+       s.Servings = 2;
+       s.Materials = {first, {2}};
+     }},
+    {"block 2 ends right after a group title",
+     [](RciRecipe& r) {
+       r.Block2Cut =
+           EntriesEnd(r) - EntryBytes(r.Entries[1]).size() + 2 + r.Entries[1].Title.size();
+     },
+     true,
+     [](RecipeSnapshot& s) {
+       const auto first = s.Materials[0];
+       WithoutBlock2(s);
+       s.Servings = 2;
+       s.Materials = {first, {2, "", "", Sjis("合わせ調味料"), {}}};
+     }},
+    {"block 2 ends between the condiment columns",
+     [](RciRecipe& r) {
+       r.Block2Cut = EntriesEnd(r) - rci::kLengthSize - r.Entries[1].Amounts.Bytes.size();
+     },
+     false,
+     [](RecipeSnapshot& s) {
+       const auto first = s.Materials[0];
+       WithoutBlock2(s);
+       s.Servings = 2;
+       s.Materials = {first, {2, "", "", Sjis("合わせ調味料"), {}}};
+     }},
+    {"block 2 ends right after the servings", [](RciRecipe& r) { r.Block2Cut = 1; }, true,
+     [](RecipeSnapshot& s) {
+       WithoutBlock2(s);
+       s.Servings = 2;
+     }},
+    {"block 2 cut inside the entry count", [](RciRecipe& r) { r.Block2Cut = 3; }, false,
+     [](RecipeSnapshot& s) {
+       WithoutBlock2(s);
+       s.Servings = 2;
+     }},
+
+    // Steps.
+    {"steps of length 0 and below 0 are empty steps that count",
+     [](RciRecipe& r) {
+       r.Steps = {{"", 0}, {"", -3}, {"a"}};
+     },
+     true,
+     [](RecipeSnapshot& s) {
+       s.Steps = {{}, {}, {"a"}};
+     }},
+    {"huge step count ends with the block",
+     [](RciRecipe& r) {
+       r.StepCount = 0x7FFFFFFF;
+       r.Block2Cut = StepsEnd(r);
+     },
+     true,
+     [](RecipeSnapshot& s) {
+       const auto loaded = s;
+       WithoutBlock2(s);
+       s.Servings = 2;
+       s.Materials = loaded.Materials;
+       s.Steps = loaded.Steps;
+     }},
+    {"step longer than the block: the step was added",
+     [](RciRecipe& r) {
+       r.Steps.push_back({"x", 1000});
+     },
+     false,
+     [](RecipeSnapshot& s) {
+       const auto loaded = s;
+       WithoutBlock2(s);
+       s.Servings = 2;
+       s.Materials = loaded.Materials;
+       s.Steps = loaded.Steps;
+       s.Steps.push_back({});
+     }},
+    {"block 2 cut inside a step length",
+     [](RciRecipe& r) { r.Block2Cut = EntriesEnd(r) + rci::kLengthSize + 2; }, false,
+     [](RecipeSnapshot& s) {
+       const auto loaded = s;
+       WithoutBlock2(s);
+       s.Servings = 2;
+       s.Materials = loaded.Materials;
+       s.Steps = {{}};
+     }},
+
+    // Additional information.
+    {"additional-information flag 1 with length 0: no lines",
+     [](RciRecipe& r) { r.Additional = {}; }, true,
+     [](RecipeSnapshot& s) { s.AdditionalInfo.clear(); }},
+    {"additional-information flag 0", [](RciRecipe& r) { r.AdditionalFlag = 0; }, true,
+     [](RecipeSnapshot& s) { s.AdditionalInfo.clear(); }},
+    {"additional-information flag 9 counts as nonzero", [](RciRecipe& r) { r.AdditionalFlag = 9; },
+     true, kSame},
+    {"additional information of length below 0",
+     [](RciRecipe& r) {
+       r.Additional = {"", -1};
+     },
+     false,
+     [](RecipeSnapshot& s) {
+       s.AdditionalInfo.clear();
+       s.HasDishPhoto = 0;
+       s.DishPhoto = {};
+       s.Detail1 = s.Detail2 = s.Detail3 = "";
+     }},
+
+    // Photographs.
+    {"dish photograph flag 0: no picture, the author part follows",
+     [](RciRecipe& r) { r.DishPhotoFlag = 0; }, true,
+     [](RecipeSnapshot& s) {
+       s.HasDishPhoto = 0;
+       s.DishPhoto = {};
+     }},
+    {"dish photograph flag 7 is held as it is", [](RciRecipe& r) { r.DishPhotoFlag = 7; }, true,
+     [](RecipeSnapshot& s) { s.HasDishPhoto = 7; }},
+    {"dish photograph that is not a JPEG image",
+     [](RciRecipe& r) { r.DishPhoto = {"not a picture"}; }, false,
+     [](RecipeSnapshot& s) {
+       s.DishPhoto = {};
+       s.Detail1 = s.Detail2 = s.Detail3 = "";
+     }},
+    {"dish photograph of length 0", [](RciRecipe& r) { r.DishPhoto = {}; }, false,
+     [](RecipeSnapshot& s) {
+       s.DishPhoto = {};
+       s.Detail1 = s.Detail2 = s.Detail3 = "";
+     }},
+    {"dish photograph of length below 0", [](RciRecipe& r) { r.DishPhoto.Length = -1; }, false,
+     [](RecipeSnapshot& s) {
+       s.DishPhoto = {};
+       s.Detail1 = s.Detail2 = s.Detail3 = "";
+     }},
+    {"dish photograph longer than the block", [](RciRecipe& r) { r.DishPhoto.Length = 100000; },
+     false,
+     [](RecipeSnapshot& s) {
+       s.DishPhoto = {};
+       s.Detail1 = s.Detail2 = s.Detail3 = "";
+     }},
+    {"block 2 ends right after a nonzero dish photograph flag",
+     [](RciRecipe& r) {
+       r.DishPhotoFlag = 1;
+       r.Block2Cut =
+           BuildBlock2(r).size() - r.DishPhoto.Bytes.size() - rci::kLengthSize - AuthorPartSize(r);
+     },
+     false,
+     [](RecipeSnapshot& s) {
+       s.DishPhoto = {};
+       s.Detail1 = s.Detail2 = s.Detail3 = "";
+     }},
+    {"block 2 ends right after a dish photograph flag 0",
+     [](RciRecipe& r) {
+       r.DishPhotoFlag = 0;
+       r.Block2Cut = BuildBlock2(r).size() - AuthorPartSize(r);
+     },
+     true,
+     [](RecipeSnapshot& s) {
+       s.HasDishPhoto = 0;
+       s.DishPhoto = {};
+       s.Detail1 = s.Detail2 = s.Detail3 = "";
+     }},
+    {"author photograph that is not a JPEG image",
+     [](RciRecipe& r) {
+       r.AuthorPhotoFlag = 1;
+       r.AuthorPhoto = {"\xFF\xD8 but no more"};
+     },
+     false, [](RecipeSnapshot& s) { s.MakerHasPhoto = 1; }},
+    {"block 2 ends right after a nonzero author photograph flag",
+     [](RciRecipe& r) {
+       r.AuthorPhotoFlag = 1;
+       r.Block2Cut = BuildBlock2(r).size() - rci::kLengthSize;
+     },
+     false, [](RecipeSnapshot& s) { s.MakerHasPhoto = 1; }},
+    {"block 2 cut inside an author text",
+     [](RciRecipe& r) { r.Block2Cut = BuildBlock2(r).size() - 5; }, false,
+     [](RecipeSnapshot& s) { s.Detail1 = s.Detail3 = ""; }},
+
+    // The frame of the blocks.
+    {"L1 below 0", [](RciRecipe& r) { r.Block1Length = -1; }, false,
+     [](RecipeSnapshot& s) { s = RecipeSnapshot{}; }},
+    {"L1 larger than the bytes after it", [](RciRecipe& r) { r.Block1Length = 0x7FFFFFFF; }, false,
+     [](RecipeSnapshot& s) { s = RecipeSnapshot{}; }},
+    {"file ends right after the signature", [](RciRecipe& r) { r.FileCut = rci::kSignatureSize; },
+     false, [](RecipeSnapshot& s) { s = RecipeSnapshot{}; }},
+    {"file ends inside L1", [](RciRecipe& r) { r.FileCut = rci::kSignatureSize + 3; }, false,
+     [](RecipeSnapshot& s) { s = RecipeSnapshot{}; }},
+    {"file ends right after block 1", [](RciRecipe& r) { r.FileCut = Block2LengthOffset(r); },
+     false, WithoutBlock2},
+    {"L2 below 0", [](RciRecipe& r) { r.Block2Length = -1; }, false, WithoutBlock2},
+    {"L2 larger than the bytes after it", [](RciRecipe& r) { r.Block2Length = 0x7FFFFFFF; }, false,
+     WithoutBlock2},
+    {"blocks that are not coded do not load as the recipe",
+     [](RciRecipe& r) { r.CodeBlocks = false; }, false, nullptr},
+};
+
+void PrintTo(const LoadCase& c, std::ostream* out) { *out << c.name; }
+
+class LoadTable : public ::testing::TestWithParam<LoadCase> {};
+
+TEST_P(LoadTable, LoadsToTheExpectedModel) {
+  const LoadCase& c = GetParam();
+  RciRecipe description = Full();
+  c.describe(description);
+  const LoadResult result = LoadBytes(BuildRciFile(description));
+  EXPECT_EQ(result.loaded, c.loads);
+  EXPECT_EQ(result.reason, c.loads ? LoadFailure::kNone : LoadFailure::kDamagedContents);
+  if (!c.expect) return;
+  RecipeSnapshot expected = FullLoaded();
+  c.expect(expected);
+  EXPECT_EQ(result.recipe, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(RecipeLoader, LoadTable, ::testing::ValuesIn(kLoadCases),
+                         [](const ::testing::TestParamInfo<LoadCase>& info) {
+                           std::string name;
+                           for (const char* p = info.param.name; *p != '\0'; ++p)
+                             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                           return std::to_string(info.index) + "_" + name;
+                         });
+
+TEST(RecipeLoader, WrongSignatureIsNotARecipeFile) {
+  const std::string file = BuildRciFile(Full());
+  std::string lower = file;
+  lower[0] = 'm';
+  for (const std::string& bytes :
+       {lower, file.substr(0, rci::kSignatureSize - 1), std::string(), std::string(100, '\0')}) {
+    TRecipeManagement recipe;
+    ASSERT_TRUE(LoadBytes(file, recipe).loaded);
+    const LoadResult result = LoadBytes(bytes, recipe);
+    EXPECT_FALSE(result.loaded);
+    EXPECT_EQ(result.reason, LoadFailure::kNotRecipeFile);
+    EXPECT_EQ(result.recipe, RecipeSnapshot{});  // cleared before the signature is read
+  }
+}
+
+TEST(RecipeLoader, HugeLengthInASmallFileFailsAtOnce) {
+  std::string bytes{rci::kSignature};
+  bytes += LE32(0x7FFFFFFF);
+  bytes.resize(100, 'x');
+  const LoadResult result = LoadBytes(bytes);
+  EXPECT_FALSE(result.loaded);
+  EXPECT_EQ(result.reason, LoadFailure::kDamagedContents);
+}
+
+// A stream without end: a loader that read it whole would never return.
+class EndlessBuffer : public std::streambuf {
+ public:
+  explicit EndlessBuffer(char fill) { chunk_.assign(4096, fill); }
+  std::size_t served = 0;
+
+ protected:
+  int_type underflow() override {
+    served += chunk_.size();
+    setg(chunk_.data(), chunk_.data(), chunk_.data() + chunk_.size());
+    return traits_type::to_int_type(chunk_[0]);
+  }
+
+ private:
+  std::string chunk_;
+};
+
+TEST(RecipeLoader, SignatureIsCheckedBeforeTheRestIsRead) {
+  EndlessBuffer buffer('x');
+  std::istream stream(&buffer);
+  TRecipeManagement recipe;
+  LoadFailure reason = LoadFailure::kNone;
+  EXPECT_FALSE(recipe.LoadFromStream(stream, &reason));
+  EXPECT_EQ(reason, LoadFailure::kNotRecipeFile);
+  EXPECT_LE(buffer.served, 4096u);
+}
+
+TEST(RecipeLoader, LoadsFromTheStreamsPosition) {
+  std::istringstream stream("prefix" + BuildRciFile(Full()));
+  stream.seekg(6);
+  TRecipeManagement recipe;
+  EXPECT_TRUE(recipe.LoadFromStream(stream));
+  EXPECT_EQ(Snapshot(recipe), FullLoaded());
+}
+
+TEST(RecipeLoader, EveryShorterFileFailsAndNoDamageCrashes) {
+  const std::string file = BuildRciFile(Full());
+  TRecipeManagement recipe;
+  for (std::size_t size = 0; size < file.size(); ++size)
+    ASSERT_FALSE(LoadBytes(file.substr(0, size), recipe).loaded) << size;
+  // Every flipped byte, once in the coded file and once in the decoded
+  // blocks: the load answers true or false, and never raises.
+  RciRecipe plain = Full();
+  plain.CodeBlocks = false;
+  for (const std::string& base : {file, BuildRciFile(plain)}) {
+    for (std::size_t at = 0; at < base.size(); ++at) {
+      std::string damaged = base;
+      damaged[at] = static_cast<char>(damaged[at] ^ 0xA5);
+      std::istringstream stream(damaged);
+      EXPECT_NO_THROW(recipe.LoadFromStream(stream)) << at;
+    }
+  }
+}
+
+TEST(RecipeLoader, ReloadLeavesNothingOfTheEarlierRecipe) {
+  TRecipeManagement recipe;
+  RciRecipe with_photo = Full();
+  with_photo.AuthorPhotoFlag = 1;
+  with_photo.AuthorPhoto = {MakeJpeg(JpegSpec())};
+  ASSERT_TRUE(LoadBytes(BuildRciFile(with_photo), recipe).loaded);
+  ASSERT_FALSE(recipe.Maker.Photo.Empty());
+
+  RciRecipe plain;
+  plain.DishName = "x";
+  plain.Steps = {{"s"}};
+  const LoadResult result = LoadBytes(BuildRciFile(plain), recipe);
+  ASSERT_TRUE(result.loaded);
+  RecipeSnapshot expected;
+  expected.Genre = 0;
+  expected.DishName = "x";
+  expected.Servings = 0;
+  expected.Steps = {{"s"}};
+  EXPECT_EQ(result.recipe, expected);
+}
+
+struct Sent {
+  const TManagementObject* sender;
+  int code, position, detail;
+  friend bool operator==(const Sent&, const Sent&) = default;
+  friend std::ostream& operator<<(std::ostream& out, const Sent& s) {
+    return out << "{" << s.code << "," << s.position << "," << s.detail << "}";
+  }
+};
+
+TEST(RecipeLoader, SendsTheChangeCodesAsTheLoadProceeds) {
+  std::vector<Sent> sent;
+  TRecipeManagement recipe;
+  recipe.Steps.Add();
+  const auto record = [&](TManagementObject& sender, std::uint8_t code, std::int32_t position,
+                          std::int32_t detail) {
+    sent.push_back({&sender, code, position, detail});
+  };
+  recipe.Materials.OnChange = record;
+  recipe.Steps.OnChange = record;
+  ASSERT_TRUE(LoadBytes(BuildRciFile(Full()), recipe).loaded);
+  const TManagementObject* m = &recipe.Materials;
+  const TManagementObject* s = &recipe.Steps;
+  EXPECT_EQ(sent, (std::vector<Sent>{{m, kCodeCleared, 0, 0},
+                                     {s, kCodeCleared, 0, 0},
+                                     {m, kCodeEntryAdded, 0, 0},
+                                     {m, kCodeEntryChanged, 0, kDetailKind},
+                                     {m, kCodeEntryChanged, 0, kDetailName},
+                                     {m, kCodeEntryChanged, 0, kDetailAmount},
+                                     {m, kCodeEntryAdded, 1, 0},
+                                     {m, kCodeEntryChanged, 1, kDetailKind},
+                                     {m, kCodeEntryChanged, 1, kDetailTitle},
+                                     {s, kCodeEntryAdded, 0, 0},
+                                     {s, kCodeEntryAdded, 1, 0}}));
+  recipe.Materials.OnChange = nullptr;
+  recipe.Steps.OnChange = nullptr;
+}
+
+TEST(RecipeLoader, ErrorsInsideTheGuardGiveFalseErrorsBeforeItPassOut) {
+  const std::string file = BuildRciFile(Full());
+  struct Case {
+    const char* name;
+    int throw_on;
+    std::function<void()> raise;
+    bool passes_out;
+  };
+  const Case cases[] = {
+      {"handler error while entries are added", kCodeEntryAdded,
+       [] { throw std::runtime_error("handler"); }, false},
+      {"memory exhaustion", kCodeEntryChanged, [] { throw std::bad_alloc(); }, false},
+      {"handler error in the Clear before the guard", kCodeCleared,
+       [] { throw std::runtime_error("handler"); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TRecipeManagement recipe;
+    recipe.Materials.OnChange = [&](TManagementObject&, std::uint8_t code, std::int32_t,
+                                    std::int32_t) {
+      if (code == c.throw_on) c.raise();
+    };
+    std::istringstream stream(file);
+    if (c.passes_out) {
+      EXPECT_ANY_THROW(recipe.LoadFromStream(stream));
+    } else {
+      LoadFailure reason = LoadFailure::kNone;
+      EXPECT_FALSE(recipe.LoadFromStream(stream, &reason));
+      EXPECT_EQ(reason, LoadFailure::kDamagedContents);
+      EXPECT_EQ(recipe.DishName, Sjis("肉じゃが"));
+    }
+    recipe.Materials.OnChange = nullptr;
+  }
+}
+
+TEST(RecipeLoader, LockedManagerRaisesFromTheClearOfTheLoad) {
+  TRecipeManagement recipe;
+  recipe.DishName = "old";
+  recipe.Steps.Add();
+  recipe.Steps.Lock();
+  std::istringstream stream(BuildRciFile(Full()));
+  EXPECT_THROW(recipe.LoadFromStream(stream), ELock);
+  EXPECT_EQ(recipe.DishName, "");  // the plain fields were reset before the raise
+  EXPECT_EQ(recipe.Steps.Count(), 1);
+}
+
+TEST(RecipeLoader, LoadsFromAFile) {
+  ScratchDir dir;
+  const std::string path = dir.Write("肉じゃが.rci", BuildRciFile(Full()));
+  TRecipeManagement recipe;
+  LoadFailure reason = LoadFailure::kDamagedContents;
+  EXPECT_TRUE(recipe.LoadFromFile(path, &reason));
+  EXPECT_EQ(reason, LoadFailure::kNone);
+  EXPECT_EQ(Snapshot(recipe), FullLoaded());
+  EXPECT_FALSE(recipe.LoadFromFile(dir.Write("bad.rci", "Mirel's Recipe"), &reason));
+  EXPECT_EQ(reason, LoadFailure::kNotRecipeFile);
+}
+
+TEST(RecipeLoader, PathThatIsNoRegularFileRaisesTheOpenErrorAndChangesNothing) {
+  ScratchDir dir;
+  const std::string loaded_path = dir.Write("loaded.rci", BuildRciFile(Full()));
+  const std::string fifo = (dir.Path() / "fifo.rci").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {(dir.Path() / "missing.rci").string(), dir.Path().string(), fifo,
+                                  std::string("/dev/null")}) {
+    SCOPED_TRACE(path);
+    TRecipeManagement recipe;
+    ASSERT_TRUE(recipe.LoadFromFile(loaded_path));
+    try {
+      recipe.LoadFromFile(path);
+      ADD_FAILURE() << "no open error";
+    } catch (const EFOpenError& e) {
+      EXPECT_EQ(std::string(e.what()), "ファイル " + path + " は開けません");
+    }
+    EXPECT_EQ(Snapshot(recipe), FullLoaded());
+  }
+}
+
+}  // namespace
+}  // namespace m2l::test

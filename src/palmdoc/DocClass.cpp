@@ -130,15 +130,24 @@ TPalmDoc::TPalmDoc(const Clock& clock) : clock_(&clock) {}
 
 void TPalmDoc::ConvertLineEnds(DocStream& stream) {
   std::string& bytes = stream.MutableBytes();
+  char* const data = bytes.data();
+  const std::size_t size = bytes.size();
+  // From LF to LF: the part before each LF moves down over the bytes dropped
+  // so far, less the CR that directly precedes the LF in the unconverted
+  // text. The byte before the first LF of the text counts as 0.
+  std::size_t in = 0;
   std::size_t out = 0;
-  std::uint8_t before = 0;
-  for (const char ch : bytes) {
-    const auto c = static_cast<std::uint8_t>(ch);
-    // The CR just written is taken back when an LF follows it in the
-    // unconverted text; `before` is never a byte of the output.
-    if (c == kLF && before == kCR) --out;
-    bytes[out++] = ch;
-    before = c;
+  while (in < size) {
+    const void* found = std::memchr(data + in, kLF, size - in);
+    const std::size_t lf = found != nullptr ? static_cast<const char*>(found) - data : size;
+    const bool drop_cr =
+        found != nullptr && lf > in && static_cast<std::uint8_t>(data[lf - 1]) == kCR;
+    const std::size_t keep = lf - in - (drop_cr ? 1 : 0);
+    std::memmove(data + out, data + in, keep);
+    out += keep;
+    if (found == nullptr) break;
+    data[out++] = static_cast<char>(kLF);
+    in = lf + 1;
   }
   stream.Truncate(out);
   stream.Seek(0);

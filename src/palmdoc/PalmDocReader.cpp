@@ -144,8 +144,8 @@ std::string ReadPalmDocText(std::string_view database_bytes) {
     list.GetBytes(kRecordEntrySize - 4);
   }
   for (std::size_t k = 0; k < starts.size(); ++k) {
-    const std::size_t end = k + 1 < starts.size() ? starts[k + 1] : bytes.size();
-    if (starts[k] < list.Position() || starts[k] > end || end > bytes.size()) {
+    const std::size_t next = k + 1 < starts.size() ? starts[k + 1] : bytes.size();
+    if (starts[k] < list.Position() || starts[k] > bytes.size() || starts[k] > next) {
       throw EPalmDocFormat("PalmDoc record list: record " + std::to_string(k) + " at offset " +
                            std::to_string(starts[k]) + " lies outside its place in " +
                            std::to_string(bytes.size()) + " bytes");
@@ -161,6 +161,10 @@ std::string ReadPalmDocText(std::string_view database_bytes) {
   record0.GetBE16();
   const std::uint32_t text_length = record0.GetBE32();
   const std::uint16_t record_count = record0.GetBE16();
+  // The record size and the reading position are not needed for the text;
+  // they are read so that a record 0 cut short is refused.
+  record0.GetBE16();
+  record0.GetBE32();
   if (version != kVersionUncompressed && version != kVersionCompressed) {
     throw EPalmDocFormat("PalmDoc record 0: unknown version " + std::to_string(version));
   }

@@ -1,0 +1,346 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "palmdoc/DocClass.h"
+#include "palmdoc/PalmDocCompressor.h"
+#include "palmdoc/PalmDocFormat.h"
+#include "palmdoc/PalmDocReader.h"
+#include "palmdoc/PalmDocTestData.h"
+#include "platform/Errors.h"
+#include "platform/TextEncoding.h"
+
+namespace m2l {
+namespace {
+
+using namespace palmdoc;
+
+// 2000-01-01 00:00:00 UTC.
+constexpr std::time_t kSomeTime = 946684800;
+
+std::uint32_t GetBE32(std::string_view bytes, std::size_t at) {
+  return std::uint32_t{static_cast<std::uint8_t>(bytes.at(at))} << 24 |
+         std::uint32_t{static_cast<std::uint8_t>(bytes.at(at + 1))} << 16 |
+         std::uint32_t{static_cast<std::uint8_t>(bytes.at(at + 2))} << 8 |
+         static_cast<std::uint8_t>(bytes.at(at + 3));
+}
+
+std::uint16_t GetBE16(std::string_view bytes, std::size_t at) {
+  return static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes.at(at)) << 8 |
+                                    static_cast<std::uint8_t>(bytes.at(at + 1)));
+}
+
+std::string Hex(std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char ch : bytes) {
+    const auto c = static_cast<unsigned char>(ch);
+    out += kDigits[c >> 4];
+    out += kDigits[c & 0xF];
+    out += ' ';
+  }
+  return out;
+}
+
+std::size_t EntryOffset(std::size_t k) { return kHeaderSize + kRecordEntrySize * k; }
+
+std::string Build(std::string text, bool compressed, std::string name = "") {
+  const FixedClock clock(kSomeTime);
+  TPalmDoc doc(clock);
+  doc.UseCompression = compressed;
+  doc.Header.Name = std::move(name);
+  doc.SetText(std::move(text));
+  return doc.BuildDatabase();
+}
+
+TEST(DocClassTest, EmptyTextGivesTheSmallestDatabase) {
+  const std::string date("\xB4\x92\xF4\x00", 4);  // 2000-01-01 00:00:00 at UTC
+  const std::string expected = std::string(32, '\0') + std::string(4, '\0') + date + date +
+                               std::string(16, '\0') + "TEXtREAd" + std::string(8, '\0') +
+                               std::string("\x00\x01", 2) +          // one record
+                               std::string("\x00\x00\x00\x58", 4) +  // record 0 at 88
+                               std::string("\x40\x6F\x80\x00", 4) + std::string(2, '\0') +
+                               std::string("\x00\x01\x00\x00", 4) +  // version 1, reserved
+                               std::string(4, '\0') +                // text length 0
+                               std::string("\x00\x00\x10\x00", 4) +  // no records of 4096
+                               std::string(4, '\0');
+  ASSERT_EQ(expected.size(), 104u);
+  const test::ScopedTimeZone utc("UTC");
+  EXPECT_EQ(Hex(Build("", false)), Hex(expected));
+  std::string compressed_expected = expected;
+  compressed_expected[Record0Offset(0) + 1] = kVersionCompressed;
+  EXPECT_EQ(Hex(Build("", true)), Hex(compressed_expected));
+}
+
+struct SliceCase {
+  std::size_t length;
+  std::size_t records;
+};
+
+void PrintTo(const SliceCase& c, std::ostream* os) { *os << c.length << " bytes"; }
+
+class RecordSlicingTest : public testing::TestWithParam<SliceCase> {};
+
+TEST_P(RecordSlicingTest, UncompressedLayoutFollowsTheLength) {
+  const auto [length, n] = GetParam();
+  const std::string text = test::AsciiText(length + 10).substr(0, length);
+  // AsciiText ends its lines in CR LF; these cases want no conversion.
+  std::string plain = text;
+  for (char& c : plain) {
+    if (c == '\r') c = '.';
+  }
+  const std::string db = Build(plain, false);
+
+  ASSERT_EQ(db.size(), FirstTextOffset(n) + length);
+  EXPECT_EQ(GetBE16(db, kNumRecordsOffset), n + 1);
+  EXPECT_EQ(GetBE32(db, Record0Offset(n) + 4), length);
+  EXPECT_EQ(GetBE16(db, Record0Offset(n) + 8), n);
+  EXPECT_EQ(GetBE32(db, EntryOffset(0)), Record0Offset(n));
+  for (std::size_t k = 1; k <= n; ++k) {
+    const std::size_t offset = FirstTextOffset(n) + kTextRecordSize * (k - 1);
+    EXPECT_EQ(GetBE32(db, EntryOffset(k)), offset);
+    EXPECT_EQ(GetBE32(db, EntryOffset(k) + 4), 0x40000000u | (kUniqueIdBase + k));
+    EXPECT_EQ(db.substr(offset, kTextRecordSize),
+              plain.substr(kTextRecordSize * (k - 1), kTextRecordSize));
+  }
+  EXPECT_EQ(ReadPalmDocText(db), plain);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, RecordSlicingTest,
+                         testing::Values(SliceCase{1, 1}, SliceCase{kTextRecordSize - 1, 1},
+                                         SliceCase{kTextRecordSize, 1},
+                                         SliceCase{kTextRecordSize + 1, 2},
+                                         SliceCase{3 * kTextRecordSize + 5, 4}));
+
+TEST(DocClassTest, CompressedOffsetsFollowTheCompressedLengths) {
+  const std::string text = test::JapaneseText(3 * kTextRecordSize + 600);
+  const std::string stored = test::WithoutCrBeforeLf(text);
+  const std::string db = Build(text, true);
+  const std::size_t n = 4;
+  ASSERT_GT(stored.size(), 3 * kTextRecordSize);
+  ASSERT_LE(stored.size(), n * kTextRecordSize);
+
+  EXPECT_EQ(GetBE16(db, Record0Offset(n)), kVersionCompressed);
+  EXPECT_EQ(GetBE32(db, Record0Offset(n) + 4), stored.size());
+  std::size_t offset = FirstTextOffset(n);
+  for (std::size_t k = 1; k <= n; ++k) {
+    SCOPED_TRACE(k);
+    const std::string coded =
+        CompressRecord(stored.substr(kTextRecordSize * (k - 1), kTextRecordSize));
+    EXPECT_EQ(GetBE32(db, EntryOffset(k)), offset);
+    EXPECT_EQ(db.substr(offset, coded.size()), coded);
+    offset += coded.size();
+  }
+  EXPECT_EQ(db.size(), offset);
+  EXPECT_EQ(ReadPalmDocText(db), stored);
+}
+
+struct LineEndCase {
+  const char* name;
+  std::string text;
+  std::string stored;
+};
+
+void PrintTo(const LineEndCase& c, std::ostream* os) { *os << c.name; }
+
+class LineEndTest : public testing::TestWithParam<LineEndCase> {};
+
+TEST_P(LineEndTest, DropsCrBeforeLfOnly) {
+  const LineEndCase& c = GetParam();
+  DocStream stream(c.text);
+  stream.Seek(c.text.size());
+  TPalmDoc::ConvertLineEnds(stream);
+  EXPECT_EQ(stream.Bytes(), c.stored);
+  EXPECT_EQ(stream.Position(), 0u);
+
+  for (const bool compressed : {false, true}) {
+    const std::string db = Build(c.text, compressed);
+    const std::size_t n = (c.stored.size() + kTextRecordSize - 1) / kTextRecordSize;
+    EXPECT_EQ(GetBE16(db, kNumRecordsOffset), n + 1);
+    EXPECT_EQ(GetBE32(db, Record0Offset(n) + 4), c.stored.size());
+    EXPECT_EQ(ReadPalmDocText(db), c.stored);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LineEndTest,
+                         testing::Values(LineEndCase{"crlf_pair", "A\r\nB", "A\nB"},
+                                         LineEndCase{"cr_cr_lf", "\r\r\n", "\r\n"},
+                                         LineEndCase{"lone_cr", "a\rb", "a\rb"},
+                                         LineEndCase{"lone_lf", "a\nb", "a\nb"},
+                                         LineEndCase{"lf_cr", "\n\r", "\n\r"},
+                                         LineEndCase{"cr_at_end", "a\r", "a\r"},
+                                         LineEndCase{"pairs_in_a_row", "\r\n\r\n", "\n\n"},
+                                         LineEndCase{"lf_first", "\nx", "\nx"},
+                                         // 4097 bytes before conversion, one record after it.
+                                         LineEndCase{"conversion_decides_record_count",
+                                                     std::string(kTextRecordSize - 1, 'a') + "\r\n",
+                                                     std::string(kTextRecordSize - 1, 'a') + "\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct NameCase {
+  const char* name;
+  std::string database_name;
+  std::string field;
+};
+
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
+
+class NameTest : public testing::TestWithParam<NameCase> {};
+
+TEST_P(NameTest, NameIsCutToLeaveOneZeroByte) {
+  const NameCase& c = GetParam();
+  const FixedClock clock(kSomeTime);
+  TPalmDoc doc(clock);
+  doc.Header.Name = c.database_name;
+  const std::string db = doc.BuildDatabase();
+  EXPECT_EQ(db.substr(0, kNameSize), c.field);
+  EXPECT_EQ(doc.Header.Name, c.database_name);
+  EXPECT_EQ(ReadPalmDocName(db), c.field.substr(0, c.field.find('\0')));
+}
+
+const std::string kLongKanji = Sjis("鶏もも肉と玉ねぎの甘辛煮込み弱火で");  // 36 bytes
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NameTest,
+    testing::Values(NameCase{"empty", "", std::string(32, '\0')},
+                    NameCase{"short", "Curry", "Curry" + std::string(27, '\0')},
+                    NameCase{"thirty_one_bytes", std::string(31, 'n'), std::string(31, 'n') + '\0'},
+                    NameCase{"forty_bytes", std::string(31, 'n') + std::string(9, 'x'),
+                             std::string(31, 'n') + '\0'},
+                    // The cut counts bytes and falls inside the 16th character.
+                    NameCase{"cut_inside_double_byte", kLongKanji,
+                             kLongKanji.substr(0, 31) + '\0'}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DocClassTest, BuildSetsHeaderAndKeepsCallerValues) {
+  const FixedClock clock(kSomeTime);
+  TPalmDoc doc(clock);
+  EXPECT_TRUE(doc.UseCompression);
+  EXPECT_EQ(doc.Text(), "");
+  doc.Header.Name = "x";
+  doc.Header.BackupDate = 5;
+  doc.Header.SortInfoID = 6;
+  doc.Header.UniqueIDSeed = 7;
+  doc.SetText("a\r\nb");
+  doc.BuildDatabase();
+
+  EXPECT_EQ(doc.Header.Name, "x");
+  EXPECT_EQ(doc.Text(), "a\r\nb");
+  EXPECT_TRUE(doc.UseCompression);
+  EXPECT_EQ(doc.Header.Type, kTypeText);
+  EXPECT_EQ(doc.Header.Creator, kCreatorReader);
+  EXPECT_EQ(doc.Header.NumRecords, 2);
+  EXPECT_EQ(doc.Header.CreationDate, PalmDate(kSomeTime));
+  EXPECT_EQ(doc.Header.ModificationDate, PalmDate(kSomeTime));
+  EXPECT_EQ(doc.Header.BackupDate, 0u);
+  EXPECT_EQ(doc.Header.SortInfoID, 0u);
+  EXPECT_EQ(doc.Header.UniqueIDSeed, 0u);
+}
+
+// A clock that answers a later time at each reading.
+class TickingClock : public Clock {
+ public:
+  std::time_t Now() const override { return kSomeTime + ticks_++; }
+
+ private:
+  mutable std::time_t ticks_ = 0;
+};
+
+TEST(DocClassTest, ClockIsReadOncePerBuildForBothDates) {
+  const TickingClock clock;
+  TPalmDoc doc(clock);
+  const std::string first = doc.BuildDatabase();
+  const std::string second = doc.BuildDatabase();
+  EXPECT_EQ(GetBE32(first, kCreationDateOffset), GetBE32(first, kModificationDateOffset));
+  EXPECT_EQ(GetBE32(second, kCreationDateOffset), GetBE32(first, kCreationDateOffset) + 1);
+  EXPECT_EQ(GetBE32(second, kModificationDateOffset), GetBE32(second, kCreationDateOffset));
+}
+
+TEST(DocClassTest, SaveReplacesLongerFileWholly) {
+  test::TempFolder folder;
+  const std::string path = folder / "out.prc";
+  test::WriteFile(path, std::string(100000, 'z'));
+  const FixedClock clock(kSomeTime);
+  TPalmDoc doc(clock);
+  doc.SetText(test::JapaneseText(5000));
+  doc.SaveToFile(path);
+  EXPECT_EQ(test::ReadFile(path), doc.BuildDatabase());
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()),
+                          std::filesystem::directory_iterator()),
+            1);
+}
+
+TEST(DocClassTest, FailedSaveRaisesCreateErrorAndLeavesDocUsable) {
+  test::TempFolder folder;
+  const std::string missing = folder / "no-such-folder/out.prc";
+  TPalmDoc doc;
+  doc.SetText("text");
+  try {
+    doc.SaveToFile(missing);
+    FAIL() << "no error";
+  } catch (const EFCreateError& e) {
+    EXPECT_STREQ(e.what(), ("ファイル " + missing + " を作成できません").c_str());
+  }
+  const std::string path = folder / "out.prc";
+  doc.SaveToFile(path);
+  EXPECT_EQ(ReadPalmDocText(test::ReadFile(path)), "text");
+}
+
+TEST(DocClassTest, TextBeyondTheRecordLimitIsRefusedBeforeCompressionAndFiles) {
+  test::TempFolder folder;
+  const std::string path = folder / "out.prc";
+  TPalmDoc doc;
+  // Compressing 134 MB would take minutes here: the error comes first.
+  doc.UseCompression = true;
+  doc.SetText(std::string(kMaxTextLength + 1, 'a'));
+  try {
+    doc.SaveToFile(path);
+    FAIL() << "no error";
+  } catch (const ETextTooLong& e) {
+    EXPECT_NE(std::string(e.what()).find("32766"), std::string::npos) << e.what();
+  }
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST(DocClassTest, TextAtTheRecordLimitAfterConversionIsWritten) {
+  TPalmDoc doc;
+  doc.UseCompression = false;
+  // One byte too long before the CR LF becomes LF.
+  doc.SetText("\r\n" + std::string(kMaxTextLength - 1, 'a'));
+  const std::string db = doc.BuildDatabase();
+  EXPECT_EQ(GetBE16(db, kNumRecordsOffset), kMaxRecords);
+  EXPECT_EQ(doc.Header.NumRecords, static_cast<std::int16_t>(kMaxRecords));
+  EXPECT_EQ(db.size(), FirstTextOffset(kMaxTextRecords) + kMaxTextLength);
+}
+
+TEST(DocClassTest, StreamOperations) {
+  DocStream stream;
+  WriteBE32(stream, 0x01020304);
+  WriteBE16(stream, 0xA0B0);
+  EXPECT_EQ(stream.Bytes(), std::string("\x01\x02\x03\x04\xA0\xB0", 6));
+  stream.Seek(8);
+  WriteBE16(stream, 0x0102);  // past the end: the gap is zero-filled
+  EXPECT_EQ(stream.Bytes(), std::string("\x01\x02\x03\x04\xA0\xB0\x00\x00\x01\x02", 10));
+
+  stream.Seek(7);
+  TBBuffer buffer(5, 0xEE);
+  EXPECT_EQ(ReadBytes(stream, buffer), 3u);
+  EXPECT_EQ(buffer, (TBBuffer{0x00, 0x01, 0x02, 0xEE, 0xEE}));
+  EXPECT_EQ(ReadBytes(stream, buffer), 0u);
+  EXPECT_EQ(WriteBytes(stream, buffer), 5u);
+  EXPECT_EQ(stream.Size(), 15u);
+
+  TBuf buf(3);
+  EXPECT_EQ(buf.Bytes, TBBuffer(3, 0));
+  buf.SetData(TBBuffer{9, 8, 7, 6}, 2);
+  EXPECT_EQ(buf.Bytes, (TBBuffer{9, 8}));
+  EXPECT_EQ(buf.Size(), 2u);
+  TBuf empty;
+  EXPECT_EQ(empty.Compress(), 0u);
+  EXPECT_TRUE(empty.Bytes.empty());
+}
+
+}  // namespace
+}  // namespace m2l

@@ -1,0 +1,576 @@
+// rci2prc run as a process on recipe files made in scratch folders.
+
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Process.h"
+#include "convert/Conversion.h"
+#include "palmdoc/PalmDocReader.h"
+#include "platform/TextEncoding.h"
+#include "recipe/RciClass.h"
+#include "support/JpegWriter.h"
+#include "support/RciWriter.h"
+#include "support/ScratchFile.h"
+
+namespace m2l::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kProgram = M2L_BIN_DIR "/rci2prc";
+constexpr std::time_t kEpoch = 946684800;  // 2000-01-01 00:00:00 UTC
+const std::string kEpochSetting = "SOURCE_DATE_EPOCH=" + std::to_string(kEpoch);
+
+// A recipe with every section; extra_bytes of additional information make
+// its document as long as needed, photo adds a dish photograph.
+std::string RecipeBytes(const std::string& dish, std::size_t extra_bytes = 0, bool photo = false) {
+  RciRecipe r;
+  r.DishName = Sjis(dish);
+  r.CatchPhrase = Sjis("ご飯がすすむ");
+  r.CostFlag = 0;
+  r.Cost = 500;
+  r.Servings = 2;
+  RciEntry material;
+  material.Name = Sjis("鶏もも肉");
+  material.Amount = Sjis("２枚");
+  r.Entries.push_back(material);
+  r.Steps.push_back({Sjis("皮目から焼く。"), {}});
+  r.Steps.push_back({Sjis("たれを絡める。\r\n火を止める。"), {}});
+  r.AdditionalFlag = 1;
+  r.Additional.Bytes = Sjis("お弁当にも。\r\n");
+  const std::string line = Sjis("冷めてもおいしい照り焼きは、前の晩に作っておくと朝が楽です。\r\n");
+  while (r.Additional.Bytes.size() < extra_bytes) r.Additional.Bytes += line;
+  if (photo) {
+    r.DishPhotoFlag = 1;
+    r.DishPhoto.Bytes = MakeJpeg({.Width = 64, .Height = 48});
+  }
+  return BuildRciFile(r);
+}
+
+std::string NotRecipeBytes() {
+  RciRecipe r;
+  r.DishName = Sjis("偽物");
+  r.Signature = "Not a recipe file at all!!";
+  return BuildRciFile(r);
+}
+
+// Signature and block 1 are fine; block 2 ends in the middle of its entry count.
+std::string DamagedBytes() {
+  RciRecipe r;
+  r.DishName = Sjis("壊れた");
+  r.Block2Cut = 3;
+  return BuildRciFile(r);
+}
+
+class Rci2prcTest : public ::testing::Test {
+ protected:
+  Rci2prcTest() {
+    // Reachable by the unprivileged user of the permission test.
+    fs::permissions(scratch_.Path(), fs::perms::owner_all | fs::perms::group_read |
+                                         fs::perms::group_exec | fs::perms::others_read |
+                                         fs::perms::others_exec);
+  }
+
+  fs::path Abs(const std::string& rel) const { return scratch_.Path() / rel; }
+
+  void Put(const std::string& rel, const std::string& bytes) const {
+    fs::create_directories(Abs(rel).parent_path());
+    scratch_.Write(rel, bytes);
+  }
+  void MakeDir(const std::string& rel) const { fs::create_directories(Abs(rel)); }
+  std::string Read(const std::string& rel) const { return ReadFileBytes(Abs(rel).string()); }
+  bool Exists(const std::string& rel) const { return fs::exists(fs::symlink_status(Abs(rel))); }
+
+  // Every file and link under rel (the whole scratch folder when empty),
+  // relative to it, sorted.
+  std::vector<std::string> Listing(const std::string& rel = "") const {
+    std::vector<std::string> names;
+    fs::path root = rel.empty() ? scratch_.Path() : Abs(rel);
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+      if (!e.is_directory(), true) {
+        if (!fs::is_directory(e.symlink_status()))
+          names.push_back(e.path().lexically_relative(root).string());
+      }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // The database the conversion core builds for a recipe file, dated kEpoch.
+  std::string Expected(const std::string& rel, bool compress = true) const {
+    TRecipeManagement recipe;
+    EXPECT_TRUE(recipe.LoadFromFile(Abs(rel).string())) << rel;
+    return BuildRecipeDatabase(recipe, compress, FixedClock(kEpoch));
+  }
+
+  // rci2prc with args, run in the scratch folder with the dates fixed.
+  ProcessSpec Spec(std::vector<std::string> args) const {
+    ProcessSpec spec;
+    args.insert(args.begin(), kProgram);
+    spec.args = std::move(args);
+    spec.cwd = scratch_.Path().string();
+    spec.env.push_back(kEpochSetting);
+    return spec;
+  }
+  ProcessResult Run(std::vector<std::string> args) const {
+    return RunProcess(Spec(std::move(args)));
+  }
+
+  ScratchDir scratch_;
+};
+
+int Count(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+TEST_F(Rci2prcTest, OneFileIsConvertedBesideItselfAsTheCoreBuildsIt) {
+  Put("r/a.rci", RecipeBytes("鶏の照り焼き", 20000, true));
+  ProcessResult run = Run({"r/a.rci"});
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "rci2prc: 1 converted, 0 skipped, 0 failed\n");
+  EXPECT_EQ(Read("r/a.prc"), Expected("r/a.rci"));
+  EXPECT_EQ(Listing("r"), (std::vector<std::string>{"a.prc", "a.rci"}));
+
+  // Quiet: not even the summary.
+  run = Run({"-q", "r/a.rci"});
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.err, "");
+}
+
+TEST_F(Rci2prcTest, CompressionChoiceGivesTheCoresDatabase) {
+  Put("a.rci", RecipeBytes("肉じゃが", 30000));
+  for (bool compress : {true, false}) {
+    std::vector<std::string> args = {"a.rci"};
+    if (!compress) args.insert(args.begin(), "--no-compress");
+    ProcessResult run = Run(args);
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(Read("a.prc"), Expected("a.rci", compress)) << compress;
+  }
+}
+
+// A tree with recipe files of every letter case, other files, a folder whose
+// name ends in .rci, links to a folder and to a file, and a FIFO.
+class Rci2prcTreeTest : public Rci2prcTest {
+ protected:
+  Rci2prcTreeTest() {
+    Put("tree/a.rci", RecipeBytes("一"));
+    Put("tree/B.RCI", RecipeBytes("二"));
+    Put("tree/sub/c.Rci", RecipeBytes("三"));
+    Put("tree/sub/deeper/d.rci", RecipeBytes("四"));
+    Put("tree/t.rci", RecipeBytes("五"));
+    Put("tree/f.rci/g.rci", RecipeBytes("六"));
+    Put("tree/notes.txt", "not a recipe");
+    Put("tree/e.rci.bak", RecipeBytes("七"));
+    Put("tree/norci", RecipeBytes("八"));
+    Put("outside/h.rci", RecipeBytes("九"));
+    Put("outside/j.rci", RecipeBytes("十"));
+    fs::create_directory_symlink("../outside", Abs("tree/linked"));
+    fs::create_directory_symlink("../outside", Abs("tree/linked.rci"));
+    fs::create_symlink("../outside/j.rci", Abs("tree/j.rci"));
+    EXPECT_EQ(mkfifo(Abs("tree/p.rci").c_str(), 0644), 0);
+  }
+};
+
+TEST_F(Rci2prcTreeTest, FolderWalkTakesRecipeNamesOnlyAndNeverBlocksOnAFifo) {
+  ProcessResult run = Run({"tree"});
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.err,
+            "rci2prc: tree/p.rci: ファイル tree/p.rci は開けません\n"
+            "rci2prc: 7 converted, 0 skipped, 1 failed\n");
+  EXPECT_EQ(
+      Listing("tree"),
+      (std::vector<std::string>{
+          "B.RCI",       "B.prc", "a.prc",     "a.rci",     "e.rci.bak",        "f.rci/g.prc",
+          "f.rci/g.rci", "j.prc", "j.rci",     "linked",    "linked.rci",       "norci",
+          "notes.txt",   "p.rci", "sub/c.Rci", "sub/c.prc", "sub/deeper/d.prc", "sub/deeper/d.rci",
+          "t.prc",       "t.rci"}));
+  EXPECT_EQ(Listing("outside"), (std::vector<std::string>{"h.rci", "j.rci"}));
+  EXPECT_EQ(Read("tree/j.prc"), Expected("outside/j.rci"));
+}
+
+TEST_F(Rci2prcTreeTest, PrintGoesInWalkOrderWithHeadersAsHeadWrites) {
+  ProcessResult run = Run({"--print", "tree/", "outside/h.rci"});
+  EXPECT_EQ(run.exit_status, 1);
+  std::string expected;
+  for (const char* rel :
+       {"tree/B.RCI", "tree/a.rci", "tree/f.rci/g.rci", "tree/j.rci", "tree/sub/c.Rci",
+        "tree/sub/deeper/d.rci", "tree/t.rci", "outside/h.rci"}) {
+    if (!expected.empty()) expected += "\n";
+    std::string text = ReadPalmDocText(Expected(rel));
+    expected += "==> " + std::string(rel) + " <==\n" + SjisToUtf8(text);
+  }
+  EXPECT_EQ(run.out, expected);
+  EXPECT_EQ(Count(run.out, "\r"), 0);
+  EXPECT_EQ(Listing("tree").size(), 13u) << "nothing written";
+}
+
+TEST_F(Rci2prcTest, PrintOfOneDocumentHasNoHeader) {
+  Put("a.rci", RecipeBytes("豚汁"));
+  ProcessResult run = Run({"--print", "a.rci"});
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(run.out, SjisToUtf8(ReadPalmDocText(Expected("a.rci"))));
+  EXPECT_NE(run.out.find("料理名：豚汁\n"), std::string::npos);
+  EXPECT_FALSE(Exists("a.prc"));
+}
+
+TEST_F(Rci2prcTest, OutputFolderFlatForNamedFilesMirroredForFoldersPathsAsGiven) {
+  Put("coll/x.rci", RecipeBytes("一"));
+  Put("coll/sub/y.rci", RecipeBytes("二"));
+  Put("coll/sub/deep/z.rci", RecipeBytes("三"));
+  Put("named/n.rci", RecipeBytes("四"));
+  for (const std::string dir : {"out", "out/"}) {
+    fs::remove_all(Abs("out"));
+    MakeDir("out");
+    ProcessResult run = Run({"-o", dir, "coll", "named/n.rci"});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(Listing("out"),
+              (std::vector<std::string>{"n.prc", "sub/deep/z.prc", "sub/y.prc", "x.prc"}));
+    EXPECT_EQ(Read("out/sub/deep/z.prc"), Expected("coll/sub/deep/z.rci"));
+  }
+  EXPECT_FALSE(Exists("coll/x.prc"));
+}
+
+TEST_F(Rci2prcTest, MissingOutputFolderIsNotCreatedAndEveryFileFails) {
+  Put("coll/sub/y.rci", RecipeBytes("二"));
+  Put("n.rci", RecipeBytes("四"));
+  ProcessResult run = Run({"-j1", "--output=nowhere", "n.rci", "coll"});
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.err,
+            "rci2prc: n.rci: ファイル nowhere/n.prc を作成できません\n"
+            "rci2prc: coll/sub/y.rci: ファイル nowhere/sub/y.prc を作成できません\n"
+            "rci2prc: 0 converted, 0 skipped, 2 failed\n");
+  EXPECT_FALSE(Exists("nowhere"));
+}
+
+TEST_F(Rci2prcTest, BadFilesAreReportedAndTheRestStillConverted) {
+  Put("d/1.rci", RecipeBytes("一"));
+  Put("d/2.rci", NotRecipeBytes());
+  Put("d/3.rci", DamagedBytes());
+  Put("d/4.rci", RecipeBytes("四"));
+  Put("notes.txt", RecipeBytes("五"));
+  {
+    TRecipeManagement recipe;
+    LoadFailure reason = LoadFailure::kNone;
+    ASSERT_FALSE(recipe.LoadFromFile(Abs("d/3.rci").string(), &reason));
+    ASSERT_EQ(reason, LoadFailure::kDamagedContents);
+  }
+  ProcessResult run = Run({"-j1", "d", "notes.txt", "missing.rci", "missing-folder"});
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.err,
+            "rci2prc: notes.txt: skipped: not a recipe file name\n"
+            "rci2prc: missing.rci: ファイル missing.rci は開けません\n"
+            "rci2prc: missing-folder: ファイル missing-folder は開けません\n"
+            "rci2prc: d/2.rci: skipped: not a recipe file\n"
+            "rci2prc: d/3.rci: skipped: damaged contents\n"
+            "rci2prc: 2 converted, 3 skipped (1 not a recipe file name, 1 not a recipe file, 1 "
+            "damaged contents), "
+            "2 failed\n");
+  EXPECT_EQ(Listing("d"),
+            (std::vector<std::string>{"1.prc", "1.rci", "2.rci", "3.rci", "4.prc", "4.rci"}));
+
+  // With -q the file lines stay, the summary goes.
+  run = Run({"-q", "d/3.rci"});
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.err, "rci2prc: d/3.rci: skipped: damaged contents\n");
+}
+
+TEST_F(Rci2prcTest, FolderWithoutRecipeFilesIsAWarningEvenWhenNamedLikeOne) {
+  Put("empty.rci/notes.txt", "x");
+  Put("full.rci/a.rci", RecipeBytes("一"));
+  ProcessResult run = Run({"-j1", "empty.rci", "full.rci"});
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.err,
+            "rci2prc: warning: empty.rci: no recipe file found\n"
+            "rci2prc: 1 converted, 0 skipped, 0 failed\n");
+  EXPECT_TRUE(Exists("full.rci/a.prc"));
+}
+
+TEST_F(Rci2prcTest, UnwritableOutputFolderFailsEachFileAndLeavesNothing) {
+  Put("in/a.rci", RecipeBytes("一"));
+  Put("in/b.rci", RecipeBytes("二"));
+  MakeDir("locked");
+  ProcessSpec spec = Spec({"-j1", "-o", "locked", "in"});
+  if (geteuid() == 0) {
+    // Root writes anywhere: run as an unprivileged user, for whom the
+    // root-owned folder is read-only.
+    passwd* nobody = getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    spec.uid = nobody->pw_uid;
+    spec.gid = nobody->pw_gid;
+  } else {
+    fs::permissions(Abs("locked"), fs::perms::owner_write, fs::perm_options::remove);
+  }
+  ProcessResult run = RunProcess(spec);
+  fs::permissions(Abs("locked"), fs::perms::owner_write, fs::perm_options::add);
+  EXPECT_EQ(run.exit_status, 1) << run.err;
+  EXPECT_EQ(run.err,
+            "rci2prc: in/a.rci: ファイル locked/a.prc を作成できません\n"
+            "rci2prc: in/b.rci: ファイル locked/b.prc を作成できません\n"
+            "rci2prc: 0 converted, 0 skipped, 2 failed\n");
+  EXPECT_TRUE(Listing("locked").empty());
+}
+
+struct SameOutputCase {
+  const char* name;
+  std::vector<std::string> args;
+  const char* winner;  // the input whose database out/x.prc holds
+  std::string warnings;
+  int exit_status;
+  const char* summary;
+};
+
+void PrintTo(const SameOutputCase& c, std::ostream* os) { *os << c.name; }
+
+class Rci2prcSameOutputTest : public Rci2prcTest,
+                              public ::testing::WithParamInterface<SameOutputCase> {};
+
+TEST_P(Rci2prcSameOutputTest, ResultIsThatOfConvertingInArgumentOrder) {
+  const SameOutputCase& c = GetParam();
+  Put("a/x.rci", RecipeBytes("一"));
+  Put("b/x.rci", RecipeBytes("二"));
+  Put("c/x.rci", DamagedBytes());
+  Put("d/x.rci", RecipeBytes("四"));
+  MakeDir("out");
+  for (const char* jobs : {"-j1", "-j8"}) {
+    fs::remove_all(Abs("out/x.prc"));
+    std::vector<std::string> args = {jobs, "-o", "out"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    ProcessResult run = Run(args);
+    EXPECT_EQ(run.exit_status, c.exit_status) << jobs << run.err;
+    EXPECT_EQ(Read("out/x.prc"), Expected(c.winner)) << jobs;
+    EXPECT_EQ(run.err, c.warnings + "rci2prc: " + c.summary + "\n") << jobs;
+    EXPECT_EQ(Listing("out"), std::vector<std::string>{"x.prc"});
+  }
+}
+
+const std::string kBReplacesA =
+    "rci2prc: warning: out/x.prc: output of a/x.rci replaced by b/x.rci\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Rci2prcSameOutputTest,
+    ::testing::Values(
+        SameOutputCase{"LaterReplaces",
+                       {"a/x.rci", "b/x.rci"},
+                       "b/x.rci",
+                       kBReplacesA,
+                       0,
+                       "2 converted, 0 skipped, 0 failed"},
+        SameOutputCase{"LaterDamagedKeepsEarlier",
+                       {"a/x.rci", "c/x.rci"},
+                       "a/x.rci",
+                       "rci2prc: c/x.rci: skipped: damaged contents\n",
+                       1,
+                       "1 converted, 1 skipped (1 damaged contents), 0 failed"},
+        SameOutputCase{"SameFileTwiceOnce",
+                       {"a/x.rci", "./a//x.rci", "a/../a/x.rci"},
+                       "a/x.rci",
+                       "",
+                       0,
+                       "1 converted, 0 skipped, 0 failed"},
+        SameOutputCase{"RepeatCountsAtItsLastPlace",
+                       {"a/x.rci", "b/x.rci", "a/x.rci"},
+                       "a/x.rci",
+                       "rci2prc: warning: out/x.prc: output of b/x.rci replaced by a/x.rci\n",
+                       0,
+                       "2 converted, 0 skipped, 0 failed"},
+        SameOutputCase{"OutputDirSpelledTwoWays",
+                       {"-o", "./out/", "a/x.rci", "-o", "out", "d/x.rci"},
+                       "d/x.rci",
+                       "rci2prc: warning: out/x.prc: output of a/x.rci replaced by d/x.rci\n",
+                       0,
+                       "2 converted, 0 skipped, 0 failed"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Rci2prcTest, BesideInputsTheSameFileReachedTwiceIsConvertedOnce) {
+  Put("coll/a.rci", RecipeBytes("一"));
+  ProcessResult run = Run({"coll", "coll/a.rci", "./coll/a.rci"});
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.err, "rci2prc: 1 converted, 0 skipped, 0 failed\n");
+}
+
+struct UsageCase {
+  const char* name;
+  std::vector<std::string> args;
+  const char* message;
+};
+
+void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
+
+class Rci2prcUsageTest : public Rci2prcTest, public ::testing::WithParamInterface<UsageCase> {};
+
+TEST_P(Rci2prcUsageTest, IsExitStatusTwoWithTheUsageOnStandardError) {
+  Put("a.rci", RecipeBytes("一"));
+  ProcessResult run = Run(GetParam().args);
+  EXPECT_EQ(run.exit_status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_TRUE(run.err.starts_with("rci2prc: " + std::string(GetParam().message) +
+                                  "\nUsage: rci2prc [options] PATH...\n"))
+      << run.err;
+  EXPECT_FALSE(Exists("a.prc"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Rci2prcUsageTest,
+    ::testing::Values(
+        UsageCase{"NoPath", {}, "no PATH given"},
+        UsageCase{"OnlyOptions", {"-q", "--no-compress"}, "no PATH given"},
+        UsageCase{
+            "PrintWithOutput", {"--print", "-o", ".", "a.rci"}, "--print cannot be used with -o"},
+        UsageCase{"UnknownLong", {"--fast", "a.rci"}, "unknown option '--fast'"},
+        UsageCase{"UnknownShort", {"-qx", "a.rci"}, "unknown option '-x'"},
+        UsageCase{"OutputWithoutValue", {"a.rci", "-o"}, "option '-o' needs a value"},
+        UsageCase{"JobsZero", {"-j0", "a.rci"}, "invalid number of jobs '0' (1 to 1024)"},
+        UsageCase{"JobsNotANumber",
+                  {"--jobs", "many", "a.rci"},
+                  "invalid number of jobs 'many' (1 to 1024)"},
+        UsageCase{"JobsTooMany",
+                  {"--jobs=100000", "a.rci"},
+                  "invalid number of jobs '100000' (1 to 1024)"},
+        UsageCase{"FlagWithValue", {"--print=yes", "a.rci"}, "option '--print' takes no value"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Rci2prcTest, HelpAndVersionGoToStandardOutput) {
+  ProcessResult help = Run({"--help"});
+  EXPECT_EQ(help.exit_status, 0);
+  EXPECT_TRUE(help.out.starts_with("Usage: rci2prc [options] PATH...\n"));
+  EXPECT_NE(help.out.find("--no-compress"), std::string::npos);
+  EXPECT_EQ(help.err, "");
+  ProcessResult version = Run({"--version"});
+  EXPECT_EQ(version.exit_status, 0);
+  EXPECT_TRUE(version.out.starts_with("rci2prc (mirel2lekto) ")) << version.out;
+  // A dash alone and anything after "--" are paths.
+  Put("-q.rci", RecipeBytes("一"));
+  ProcessResult dashes = Run({"--", "-q.rci"});
+  EXPECT_EQ(dashes.exit_status, 0) << dashes.err;
+  EXPECT_TRUE(Exists("-q.prc"));
+}
+
+TEST_F(Rci2prcTest, ParallelOutputEqualsSerialOutput) {
+  // Sizes from one record to many, photographs, bad files, and outputs that
+  // several inputs share.
+  for (int i = 0; i < 40; ++i) {
+    std::string folder = "coll/" + std::to_string(i % 5) + "/";
+    std::string name = "r" + std::to_string(i) + ".rci";
+    if (i % 11 == 10) {
+      Put(folder + name, DamagedBytes());
+    } else {
+      Put(folder + name, RecipeBytes("料理" + std::to_string(i),
+                                     static_cast<std::size_t>(i % 7) * 9000, i % 3 == 0));
+    }
+  }
+  std::vector<std::string> shared;
+  for (int f = 0; f < 5; ++f) {
+    Put("shared/" + std::to_string(f) + "/same.rci",
+        f == 3 ? DamagedBytes() : RecipeBytes("同名" + std::to_string(f)));
+    shared.push_back("shared/" + std::to_string(f) + "/same.rci");
+  }
+  ProcessResult runs[2];
+  const char* jobs[2] = {"-j1", "-j8"};
+  for (int k = 0; k < 2; ++k) {
+    std::string out = "out" + std::to_string(k);
+    MakeDir(out + "/flat");
+    runs[k] = Run({jobs[k], "-o", out, "coll"});
+    EXPECT_EQ(runs[k].exit_status, 1);
+    std::vector<std::string> args = {jobs[k], "-o", out + "/flat"};
+    args.insert(args.end(), shared.begin(), shared.end());
+    ProcessResult flat = Run(args);
+    EXPECT_EQ(flat.exit_status, 1);
+    EXPECT_EQ(Count(flat.err, "replaced"), 3) << flat.err;
+  }
+  std::vector<std::string> serial = Listing("out0");
+  ASSERT_EQ(serial, Listing("out1"));
+  ASSERT_EQ(serial.size(), 38u);  // 37 converted, and the shared output
+  for (const std::string& rel : serial) EXPECT_EQ(Read("out0/" + rel), Read("out1/" + rel)) << rel;
+  EXPECT_EQ(Read("out1/flat/same.prc"), Expected("shared/4/same.rci"));
+
+  // The printed texts keep their order too.
+  ProcessResult print_serial = Run({"--print", "-j1", "coll"});
+  ProcessResult print_parallel = Run({"--print", "-j8", "coll"});
+  EXPECT_EQ(print_serial.out, print_parallel.out);
+  EXPECT_EQ(Count(print_parallel.out, "==> coll/"), 37);
+}
+
+// Enough work to be stopped in the middle: one long recipe reached through
+// many hard links, each a file of its own name.
+class Rci2prcStopTest : public Rci2prcTest, public ::testing::WithParamInterface<int> {
+ protected:
+  void MakeLongWork() {
+    Put("long/r0000.rci", RecipeBytes("長い", 1 << 20));
+    for (int i = 1; i < 400; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "long/r%04d.rci", i);
+      fs::create_hard_link(Abs("long/r0000.rci"), Abs(name));
+    }
+  }
+
+  // Every output present is complete, and no temporary file is left.
+  void ExpectCleanOutputs() {
+    std::string expected = Expected("long/r0000.rci");
+    int outputs = 0;
+    for (const std::string& name : Listing("long")) {
+      EXPECT_FALSE(name.starts_with(".")) << "left behind: " << name;
+      if (name.ends_with(".prc")) {
+        ++outputs;
+        EXPECT_EQ(Read("long/" + name), expected) << name;
+      }
+    }
+    EXPECT_LT(outputs, 400) << "the run ended before it was stopped";
+  }
+};
+
+TEST_P(Rci2prcStopTest, SignalStopsBetweenFilesWithExitStatusOfTheSignal) {
+  MakeLongWork();
+  Process process(Spec({"-j2", "long"}));
+  // Wait until conversions are under way.
+  for (int i = 0; i < 6000 && !Exists("long/r0000.prc"); ++i) usleep(5000);
+  process.Signal(GetParam());
+  ProcessResult run = process.Wait();
+  EXPECT_EQ(run.term_signal, 0);
+  EXPECT_EQ(run.exit_status, 128 + GetParam());
+  EXPECT_NE(run.err.find("rci2prc: interrupted by signal " + std::to_string(GetParam()) + "\n"),
+            std::string::npos)
+      << run.err;
+  ExpectCleanOutputs();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, Rci2prcStopTest, ::testing::Values(SIGINT, SIGTERM),
+                         [](const auto& info) { return info.param == SIGINT ? "Int" : "Term"; });
+
+TEST_F(Rci2prcStopTest, ProgressBarOnlyOnATerminalAndNotWhenQuiet) {
+  MakeLongWork();
+  ProcessSpec spec = Spec({"-j1", "long"});
+  {
+    spec.stderr_terminal = true;
+    Process process(spec);
+    EXPECT_TRUE(process.WaitForErr(" files/s, "));
+    process.Signal(SIGINT);
+    ProcessResult run = process.Wait();
+    EXPECT_EQ(run.exit_status, 128 + SIGINT);
+    EXPECT_NE(run.err.find("/400 files ["), std::string::npos) << run.err;
+  }
+  for (bool terminal : {false, true}) {
+    spec.args = {kProgram, "-j1", terminal ? "-q" : "-j1", "long"};
+    spec.stderr_terminal = terminal;
+    Process process(spec);
+    usleep(1500 * 1000);  // three times the delay before a bar appears
+    process.Signal(SIGINT);
+    ProcessResult run = process.Wait();
+    EXPECT_EQ(run.exit_status, 128 + SIGINT);
+    EXPECT_EQ(run.err.find("files/s"), std::string::npos) << run.err;
+  }
+  ExpectCleanOutputs();
+}
+
+}  // namespace
+}  // namespace m2l::test

@@ -149,6 +149,7 @@ bool IsResourceShortage(int error) {
 }  // namespace
 
 void WriteFileReplacing(const std::string& path, std::string_view bytes) {
+  if (path.empty()) throw EFCreateError(path);
   const auto resolved = FollowLinks(path);
   if (!resolved) throw EFCreateError(path);
   const std::string& target = *resolved;

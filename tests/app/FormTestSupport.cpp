@@ -1,0 +1,126 @@
+#include "FormTestSupport.h"
+
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QUrl>
+#include <filesystem>
+#include <fstream>
+
+#include "convert/Conversion.h"
+#include "platform/TextEncoding.h"
+#include "platform/gui/DropHandling.h"
+#include "recipe/RciClass.h"
+
+namespace m2l::test {
+
+namespace fs = std::filesystem;
+
+std::optional<std::string> ScriptedOpenDialog::Execute() {
+  ++shown;
+  if (answers.empty()) return std::nullopt;
+  auto answer = answers.front();
+  answers.pop_front();
+  return answer;
+}
+
+std::optional<std::string> ScriptedFolderChooser::SelectDirectory(const std::string& instruction) {
+  instructions.push_back(instruction);
+  if (answers.empty()) return std::nullopt;
+  auto answer = answers.front();
+  answers.pop_front();
+  return answer;
+}
+
+std::string RecipeBytes(const std::string& dish_utf8) {
+  RciRecipe recipe;
+  recipe.DishName = Sjis(dish_utf8);
+  RciEntry potato;
+  potato.Name = Sjis("じゃがいも");
+  potato.Amount = Sjis("3個");
+  recipe.Entries.push_back(potato);
+  recipe.Steps.push_back({Sjis("皮をむく。"), std::nullopt});
+  return BuildRciFile(recipe);
+}
+
+std::string DamagedRecipeBytes() {
+  RciRecipe recipe;
+  recipe.Block1Length = 1 << 20;
+  return BuildRciFile(recipe);
+}
+
+std::string ExpectedOutput(const std::string& recipe_path, bool use_compression) {
+  TRecipeManagement recipe;
+  if (!recipe.LoadFromFile(recipe_path)) throw std::runtime_error("not loadable: " + recipe_path);
+  return BuildRecipeDatabase(recipe, use_compression, FixedClock(kTestTime));
+}
+
+std::optional<std::string> FileBytes(const fs::path& path) {
+  if (!fs::is_regular_file(path)) return std::nullopt;
+  return ReadFileBytes(path.string());
+}
+
+FormFixture::FormFixture() = default;
+
+FormFixture::~FormFixture() = default;
+
+TForm1& FormFixture::Make(const std::string& argument) {
+  form = std::make_unique<TForm1>(
+      FormServices{
+          .error_box = box,
+          .open_dialog = open_dialog,
+          .folder_chooser = folder_chooser,
+          .width_measure = width,
+          .settings = {SettingsPath(), DefaultFolder()},
+          .clock = clock,
+          .log = log,
+          .request_end = [this] { ++end_requests; },
+      },
+      argument);
+  return *form;
+}
+
+TForm1& FormFixture::Start(const std::string& argument) {
+  Make(argument);
+  RunGuarded(box, [this] { form->FormCreate(); });
+  return *form;
+}
+
+void FormFixture::Destroy() {
+  RunGuarded(box, [this] { form->FormDestroy(); });
+}
+
+void FormFixture::Drop(const std::vector<std::string>& paths,
+                       const std::vector<std::string>& urls) {
+  QMimeData data;
+  QList<QUrl> list;
+  for (const std::string& path : paths) {
+    list.push_back(QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(path))));
+  }
+  for (const std::string& url : urls) list.push_back(QUrl(QString::fromStdString(url)));
+  data.setUrls(list);
+  const QPoint where(140, 50);
+  QDragEnterEvent enter(where, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
+                        Qt::NoModifier);
+  QCoreApplication::sendEvent(form.get(), &enter);
+  if (!enter.isAccepted()) return;
+  QDropEvent drop(where, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(form.get(), &drop);
+}
+
+void FormFixture::HandlePostedDrops() {
+  QCoreApplication::sendPostedEvents(form.get(), DroppedFilesEvent::Kind());
+}
+
+void FormFixture::WriteSettings(const std::string& text) const { Put("mirel2lekto.ini", text); }
+
+std::string FormFixture::Put(const std::string& relative, const std::string& bytes) const {
+  const fs::path path = Dir() / relative;
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path.string();
+}
+
+}  // namespace m2l::test

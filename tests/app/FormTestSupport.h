@@ -1,0 +1,96 @@
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/MainForm.h"
+#include "platform/Clock.h"
+#include "platform/gui/Dialogs.h"
+#include "platform/gui/ErrorBox.h"
+#include "support/RciWriter.h"
+#include "support/ScratchFile.h"
+
+namespace m2l::test {
+
+// Records every message instead of showing it.
+class ScriptedErrorBox : public ErrorBox {
+ public:
+  void Show(const std::string& message) override { messages.push_back(message); }
+  bool WritesToStandardError() const override { return writes_to_standard_error; }
+  std::vector<std::string> messages;
+  bool writes_to_standard_error = false;
+};
+
+// Answers each Execute with the next scripted answer (nullopt: cancelled).
+class ScriptedOpenDialog : public OpenFileDialog {
+ public:
+  std::optional<std::string> Execute() override;
+  std::deque<std::optional<std::string>> answers;
+  int shown = 0;
+};
+
+class ScriptedFolderChooser : public FolderChooser {
+ public:
+  std::optional<std::string> SelectDirectory(const std::string& instruction) override;
+  std::deque<std::optional<std::string>> answers;
+  std::vector<std::string> instructions;
+};
+
+// Every byte one pixel wide.
+class ByteWidth : public TextWidthMeasure {
+ public:
+  int Width(std::string_view text) const override { return static_cast<int>(text.size()); }
+};
+
+inline constexpr std::time_t kTestTime = 1700000000;
+
+// A valid recipe file with the given dish name (UTF-8, stored as Shift-JIS).
+std::string RecipeBytes(const std::string& dish_utf8);
+// A file with the recipe signature whose first block runs past the file's end.
+std::string DamagedRecipeBytes();
+// What a conversion of the recipe file at path writes.
+std::string ExpectedOutput(const std::string& recipe_path, bool use_compression);
+// The whole file, or nullopt when there is none.
+std::optional<std::string> FileBytes(const std::filesystem::path& path);
+
+// A window with scripted services over a scratch folder holding its settings
+// file; the window is made by Make (not yet started) or Start (FormCreate
+// run in the guard, as the program does).
+class FormFixture {
+ public:
+  FormFixture();
+  ~FormFixture();
+
+  TForm1& Make(const std::string& argument = "");
+  TForm1& Start(const std::string& argument = "");
+  // FormDestroy in the guard, as the program runs it after its loop.
+  void Destroy();
+  // Drops the paths (and URLs that are no local files) on the window as a
+  // file manager does; the conversions run when the posted event is handled.
+  void Drop(const std::vector<std::string>& paths, const std::vector<std::string>& urls = {});
+  void HandlePostedDrops();
+
+  const std::filesystem::path& Dir() const { return scratch.Path(); }
+  std::string SettingsPath() const { return (Dir() / "mirel2lekto.ini").string(); }
+  std::string DefaultFolder() const { return Dir().string() + "/exe/"; }
+  void WriteSettings(const std::string& text) const;
+  std::optional<std::string> Settings() const { return FileBytes(SettingsPath()); }
+  // Writes a file (making its folders) under the scratch folder; its path.
+  std::string Put(const std::string& relative, const std::string& bytes) const;
+
+  ScratchDir scratch;
+  ScriptedErrorBox box;
+  ScriptedOpenDialog open_dialog;
+  ScriptedFolderChooser folder_chooser;
+  ByteWidth width;
+  FixedClock clock{kTestTime};
+  std::ostringstream log;
+  int end_requests = 0;
+  std::unique_ptr<TForm1> form;
+};
+
+}  // namespace m2l::test

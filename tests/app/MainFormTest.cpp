@@ -1,0 +1,434 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QCheckBox>
+#include <QFontInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <filesystem>
+
+#include "FormTestSupport.h"
+#include "app/MainForm.h"
+#include "platform/StringList.h"
+
+namespace m2l::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class MainFormTest : public ::testing::Test, public FormFixture {};
+
+QString Caption(const QWidget* widget) {
+  if (auto* label = qobject_cast<const QLabel*>(widget)) return label->text();
+  if (auto* button = qobject_cast<const QAbstractButton*>(widget)) return button->text();
+  if (auto* edit = qobject_cast<const QLineEdit*>(widget)) return edit->text();
+  return {};
+}
+
+TEST_F(MainFormTest, ComponentsStandWhereTheTableSays) {
+  TForm1& form = Make();
+  const struct {
+    const char* name;
+    QRect geometry;
+    const char* caption;
+  } table[] = {
+      {"Bevel1", {8, 40, 265, 42}, ""},
+      {"Label1", {16, 48, 42, 12}, "出力先："},
+      {"SpeedButton1", {184, 16, 87, 22}, "レシピ選択"},
+      {"SpeedButton2", {240, 64, 23, 22}, "..."},
+      {"Image2", {144, 4, 32, 32}, ""},
+      {"Image1", {8, 4, 32, 32}, ""},
+      {"Image3", {40, 12, 16, 16}, ""},
+      {"Edit1", {16, 64, 225, 20}, ""},
+      {"CheckBox1", {16, 88, 73, 17}, "圧縮する"},
+  };
+  // Children in creation order, which is painting order.
+  std::vector<std::string> order;
+  for (QObject* child : form.children()) {
+    if (child->isWidgetType()) order.push_back(child->objectName().toStdString());
+  }
+  std::vector<std::string> expected_order;
+  for (const auto& row : table) {
+    expected_order.push_back(row.name);
+    auto* widget = form.findChild<QWidget*>(row.name);
+    ASSERT_NE(widget, nullptr) << row.name;
+    EXPECT_EQ(widget->geometry(), row.geometry) << row.name;
+    EXPECT_EQ(Caption(widget), QString::fromUtf8(row.caption)) << row.name;
+  }
+  EXPECT_EQ(order, expected_order);
+
+  EXPECT_EQ(form.windowTitle(), QString::fromUtf8("ミレルのレシピ　ｔｏ　Ｌｅｋｔｏ"));
+  EXPECT_EQ(form.size(), QSize(280, 107));
+  EXPECT_EQ(form.minimumSize(), form.maximumSize());
+  EXPECT_FALSE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_TRUE(form.windowFlags() & Qt::WindowMinimizeButtonHint);
+  EXPECT_TRUE(form.windowFlags() & Qt::WindowCloseButtonHint);
+  EXPECT_EQ(form.font().pixelSize(), 12);
+  EXPECT_EQ(QFontInfo(form.font()).family(), "IPAPGothic");
+
+  EXPECT_TRUE(form.CheckBox1->isChecked());
+  EXPECT_TRUE(form.Edit1->isReadOnly());
+  EXPECT_EQ(form.Timer1->interval(), 200);
+  EXPECT_TRUE(form.Timer1->isActive());
+  EXPECT_FALSE(form.SpeedButton1->icon().isNull());
+}
+
+TEST_F(MainFormTest, OnlyEdit1AndCheckBox1TakeTheKeyboardInThatOrder) {
+  TForm1& form = Make();
+  std::vector<QWidget*> tab_chain;
+  QWidget* widget = &form;
+  do {
+    widget = widget->nextInFocusChain();
+    if (widget != &form && (widget->focusPolicy() & Qt::TabFocus)) tab_chain.push_back(widget);
+  } while (widget != &form);
+  EXPECT_EQ(tab_chain, (std::vector<QWidget*>{form.Edit1, form.CheckBox1}));
+  EXPECT_EQ(form.SpeedButton1->focusPolicy(), Qt::NoFocus);
+  EXPECT_EQ(form.SpeedButton2->focusPolicy(), Qt::NoFocus);
+}
+
+TEST_F(MainFormTest, TimerMovesImage3AlongItsPath) {
+  for (int n : {0, 1, 2, 11, 12, 13, 23, 24, 25}) {
+    TForm1& form = Make();
+    for (int i = 0; i < n; ++i) {
+      form.Timer1Timer();
+      ASSERT_GE(form.Image3->x(), 40);
+      ASSERT_LE(form.Image3->x(), 128);
+    }
+    EXPECT_EQ(form.Image3->x(), 40 + 8 * (n % 12)) << n << " events";
+    EXPECT_EQ(form.Image3->y(), 12);
+    EXPECT_FALSE(form.Image3->isHidden());
+  }
+}
+
+TEST_F(MainFormTest, DropConvertsRecipeFilesInOrderAfterTheDragHasEnded) {
+  WriteSettings("[Setting]\nPath=" + Dir().string() + "/out/\n");
+  fs::create_directory(Dir() / "out");
+  const std::string x = Put("in/x.rci", RecipeBytes("肉じゃが"));
+  const std::string y = Put("in/y.RCI", RecipeBytes("親子丼"));
+  const std::string z = Put("in/z.txt", RecipeBytes("豚汁"));
+  TForm1& form = Start();
+
+  Drop({x, y, z}, {"https://example.org/w.rci"});
+  EXPECT_FALSE(fs::exists(Dir() / "out/x.prc")) << "converted inside the drop event";
+  HandlePostedDrops();
+
+  EXPECT_EQ(FileBytes(Dir() / "out/x.prc"), ExpectedOutput(x, true));
+  EXPECT_EQ(FileBytes(Dir() / "out/y.prc"), ExpectedOutput(y, true));
+  EXPECT_FALSE(fs::exists(Dir() / "out/z.prc"));
+  EXPECT_EQ(form.DroppedFiles->Items(), (std::vector<std::string>{x, y, z}));
+  EXPECT_TRUE(box.messages.empty());
+}
+
+TEST_F(MainFormTest, DropSkipsWhatDoesNotLoadAndStopsAtTheFirstError) {
+  WriteSettings("[Setting]\nPath=" + Dir().string() + "/out/\n");
+  fs::create_directory(Dir() / "out");
+  const std::string not_recipe = Put("in/a.rci", "plain text");
+  const std::string damaged = Put("in/b.rci", DamagedRecipeBytes());
+  const std::string good = Put("in/c.rci", RecipeBytes("肉じゃが"));
+  const std::string folder = (Dir() / "in/d.rci").string();
+  fs::create_directory(folder);
+  const std::string after = Put("in/e.rci", RecipeBytes("親子丼"));
+  Start();
+
+  Drop({not_recipe, damaged, good, folder, after});
+  HandlePostedDrops();
+  EXPECT_FALSE(fs::exists(Dir() / "out/a.prc"));
+  EXPECT_FALSE(fs::exists(Dir() / "out/b.prc"));
+  EXPECT_EQ(FileBytes(Dir() / "out/c.prc"), ExpectedOutput(good, true));
+  EXPECT_FALSE(fs::exists(Dir() / "out/e.prc"));
+  EXPECT_EQ(box.messages, (std::vector<std::string>{"ファイル " + folder + " は開けません"}));
+
+  // The program goes on: the next drop converts.
+  Drop({after});
+  HandlePostedDrops();
+  EXPECT_TRUE(fs::exists(Dir() / "out/e.prc"));
+}
+
+TEST_F(MainFormTest, DropOutputPathIsTheOutputFolderAsAPlainPrefix) {
+  const std::string first = Put("in1/s.rci", RecipeBytes("肉じゃが"));
+  const std::string second = Put("in2/s.rci", RecipeBytes("親子丼"));
+  fs::create_directory(Dir() / "out");
+  const std::string cwd = fs::current_path().string();
+  fs::create_directory(Dir() / "cwd");
+  fs::current_path(Dir() / "cwd");
+  const struct {
+    const char* name;
+    std::string folder;
+    fs::path output;
+  } cases[] = {
+      {"a folder ending in /", Dir().string() + "/out/", Dir() / "out/s.prc"},
+      {"no final delimiter: the name is appended", Dir().string() + "/out/pre",
+       Dir() / "out/pres.prc"},
+      {"empty: the current folder", "", Dir() / "cwd/s.prc"},
+  };
+  for (const auto& c : cases) {
+    WriteSettings("[Setting]\nPath=" + c.folder + "\n");
+    Start();
+    // Same-named files of one drop: the later one's output replaces the first.
+    Drop({first, second});
+    HandlePostedDrops();
+    EXPECT_EQ(FileBytes(c.output), ExpectedOutput(second, true)) << c.name;
+  }
+  fs::current_path(cwd);
+  EXPECT_TRUE(box.messages.empty());
+}
+
+TEST_F(MainFormTest, DroppedPathsAreNotCutAtAnyLength) {
+  std::string relative = "in";
+  while (relative.size() < 300) relative += "/" + std::string(40, 'd');
+  const std::string long_path = Put(relative + "/long.rci", RecipeBytes("肉じゃが"));
+  ASSERT_GT(long_path.size(), 260u);
+  WriteSettings("[Setting]\nPath=" + Dir().string() + "/\n");
+  TForm1& form = Start();
+  Drop({long_path});
+  HandlePostedDrops();
+  EXPECT_EQ(form.DroppedFiles->Items(), std::vector<std::string>{long_path});
+  EXPECT_TRUE(fs::exists(Dir() / "long.prc"));
+  EXPECT_TRUE(box.messages.empty());
+}
+
+TEST_F(MainFormTest, CompressionIsReadWhenEachConversionStarts) {
+  WriteSettings("[Setting]\nPath=" + Dir().string() + "/\n");
+  const std::string x = Put("in/x.rci", RecipeBytes("肉じゃが"));
+  const std::string y = Put("in/y.rci", RecipeBytes("親子丼"));
+  TForm1& form = Start();
+  Drop({x});
+  HandlePostedDrops();
+  form.CheckBox1->setChecked(false);
+  Drop({y});
+  HandlePostedDrops();
+  EXPECT_EQ(FileBytes(Dir() / "x.prc"), ExpectedOutput(x, true));
+  EXPECT_EQ(FileBytes(Dir() / "y.prc"), ExpectedOutput(y, false));
+  EXPECT_NE(ExpectedOutput(y, true), ExpectedOutput(y, false));
+}
+
+TEST_F(MainFormTest, RecipeButtonConvertsTheChosenFile) {
+  const std::string recipe = Put("in/r.txt", RecipeBytes("肉じゃが"));
+  const std::string not_recipe = Put("in/n.rci", "plain text");
+  const std::string damaged = Put("in/d.rci", DamagedRecipeBytes());
+  const std::string missing = (Dir() / "in/missing.rci").string();
+  const struct {
+    const char* name;
+    std::optional<std::string> chosen;
+    std::vector<std::string> messages;
+    std::optional<std::string> output;
+  } cases[] = {
+      {"any extension that loads", recipe, {}, "r.prc"},
+      {"cancelled", std::nullopt, {}, std::nullopt},
+      {"not a recipe file", not_recipe, {"読み込みに失敗しました。"}, std::nullopt},
+      {"damaged", damaged, {"読み込みに失敗しました。"}, std::nullopt},
+      {"a typed name of no file", missing, {"ファイル " + missing + " は開けません"}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const fs::path out = Dir() / "out" / c.name;
+    fs::create_directories(out);
+    WriteSettings("[Setting]\nPath=" + out.string() + "/\n");
+    box.messages.clear();
+    open_dialog.answers = {c.chosen};
+    TForm1& form = Start();
+    form.SpeedButton1->click();
+    EXPECT_EQ(open_dialog.answers.size(), 0u) << c.name;
+    EXPECT_EQ(box.messages, c.messages) << c.name;
+    std::vector<std::string> written;
+    for (const auto& entry : fs::directory_iterator(out)) {
+      written.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(written, c.output ? std::vector<std::string>{*c.output} : std::vector<std::string>{})
+        << c.name;
+  }
+  EXPECT_EQ(FileBytes(Dir() / "out/any extension that loads/r.prc"), ExpectedOutput(recipe, true));
+}
+
+TEST_F(MainFormTest, FolderButtonSetsTheOutputFolderWithAFinalDelimiter) {
+  const std::string start = Dir().string() + "/start/";
+  const struct {
+    const char* name;
+    std::optional<std::string> chosen;
+    std::string folder;
+  } cases[] = {
+      {"a folder", "/srv/recipes out", "/srv/recipes out/"},
+      {"already ending in /", "/srv/r/", "/srv/r/"},
+      {"the root", "/", "/"},
+      {"cancelled", std::nullopt, start},
+  };
+  for (const auto& c : cases) {
+    WriteSettings("[Setting]\nPath=" + start + "\nCompressed=0\n");
+    folder_chooser.answers = {c.chosen};
+    folder_chooser.instructions.clear();
+    TForm1& form = Start();
+    form.SpeedButton2->click();
+    EXPECT_EQ(folder_chooser.instructions, std::vector<std::string>{"出力先"}) << c.name;
+    EXPECT_EQ(form.OutputFolder, c.folder) << c.name;
+    EXPECT_EQ(form.Edit1->text().toStdString(), c.folder) << c.name;
+    Destroy();
+    EXPECT_EQ(Settings(), "[Setting]\nPath=" + c.folder + "\nCompressed=0\n") << c.name;
+  }
+  EXPECT_TRUE(box.messages.empty());
+}
+
+TEST_F(MainFormTest, SettingsAreReadAtStartAndWrittenAtEveryExit) {
+  const std::string def = DefaultFolder();
+  const struct {
+    const char* name;
+    std::optional<std::string> file;
+    std::string folder;
+    bool checked;
+    std::string written;
+  } cases[] = {
+      {"no file", std::nullopt, def, true, "[Setting]\nPath=" + def + "\nCompressed=1\n"},
+      {"compressed 0", "[Setting]\nCompressed=0\n", def, false,
+       "[Setting]\nCompressed=0\nPath=" + def + "\n"},
+      {"compressed 2 is written back as 1", "[Setting]\r\nPath=/o/\r\nCompressed=2\r\n", "/o/",
+       true, "[Setting]\r\nPath=/o/\r\nCompressed=1\r\n"},
+      {"compressed abc is the default", "[Setting]\nCompressed=abc\n", def, true,
+       "[Setting]\nCompressed=1\nPath=" + def + "\n"},
+      {"empty path", "[Setting]\nPath=\nCompressed=1\n", "", true,
+       "[Setting]\nPath=\nCompressed=1\n"},
+      {"path without final delimiter", "[Setting]\nPath=/o/pre\n", "/o/pre", true,
+       "[Setting]\nPath=/o/pre\nCompressed=1\n"},
+  };
+  for (const auto& c : cases) {
+    fs::remove(SettingsPath());
+    if (c.file) WriteSettings(*c.file);
+    TForm1& form = Start();
+    EXPECT_EQ(form.OutputFolder, c.folder) << c.name;
+    EXPECT_EQ(form.CheckBox1->isChecked(), c.checked) << c.name;
+    EXPECT_EQ(form.Edit1->text().toStdString(), c.folder) << c.name;
+    Destroy();
+    EXPECT_EQ(Settings(), c.written) << c.name;
+  }
+  EXPECT_TRUE(box.messages.empty());
+}
+
+TEST_F(MainFormTest, SettingsAreWrittenAtExitEvenWhenNothingChanged) {
+  WriteSettings("[Setting]\nPath=/o/\nCompressed=0\n");
+  Start();
+  fs::remove(SettingsPath());
+  Destroy();
+  EXPECT_EQ(Settings(), "[Setting]\nPath=/o/\nCompressed=0\n");
+}
+
+TEST_F(MainFormTest, Edit1ShowsTheOutputFolderShortenedToItsWidth) {
+  const std::string deep = "/" + std::string(100, 'a') + "/" + std::string(120, 'b') + "/" +
+                           std::string(100, 'c') + "/Out/";
+  WriteSettings("[Setting]\nPath=" + deep + "\n");
+  TForm1& form = Start();
+  // One pixel a byte: 225 pixels hold "/.../" and the last two folders, but
+  // not the last three.
+  EXPECT_EQ(form.Edit1->text().toStdString(), "/.../" + std::string(100, 'c') + "/Out/");
+  EXPECT_EQ(form.OutputFolder, deep);
+}
+
+TEST_F(MainFormTest, SettingsThatCannotBeWrittenAreReportedAndKept) {
+  fs::create_directory(SettingsPath());  // a folder in the file's place
+  Start();
+  Destroy();
+  EXPECT_EQ(box.messages, std::vector<std::string>{SettingsPath() + " に書き込めません"});
+  EXPECT_TRUE(fs::is_directory(SettingsPath()));
+  EXPECT_EQ(form->DroppedFiles, nullptr);
+}
+
+TEST_F(MainFormTest, CommandLineRoute) {
+  const std::string cwd = fs::current_path().string();
+  fs::current_path(Dir());
+  Put("in/a.RCI", RecipeBytes("肉じゃが"));
+  Put("bare.rci", RecipeBytes("親子丼"));
+  Put("in/n.rci", "plain text");
+  Put("in/d.rci", DamagedRecipeBytes());
+  Put("in/blocked.rci", RecipeBytes("豚汁"));
+  fs::create_directory(Dir() / "in/blocked.prc");
+  Put("in/a.txt", RecipeBytes("豚汁"));
+  const std::string in = Dir().string() + "/in/";
+  const std::string missing = in + "missing.rci";
+
+  const struct {
+    const char* name;
+    std::string argument;
+    bool box_writes_line;
+    const char* output;  // relative to the scratch folder
+    bool ends;
+    int status;
+    std::vector<std::string> messages;
+    std::string log;
+  } cases[] = {
+      {"converted beside itself", in + "a.RCI", false, "in/a.prc", true, 0, {}, ""},
+      {"a bare name: the current folder", "bare.rci", false, "bare.prc", true, 0, {}, ""},
+      {"not a recipe file",
+       in + "n.rci",
+       false,
+       nullptr,
+       true,
+       1,
+       {},
+       in + "n.rci: not a recipe file, nothing written\n"},
+      {"damaged",
+       in + "d.rci",
+       false,
+       nullptr,
+       true,
+       1,
+       {},
+       in + "d.rci: damaged recipe file, nothing written\n"},
+      {"cannot be opened",
+       missing,
+       false,
+       nullptr,
+       false,
+       1,
+       {"ファイル " + missing + " は開けません"},
+       "ファイル " + missing + " は開けません\n"},
+      {"cannot be opened, the box writes the line",
+       missing,
+       true,
+       nullptr,
+       false,
+       1,
+       {"ファイル " + missing + " は開けません"},
+       ""},
+      {"output cannot be created",
+       in + "blocked.rci",
+       false,
+       nullptr,
+       false,
+       1,
+       {"ファイル " + in + "blocked.prc を作成できません"},
+       "ファイル " + in + "blocked.prc を作成できません\n"},
+      {"not a recipe name", in + "a.txt", false, nullptr, false, 0, {}, ""},
+      {"no argument", "", false, nullptr, false, 0, {}, ""},
+  };
+  for (const auto& c : cases) {
+    WriteSettings("[Setting]\nPath=/saved/\n");
+    for (const char* name : {"in/a.prc", "bare.prc"}) {
+      fs::remove(Dir() / name);
+    }
+    box.messages.clear();
+    box.writes_to_standard_error = c.box_writes_line;
+    log.str("");
+    end_requests = 0;
+
+    TForm1& form = Start(c.argument);
+    EXPECT_EQ(end_requests, c.ends ? 1 : 0) << c.name;
+    EXPECT_EQ(form.ExitStatus(), c.status) << c.name;
+    EXPECT_EQ(box.messages, c.messages) << c.name;
+    EXPECT_EQ(log.str(), c.log) << c.name;
+    if (c.output) {
+      EXPECT_EQ(FileBytes(Dir() / c.output), ExpectedOutput((Dir() / c.argument).string(), true))
+          << c.name;
+    }
+    // The saved output folder stays, and the window takes drops whatever the
+    // route did.
+    EXPECT_EQ(form.OutputFolder, "/saved/") << c.name;
+    EXPECT_TRUE(form.acceptDrops()) << c.name;
+    EXPECT_NE(form.DroppedFiles, nullptr) << c.name;
+    Destroy();
+    EXPECT_EQ(Settings(), "[Setting]\nPath=/saved/\nCompressed=1\n") << c.name;
+  }
+  EXPECT_FALSE(fs::exists(Dir() / "in/n.prc"));
+  EXPECT_FALSE(fs::exists(Dir() / "in/d.prc"));
+  fs::current_path(cwd);
+}
+
+}  // namespace
+}  // namespace m2l::test

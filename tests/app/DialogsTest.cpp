@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTimer>
+#include <functional>
+#include <sstream>
+
+#include "platform/gui/Dialogs.h"
+#include "platform/gui/ErrorBox.h"
+#include "support/ScratchFile.h"
+
+namespace m2l {
+namespace {
+
+// Answers the next modal window once its own loop runs.
+void AnswerNextModal(std::function<void(QWidget*)> answer) {
+  auto* poll = new QTimer;
+  QObject::connect(poll, &QTimer::timeout, [poll, answer = std::move(answer)] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal) return;
+    poll->stop();
+    poll->deleteLater();
+    answer(modal);
+  });
+  poll->start(10);
+}
+
+TEST(DialogsTest, OpenDialogTakesATypedNameAddsTheSuffixAndRemembersIt) {
+  test::ScratchDir dir;
+  const QString folder = QString::fromStdString(dir.Path().string());
+  QtOpenFileDialog dialog("レシピ選択", "レシピファイル(*.rci)", "rci");
+
+  AnswerNextModal([&](QWidget* modal) {
+    auto* file_dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(file_dialog, nullptr);
+    EXPECT_EQ(file_dialog->windowTitle(), QString::fromUtf8("レシピ選択"));
+    EXPECT_EQ(file_dialog->nameFilters(), QStringList{QString::fromUtf8("レシピファイル(*.rci)")});
+    EXPECT_EQ(file_dialog->defaultSuffix(), "rci");
+    EXPECT_EQ(file_dialog->fileMode(), QFileDialog::AnyFile);
+    EXPECT_EQ(file_dialog->acceptMode(), QFileDialog::AcceptOpen);
+    file_dialog->setDirectory(folder);
+    file_dialog->selectFile(folder + "/missing");
+    static_cast<QDialog*>(file_dialog)->accept();  // QFileDialog hides it
+  });
+  EXPECT_EQ(dialog.Execute(), dir.Path().string() + "/missing.rci");
+
+  AnswerNextModal([&](QWidget* modal) {
+    auto* file_dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(file_dialog, nullptr);
+    EXPECT_EQ(file_dialog->selectedFiles(), QStringList{folder + "/missing.rci"});
+    file_dialog->reject();
+  });
+  EXPECT_EQ(dialog.Execute(), std::nullopt);
+}
+
+TEST(DialogsTest, FolderChooserShowsFoldersOnlyUnderItsInstruction) {
+  test::ScratchDir dir;
+  QtFolderChooser chooser;
+  AnswerNextModal([&](QWidget* modal) {
+    auto* file_dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(file_dialog, nullptr);
+    EXPECT_EQ(file_dialog->windowTitle(), QString::fromUtf8("出力先"));
+    EXPECT_EQ(file_dialog->fileMode(), QFileDialog::Directory);
+    EXPECT_TRUE(file_dialog->testOption(QFileDialog::ShowDirsOnly));
+    file_dialog->setDirectory(QString::fromStdString(dir.Path().string()));
+    static_cast<QDialog*>(file_dialog)->accept();  // QFileDialog hides it
+  });
+  EXPECT_EQ(chooser.SelectDirectory("出力先"), dir.Path().string());
+
+  AnswerNextModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+  EXPECT_EQ(chooser.SelectDirectory("出力先"), std::nullopt);
+}
+
+TEST(DialogsTest, MessageErrorBoxIsAnErrorWithTitleAndOk) {
+  MessageErrorBox box("ミレルのレシピｔｏＬｅｋｔｏ");
+  AnswerNextModal([](QWidget* modal) {
+    auto* message = qobject_cast<QMessageBox*>(modal);
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->windowTitle(), QString::fromUtf8("ミレルのレシピｔｏＬｅｋｔｏ"));
+    EXPECT_EQ(message->text(), QString::fromUtf8("読み込みに失敗しました。"));
+    EXPECT_EQ(message->icon(), QMessageBox::Critical);
+    EXPECT_EQ(message->standardButtons(), QMessageBox::Ok);
+    message->button(QMessageBox::Ok)->click();
+  });
+  box.Show("読み込みに失敗しました。");
+}
+
+TEST(DialogsTest, GuardShowsAnEscapingErrorAsOneLine) {
+  std::ostringstream out;
+  StreamErrorBox box(out);
+  EXPECT_FALSE(box.WritesToStandardError());
+  EXPECT_TRUE(StreamErrorBox().WritesToStandardError());
+  RunGuarded(box, [] { throw std::runtime_error("two\r\nlines"); });
+  RunGuarded(box, [] { throw 42; });
+  RunGuarded(box, [] {});
+  EXPECT_EQ(out.str(), "two  lines\nunknown error\n");
+}
+
+}  // namespace
+}  // namespace m2l

@@ -40,9 +40,12 @@ std::uint8_t JpegPatternValue(int x, int y, int c) {
   return static_cast<std::uint8_t>((x * 7 + y * 3 + c * 60) & 0xFF);
 }
 
-std::string MakeJpeg(const JpegSpec& spec) {
+namespace {
+
+std::string Encode(const RawImage& image, int quality, bool progressive,
+                   const std::vector<jpeg_scan_info>* script) {
   // libjpeg's standard error handler ends the program: a test helper given
-  // a bad spec has nothing better to do.
+  // a bad image has nothing better to do.
   jpeg_compress_struct info{};
   jpeg_error_mgr error{};
   info.err = jpeg_std_error(&error);
@@ -50,29 +53,23 @@ std::string MakeJpeg(const JpegSpec& spec) {
   unsigned char* out = nullptr;
   unsigned long out_size = 0;
   jpeg_mem_dest(&info, &out, &out_size);
-  info.image_width = static_cast<JDIMENSION>(spec.Width);
-  info.image_height = static_cast<JDIMENSION>(spec.Height);
-  const int components = spec.Scans > 0 ? 1 : spec.Components;
-  info.input_components = components;
-  info.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+  info.image_width = static_cast<JDIMENSION>(image.Width);
+  info.image_height = static_cast<JDIMENSION>(image.Height);
+  info.input_components = image.Components;
+  info.in_color_space = image.Components == 1 ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, spec.Quality, TRUE);
-  std::vector<jpeg_scan_info> script;
-  if (spec.Scans > 0) {
-    script = ScanScript(spec.Scans);
-    info.scan_info = script.data();
-    info.num_scans = static_cast<int>(script.size());
-  } else if (spec.Progressive) {
+  jpeg_set_quality(&info, quality, TRUE);
+  if (script != nullptr) {
+    info.scan_info = script->data();
+    info.num_scans = static_cast<int>(script->size());
+  } else if (progressive) {
     jpeg_simple_progression(&info);
   }
   jpeg_start_compress(&info, TRUE);
-  std::vector<unsigned char> row(static_cast<std::size_t>(spec.Width * components));
+  const std::size_t row_bytes = static_cast<std::size_t>(image.Width * image.Components);
   while (info.next_scanline < info.image_height) {
-    const int y = static_cast<int>(info.next_scanline);
-    for (int x = 0; x < spec.Width; ++x)
-      for (int c = 0; c < components; ++c)
-        row[static_cast<std::size_t>(x * components + c)] = JpegPatternValue(x, y, c);
-    JSAMPROW rows[] = {row.data()};
+    JSAMPROW rows[] = {
+        const_cast<unsigned char*>(image.Pixels.data() + row_bytes * info.next_scanline)};
     jpeg_write_scanlines(&info, rows, 1);
   }
   jpeg_finish_compress(&info);
@@ -80,6 +77,27 @@ std::string MakeJpeg(const JpegSpec& spec) {
   jpeg_destroy_compress(&info);
   std::free(out);
   return bytes;
+}
+
+}  // namespace
+
+std::string EncodeJpeg(const RawImage& image, int quality, bool progressive) {
+  return Encode(image, quality, progressive, nullptr);
+}
+
+std::string MakeJpeg(const JpegSpec& spec) {
+  RawImage image;
+  image.Width = spec.Width;
+  image.Height = spec.Height;
+  image.Components = spec.Scans > 0 ? 1 : spec.Components;
+  for (int y = 0; y < image.Height; ++y)
+    for (int x = 0; x < image.Width; ++x)
+      for (int c = 0; c < image.Components; ++c) image.Pixels.push_back(JpegPatternValue(x, y, c));
+  if (spec.Scans > 0) {
+    const std::vector<jpeg_scan_info> script = ScanScript(spec.Scans);
+    return Encode(image, spec.Quality, true, &script);
+  }
+  return Encode(image, spec.Quality, spec.Progressive, nullptr);
 }
 
 std::string MakeJpeg(int width, int height, int components) {

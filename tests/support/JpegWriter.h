@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace m2l::test {
 
@@ -15,6 +16,18 @@ struct JpegSpec {
   // place of the usual progression; 0 for none.
   int Scans = 0;
 };
+
+// Raw pixels to encode: rows of Width * Components bytes, top row first.
+struct RawImage {
+  int Width = 0;
+  int Height = 0;
+  int Components = 3;  // 1 grayscale, 3 RGB
+  std::vector<std::uint8_t> Pixels;
+};
+
+// Encodes the pixels with libjpeg, baseline or with libjpeg's usual
+// progression.
+std::string EncodeJpeg(const RawImage& image, int quality, bool progressive);
 
 // Encodes a picture of a smooth colour pattern with libjpeg. The pixel at
 // (x, y) of component c is JpegPatternValue(x, y, c) before compression.

@@ -1,0 +1,86 @@
+// The Debian package that scripts/package makes: what it holds and declares,
+// and its rci2prc run from a scratch root.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "FormTestSupport.h"
+
+namespace m2l::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The folder scripts/package was given; M2L_PACKAGE_DIR overrides it.
+std::optional<fs::path> FindPackage() {
+  const char* set = std::getenv("M2L_PACKAGE_DIR");
+  const fs::path dir = set && *set ? fs::path(set) : fs::path(M2L_PACKAGE_DIR);
+  if (!fs::is_directory(dir)) return std::nullopt;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("mirel2lekto_") && name.ends_with(".deb")) return entry.path();
+  }
+  return std::nullopt;
+}
+
+std::string Quoted(const std::string& s) {
+  std::string quoted = "'";
+  for (char c : s) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// The command's standard output, and whether it ended with status 0.
+std::pair<bool, std::string> Capture(const std::string& command) {
+  std::string output;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return {false, ""};
+  char buffer[4096];
+  while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+  int status = pclose(pipe);
+  return {WIFEXITED(status) && WEXITSTATUS(status) == 0, output};
+}
+
+TEST(PackageTest, HoldsBothProgramsAndTheirFilesAndDeclaresItsDependencies) {
+  const auto package = FindPackage();
+  if (!package) GTEST_SKIP() << "no package built (scripts/package)";
+
+  auto [listed, contents] = Capture("dpkg-deb -c " + Quoted(package->string()));
+  ASSERT_TRUE(listed);
+  for (const char* file :
+       {"./usr/bin/mirel2lekto", "./usr/bin/rci2prc",
+        "./usr/share/applications/mirel2lekto.desktop", "./usr/share/mime/packages/mirel2lekto.xml",
+        "./usr/share/icons/hicolor/48x48/apps/mirel2lekto.png", "./usr/share/man/man1/rci2prc.1"}) {
+    EXPECT_NE(contents.find(std::string(file) + "\n"), std::string::npos) << file;
+  }
+
+  auto [read, depends] = Capture("dpkg-deb -f " + Quoted(package->string()) + " Depends");
+  ASSERT_TRUE(read);
+  for (const char* dependency :
+       {"fonts-ipafont-gothic", "qt6-translations-l10n", "libqt6widgets6", "libjpeg62-turbo"}) {
+    EXPECT_NE(depends.find(dependency), std::string::npos) << dependency;
+  }
+}
+
+TEST(PackageTest, UnpackedRci2prcConvertsARecipe) {
+  const auto package = FindPackage();
+  if (!package) GTEST_SKIP() << "no package built (scripts/package)";
+  ScratchDir scratch;
+  const fs::path root = scratch.Path() / "root";
+  ASSERT_TRUE(
+      Capture("dpkg-deb -x " + Quoted(package->string()) + " " + Quoted(root.string())).first);
+
+  const std::string recipe = scratch.Write("curry.rci", RecipeBytes("カレーライス"));
+  auto [converted, output] =
+      Capture("SOURCE_DATE_EPOCH=" + std::to_string(kTestTime) + " " +
+              Quoted((root / "usr/bin/rci2prc").string()) + " -q " + Quoted(recipe) + " 2>&1");
+  EXPECT_TRUE(converted) << output;
+  EXPECT_EQ(FileBytes(scratch.Path() / "curry.prc"), ExpectedOutput(recipe, true));
+}
+
+}  // namespace
+}  // namespace m2l::test

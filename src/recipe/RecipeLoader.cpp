@@ -219,7 +219,8 @@ class FileHandle {
 };
 
 // An input stream buffer over a file descriptor. A read error raises, which
-// the stream turns into its bad state.
+// the stream turns into its bad state. The buffer is allocated at the first
+// read, inside the loader's guard.
 class FileReadBuffer : public std::streambuf {
  public:
   explicit FileReadBuffer(int fd) : fd_(fd) {}
@@ -227,6 +228,7 @@ class FileReadBuffer : public std::streambuf {
  protected:
   int_type underflow() override {
     if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    if (buffer_.empty()) buffer_.resize(kBufferSize);
     ssize_t count;
     do {
       count = ::read(fd_, buffer_.data(), buffer_.size());
@@ -238,8 +240,9 @@ class FileReadBuffer : public std::streambuf {
   }
 
  private:
+  static constexpr std::size_t kBufferSize = 64 * 1024;
   int fd_;
-  std::array<char, 64 * 1024> buffer_{};
+  std::vector<char> buffer_;
 };
 
 }  // namespace

@@ -60,6 +60,7 @@ Outcome RunProgram(const std::vector<std::string>& args, const fs::path& runtime
     int null = open("/dev/null", O_RDWR);
     dup2(null, STDIN_FILENO);
     dup2(null, STDOUT_FILENO);
+    if (chdir(runtime_dir.parent_path().c_str()) != 0) _exit(125);
     if (drop &&
         (setgroups(0, nullptr) != 0 || setgid(kUnprivileged) != 0 || setuid(kUnprivileged) != 0)) {
       _exit(126);

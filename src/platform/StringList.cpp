@@ -1,5 +1,7 @@
 #include "platform/StringList.h"
 
+#include <algorithm>
+
 #include "platform/Errors.h"
 
 namespace m2l {
@@ -7,13 +9,19 @@ namespace m2l {
 void StringList::SetText(std::string_view text) {
   items_.clear();
   if (auto nul = text.find('\0'); nul != std::string_view::npos) text = text.substr(0, nul);
+  // A plain scan for the two line-end bytes: find_first_of calls memchr on
+  // its set for every byte of the text, which made this a fifth of a whole
+  // conversion.
+  const auto is_line_end = [](char c) { return c == '\r' || c == '\n'; };
   std::size_t start = 0;
   while (start < text.size()) {
-    std::size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string_view::npos) {
+    const auto found =
+        std::find_if(text.begin() + static_cast<std::ptrdiff_t>(start), text.end(), is_line_end);
+    if (found == text.end()) {
       items_.emplace_back(text.substr(start));
       break;
     }
+    const auto end = static_cast<std::size_t>(found - text.begin());
     items_.emplace_back(text.substr(start, end - start));
     start = end + 1;
     if (text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;

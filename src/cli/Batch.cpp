@@ -103,7 +103,7 @@ std::string DisplayText(const std::string& database) {
 // input's turn before converting, so at most `ahead` texts wait at a time.
 class Batch::Printer {
  public:
-  Printer(std::FILE* out, std::size_t ahead, bool headers, const std::vector<InputFile>& inputs,
+  Printer(std::FILE* out, std::size_t ahead, bool headers, const InputList& inputs,
           const std::atomic<bool>& stop)
       : out_(out), headers_(headers), inputs_(inputs), stop_(stop), slots_(ahead) {}
 
@@ -125,7 +125,7 @@ class Batch::Printer {
     slot.text = std::move(text);
     slot.filled = true;
     for (Slot* s = &slots_[next_ % slots_.size()]; s->filled; s = &slots_[next_ % slots_.size()]) {
-      if (s->text) Emit(inputs_[next_].path, *s->text);
+      if (s->text) Emit(inputs_.Path(next_), *s->text);
       s->text.reset();
       s->filled = false;
       ++next_;
@@ -152,7 +152,7 @@ class Batch::Printer {
 
   std::FILE* out_;
   bool headers_;
-  const std::vector<InputFile>& inputs_;
+  const InputList& inputs_;
   const std::atomic<bool>& stop_;
   std::mutex mutex_;
   std::condition_variable turn_;
@@ -160,6 +160,23 @@ class Batch::Printer {
   std::size_t next_ = 0;
   bool first_ = true;
 };
+
+void InputList::Add(const InputFile& input) {
+  std::string_view prefix = std::string_view(input.path).substr(0, input.kept_from);
+  if (prefixes_.empty() || prefixes_.back() != prefix) prefixes_.emplace_back(prefix);
+  prefix_of_.push_back(static_cast<std::uint32_t>(prefixes_.size() - 1));
+  kept_.append(input.path, input.kept_from);
+  ends_.push_back(static_cast<std::uint32_t>(kept_.size()));
+}
+
+std::string InputList::Path(std::size_t index) const {
+  std::size_t begin = index == 0 ? 0 : ends_[index - 1];
+  return prefixes_[prefix_of_[index]] + kept_.substr(begin, ends_[index] - begin);
+}
+
+InputFile InputList::operator[](std::size_t index) const {
+  return InputFile{Path(index), static_cast<std::uint32_t>(prefixes_[prefix_of_[index]].size())};
+}
 
 Batch::Batch(BatchSettings settings, Reporter& reporter, const Clock& clock,
              const std::atomic<bool>& stop)
@@ -170,7 +187,7 @@ Batch::Batch(BatchSettings settings, Reporter& reporter, const Clock& clock,
 Batch::~Batch() = default;
 
 void Batch::Plan() {
-  std::size_t n = inputs_.size();
+  std::size_t n = inputs_.Size();
   roles_.assign(n, Role::kFirst);
   next_.assign(n, kEnd);
   if (settings_.print || n < 2) return;
@@ -219,7 +236,7 @@ void Batch::Chain(const std::vector<std::uint32_t>& members) {
   std::vector<FileIdentity> seen;
   std::vector<std::uint32_t> kept;
   for (auto it = members.rbegin(); it != members.rend(); ++it) {
-    FileIdentity identity(inputs_[*it].path);
+    FileIdentity identity(inputs_.Path(*it));
     if (std::find(seen.begin(), seen.end(), identity) != seen.end()) {
       roles_[*it] = Role::kDropped;
       continue;
@@ -235,7 +252,7 @@ void Batch::Chain(const std::vector<std::uint32_t>& members) {
 }
 
 bool Batch::ConvertOne(TRecipeManagement& recipe, std::uint32_t index, Printer* printer) {
-  const InputFile& input = inputs_[index];
+  const InputFile input = inputs_[index];
   try {
     LoadFailure reason = LoadFailure::kNone;
     if (!recipe.LoadFromFile(input.path, &reason)) {
@@ -270,7 +287,7 @@ void Batch::Work(Printer* printer) {
     for (;;) {
       if (stop_.load(std::memory_order_relaxed)) return;
       std::size_t first = cursor_.fetch_add(1);
-      if (first >= inputs_.size()) return;
+      if (first >= inputs_.Size()) return;
       if (roles_[first] != Role::kFirst) continue;
       // The input whose output the next conversion in this chain replaces.
       std::uint32_t earlier = kEnd;
@@ -279,8 +296,8 @@ void Batch::Work(Printer* printer) {
         if (printer && !printer->WaitTurn(i)) return;
         bool converted = ConvertOne(recipe, i, printer);
         if (converted && earlier != kEnd) {
-          reporter_.Replaced(OutputPathFor(inputs_[i], settings_.output_dir), inputs_[earlier].path,
-                             inputs_[i].path);
+          reporter_.Replaced(OutputPathFor(inputs_[i], settings_.output_dir), inputs_.Path(earlier),
+                             inputs_.Path(i));
         }
         if (converted) earlier = i;
         reporter_.FileDone();
@@ -305,7 +322,7 @@ void Batch::Run(std::FILE* print) {
 
   std::optional<Printer> printer;
   if (settings_.print)
-    printer.emplace(print, workers * kPrintAheadPerWorker, inputs_.size() > 1, inputs_, stop_);
+    printer.emplace(print, workers * kPrintAheadPerWorker, inputs_.Size() > 1, inputs_, stop_);
   Printer* p = printer ? &*printer : nullptr;
 
   std::mutex mutex;

@@ -15,6 +15,23 @@ namespace m2l {
 
 class TRecipeManagement;
 
+// The inputs of a run, kept small for large collections: per file only the
+// part its output keeps (the file name, or the path inside its folder PATH),
+// and the part before it once for each run of files that share it.
+class InputList {
+ public:
+  void Add(const InputFile& input);
+  std::size_t Size() const { return ends_.size(); }
+  InputFile operator[](std::size_t index) const;
+  std::string Path(std::size_t index) const;
+
+ private:
+  std::vector<std::string> prefixes_;
+  std::vector<std::uint32_t> prefix_of_;
+  std::string kept_;                 // every file's kept part, one after another
+  std::vector<std::uint32_t> ends_;  // where each file's kept part ends in kept_
+};
+
 struct BatchSettings {
   std::optional<std::string> output_dir;
   bool use_compression = true;
@@ -43,8 +60,8 @@ class Batch {
   Batch(const Batch&) = delete;
   Batch& operator=(const Batch&) = delete;
 
-  void Add(InputFile input) { inputs_.push_back(std::move(input)); }
-  std::size_t Size() const { return inputs_.size(); }
+  void Add(const InputFile& input) { inputs_.Add(input); }
+  std::size_t Size() const { return inputs_.Size(); }
 
   // Converts every added file, or stops between files once stop is set.
   // `print` receives the texts when settings.print is on.
@@ -65,7 +82,7 @@ class Batch {
   const std::atomic<bool>& stop_;
   std::size_t prefix_size_ = 0;
 
-  std::vector<InputFile> inputs_;
+  InputList inputs_;
   // For each input: whether it starts a chain of inputs with the same output,
   // follows in one, or is dropped as a repeat of a later one; and the next
   // input of its chain.

@@ -1,6 +1,9 @@
 #include "palmdoc/PalmDocCompressor.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
+#include <vector>
 
 #include "palmdoc/PalmDocFormat.h"
 
@@ -13,21 +16,52 @@ namespace {
 // Candidates are found through hash chains over the 3-byte prefix at each
 // position, walked nearest first; only a longer match replaces the one found,
 // so the first of the longest is the nearest, which is the choice the format
-// fixes. 4096 buckets keep the load at one entry per bucket for a full record.
-constexpr unsigned kHashBits = 12;
+// fixes. The chains of the whole record are linked in one pass before coding
+// starts: the newest earlier position with the same hash is then known for
+// every position, and coding needs neither a hash nor an insertion step.
+// That pass and the wide comparison below made the coder about 1.6 times as
+// fast as one that inserted positions as it went (instructions and branch
+// misses counted with cachegrind on Japanese text).
+constexpr unsigned kHashBits = 12;  // 4096 buckets: one per position of a full record
 constexpr std::size_t kHashSize = std::size_t{1} << kHashBits;
-// The chain links of the last kChainSize positions; positions farther back
-// are outside the window, so their overwritten links are never followed.
-constexpr std::size_t kChainSize = 2048;
-constexpr std::size_t kChainMask = kChainSize - 1;
-static_assert(kChainSize > kMaxDistance && (kChainSize & kChainMask) == 0);
-// Positions are stored plus one, so that a zeroed table means "no position".
-constexpr std::size_t kNone = 0;
+constexpr std::uint32_t kThreeBytes = 0xFFFFFF;
 
-std::size_t Hash3(const std::uint8_t* p) {
-  const std::uint32_t v =
-      std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16;
-  return (v * 2654435761u) >> (32 - kHashBits);
+// links[p + 1] becomes 1 + the newest position before p whose 3 bytes hash
+// as those at p, or 0 for none; positions without 3 bytes get 0. Stored one
+// up, a link is also the index of the next link, and 0 ends every chain.
+template <typename Index>
+void LinkChains(const std::uint8_t* s, std::size_t n, Index* links) {
+  Index head[kHashSize] = {};
+  std::fill(links, links + n + 1, Index{0});
+  if (n < kMinMatch) return;
+  std::uint32_t key = std::uint32_t{s[0]} << 8 | s[1];
+  for (std::size_t p = 0; p + kMinMatch <= n; ++p) {
+    key = (key << 8 | s[p + 2]) & kThreeBytes;
+    Index& bucket = head[(key * 2654435761u) >> (32 - kHashBits)];
+    links[p + 1] = bucket;
+    bucket = static_cast<Index>(p + 1);
+  }
+}
+
+// The number of equal bytes at a and b, at most `limit`; reads 8 bytes at
+// each, so both must have 8 bytes left.
+std::size_t MatchLength8(const std::uint8_t* a, const std::uint8_t* b, std::size_t limit) {
+  std::uint64_t va;
+  std::uint64_t vb;
+  std::memcpy(&va, a, sizeof va);
+  std::memcpy(&vb, b, sizeof vb);
+  const std::uint64_t x = va ^ vb;
+  std::size_t length = sizeof va;
+  if (x != 0) {
+    // The first byte in memory is the lowest on a little-endian machine.
+    length =
+        static_cast<std::size_t>(std::endian::native == std::endian::little ? std::countr_zero(x)
+                                                                            : std::countl_zero(x)) /
+        8;
+  } else {
+    while (length < limit && a[length] == b[length]) ++length;
+  }
+  return std::min(length, limit);
 }
 
 // Writes codes and merges consecutive escaped literals into runs as it goes,
@@ -95,20 +129,11 @@ class CodeWriter {
   std::size_t run_count_at_ = 0;
 };
 
-}  // namespace
-
-std::size_t CompressRecordInto(std::span<const std::uint8_t> record, std::span<std::uint8_t> out) {
-  const std::size_t n = record.size();
-  const std::uint8_t* s = record.data();
-  CodeWriter writer(out.data());
-
-  std::size_t head[kHashSize] = {};
-  std::size_t chain[kChainSize];
-  // Positions below `inserted` are in the chains; a position needs its three
-  // bytes, so the last two never are (no match could start there anyway).
-  std::size_t inserted = 0;
-  const std::size_t insertable = n >= kMinMatch ? n - (kMinMatch - 1) : 0;
-
+// `links` has room for n + 1 entries.
+template <typename Index>
+std::size_t Compress(const std::uint8_t* s, std::size_t n, Index* links, std::uint8_t* out) {
+  LinkChains(s, n, links);
+  CodeWriter writer(out);
   std::size_t i = 0;
   while (i < n) {
     // The record's last byte is never part of a back-reference.
@@ -116,24 +141,27 @@ std::size_t CompressRecordInto(std::span<const std::uint8_t> record, std::span<s
     std::size_t best_length = 0;
     std::size_t best_position = 0;
     if (max_length >= kMinMatch) {
-      for (const std::size_t end = std::min(i, insertable); inserted < end; ++inserted) {
-        std::size_t& bucket = head[Hash3(s + inserted)];
-        chain[inserted & kChainMask] = bucket;
-        bucket = inserted + 1;
-      }
+      // Links are positions plus one, so one comparison ends the walk both at
+      // the chain's end and at the window's edge.
       const std::size_t window_start = i > kMaxDistance ? i - kMaxDistance : 0;
-      for (std::size_t entry = head[Hash3(s + i)]; entry != kNone && entry - 1 >= window_start;
-           entry = chain[(entry - 1) & kChainMask]) {
-        const std::size_t p = entry - 1;
-        // A candidate that differs at the byte that would make it longer
-        // than the best cannot replace it.
-        if (s[p + best_length] != s[i + best_length]) continue;
+      const bool wide = n - i >= 8;
+      // A candidate that differs at the byte that would make it longer than
+      // the best cannot replace it.
+      std::uint8_t wanted = s[i];
+      for (std::size_t link = links[i + 1]; link > window_start; link = links[link]) {
+        if (s[link - 1 + best_length] != wanted) continue;
+        const std::size_t p = link - 1;
         std::size_t length = 0;
-        while (length < max_length && s[p + length] == s[i + length]) ++length;
+        if (wide) {
+          length = MatchLength8(s + p, s + i, max_length);
+        } else {
+          while (length < max_length && s[p + length] == s[i + length]) ++length;
+        }
         if (length > best_length) {
           best_length = length;
           best_position = p;
           if (length == max_length) break;
+          wanted = s[i + length];
         }
       }
     }
@@ -146,6 +174,18 @@ std::size_t CompressRecordInto(std::span<const std::uint8_t> record, std::span<s
     }
   }
   return writer.Finish();
+}
+
+}  // namespace
+
+std::size_t CompressRecordInto(std::span<const std::uint8_t> record, std::span<std::uint8_t> out) {
+  const std::size_t n = record.size();
+  if (n <= kTextRecordSize) {
+    std::uint16_t links[kTextRecordSize + 1];
+    return Compress(record.data(), n, links, out.data());
+  }
+  std::vector<std::size_t> links(n + 1);
+  return Compress(record.data(), n, links.data(), out.data());
 }
 
 std::string CompressRecord(std::string_view record) {

@@ -261,13 +261,26 @@ std::vector<std::string> LongPeriodRecords() {
   return out;
 }
 
+// TBuf.Compress takes records of any length; the writer's are never longer
+// than kTextRecordSize, and longer ones take another path.
+std::vector<std::string> LongerThanARecord() {
+  std::string small_alphabet = test::RandomBytes(2 * kTextRecordSize + 3, 300, 3);
+  for (char& c : small_alphabet) c = "a \x82"[static_cast<unsigned char>(c)];
+  return {test::JapaneseText(kTextRecordSize + 1, 4), small_alphabet};
+}
+
 class CompressorPropertyTest : public testing::TestWithParam<Family> {};
 
 TEST_P(CompressorPropertyTest, MatchesReferenceAndRoundTrips) {
   for (const std::string& record : GetParam().make()) {
     SCOPED_TRACE("record of " + std::to_string(record.size()) + " bytes starting " +
                  Hex(record.substr(0, 8)));
-    const std::string coded = CompressRecord(record);
+    // In a buffer of its exact size, so that the sanitizer sees any read
+    // past the record's end.
+    const std::vector<std::uint8_t> exact(record.begin(), record.end());
+    std::vector<std::uint8_t> out(MaxCompressedSize(exact.size()));
+    out.resize(CompressRecordInto(exact, out));
+    const std::string coded(out.begin(), out.end());
     ASSERT_EQ(coded, ReferenceCompress(record));
     ASSERT_EQ(DecompressRecord(coded), record);
     ASSERT_LE(coded.size(), MaxCompressedSize(record.size()));
@@ -281,7 +294,8 @@ INSTANTIATE_TEST_SUITE_P(Families, CompressorPropertyTest,
                                          Family{"AsciiText", AsciiRecords},
                                          Family{"RepeatedByte", RepeatedByteRecords},
                                          Family{"TwoBytePeriod", TwoBytePeriodRecords},
-                                         Family{"LongPeriod", LongPeriodRecords}),
+                                         Family{"LongPeriod", LongPeriodRecords},
+                                         Family{"LongerThanARecord", LongerThanARecord}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The production coder alone is fast enough for many more records.

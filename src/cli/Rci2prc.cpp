@@ -39,7 +39,11 @@ void WriteTo(std::FILE* out, const std::string& text) {
 }
 
 int Convert(const Options& options, const StopSignals& signals) {
-  Reporter reporter(stderr, !options.quiet, !options.quiet && isatty(fileno(stderr)) == 1);
+  // The bar would break into the texts that --print writes to the same
+  // terminal.
+  bool progress = !options.quiet && isatty(fileno(stderr)) == 1 &&
+                  !(options.print && isatty(fileno(stdout)) == 1);
+  Reporter reporter(stderr, !options.quiet, progress);
   SystemClock clock;
   BatchSettings settings{options.output_dir, options.use_compression, options.print,
                          options.jobs != 0 ? options.jobs : DefaultJobs()};

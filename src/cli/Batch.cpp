@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <numeric>
 #include <thread>
 #include <utility>
 
@@ -286,8 +287,9 @@ void Batch::Work(Printer* printer) {
     TRecipeManagement recipe;
     for (;;) {
       if (stop_.load(std::memory_order_relaxed)) return;
-      std::size_t first = cursor_.fetch_add(1);
-      if (first >= inputs_.Size()) return;
+      std::size_t taken = cursor_.fetch_add(1);
+      if (taken >= inputs_.Size()) return;
+      std::size_t first = stride_ == 1 ? taken : taken * stride_ % inputs_.Size();
       if (roles_[first] != Role::kFirst) continue;
       // The input whose output the next conversion in this chain replaces.
       std::uint32_t earlier = kEnd;
@@ -319,6 +321,16 @@ void Batch::Run(std::FILE* print) {
   std::size_t workers =
       std::clamp<std::size_t>(settings_.jobs, 1, std::max<std::size_t>(chains, 1));
   reporter_.StartProgress(total);
+  if (workers > 1 && !settings_.print) {
+    // Workers that take neighbouring files work in one folder and queue on
+    // its lock for every create and rename: 15 workers on 6,667 files in
+    // folders of 67 took 1.1 s, against 0.4 s when each next file is taken
+    // about n / workers places further on. The stride is prime to n, so
+    // every file is still taken once.
+    std::size_t n = inputs_.Size();
+    stride_ = n / workers + 1;
+    while (std::gcd(stride_, n) != 1) ++stride_;
+  }
 
   std::optional<Printer> printer;
   if (settings_.print)

@@ -88,7 +88,10 @@ class Batch {
   // input of its chain.
   std::vector<Role> roles_;
   std::vector<std::uint32_t> next_;
+  // Files are taken in the order 0, stride, 2 * stride, ... modulo their
+  // number.
   std::atomic<std::size_t> cursor_{0};
+  std::size_t stride_ = 1;
 };
 
 }  // namespace m2l

@@ -19,9 +19,10 @@ namespace {
 // fixes. The chains of the whole record are linked in one pass before coding
 // starts: the newest earlier position with the same hash is then known for
 // every position, and coding needs neither a hash nor an insertion step.
-// That pass and the wide comparison below made the coder about 1.6 times as
-// fast as one that inserted positions as it went (instructions and branch
-// misses counted with cachegrind on Japanese text).
+// With that pass, 16-bit links and the 8-byte comparison below, coding
+// Japanese text takes about 43% fewer instructions and a quarter fewer
+// branch misses than inserting each position while coding (cachegrind; see
+// docs/performance.md).
 constexpr unsigned kHashBits = 12;  // 4096 buckets: one per position of a full record
 constexpr std::size_t kHashSize = std::size_t{1} << kHashBits;
 constexpr std::uint32_t kThreeBytes = 0xFFFFFF;

@@ -35,6 +35,7 @@ void WriteRecordEntry(DocStream& stream, std::size_t offset, std::uint32_t index
 std::size_t DocStream::Read(std::span<std::uint8_t> out) {
   const std::size_t left = position_ < bytes_.size() ? bytes_.size() - position_ : 0;
   const std::size_t count = std::min(out.size(), left);
+  if (count == 0) return 0;
   std::memcpy(out.data(), bytes_.data() + position_, count);
   position_ += count;
   return count;

@@ -110,10 +110,9 @@ std::size_t TBuf::Compress() {
 }
 
 ETextTooLong::ETextTooLong(std::size_t text_length)
-    : Exception("テキストが長すぎます: 改行変換後 " + std::to_string(text_length) +
-                " バイトですが、PalmDoc データベースに入るテキストは " +
-                std::to_string(kMaxTextRecords) + " レコード (" + std::to_string(kMaxTextLength) +
-                " バイト) までです") {}
+    : Exception("text too long for a PalmDoc database: " + std::to_string(text_length) +
+                " bytes after line-end conversion; at most " + std::to_string(kMaxTextRecords) +
+                " records of text (" + std::to_string(kMaxTextLength) + " bytes) fit") {}
 
 std::uint32_t PalmDate(std::time_t t) {
   std::tm local{};

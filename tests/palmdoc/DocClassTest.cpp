@@ -115,26 +115,29 @@ INSTANTIATE_TEST_SUITE_P(Lengths, RecordSlicingTest,
                                          SliceCase{3 * kTextRecordSize + 5, 4}));
 
 TEST(DocClassTest, CompressedOffsetsFollowTheCompressedLengths) {
-  const std::string text = test::JapaneseText(3 * kTextRecordSize + 600);
-  const std::string stored = test::WithoutCrBeforeLf(text);
-  const std::string db = Build(text, true);
-  const std::size_t n = 4;
-  ASSERT_GT(stored.size(), 3 * kTextRecordSize);
-  ASSERT_LE(stored.size(), n * kTextRecordSize);
+  // A few records are compressed on the calling thread, a long text's on
+  // several; the bytes are the same.
+  for (const std::size_t records : {std::size_t{4}, std::size_t{200}}) {
+    SCOPED_TRACE(records);
+    const std::string text = test::JapaneseText((records - 1) * kTextRecordSize + 600);
+    const std::string stored = test::WithoutCrBeforeLf(text);
+    const std::string db = Build(text, true);
+    const std::size_t n = (stored.size() + kTextRecordSize - 1) / kTextRecordSize;
+    ASSERT_EQ(n >= 64, records >= 64);  // both sides of the threshold for threads
 
-  EXPECT_EQ(GetBE16(db, Record0Offset(n)), kVersionCompressed);
-  EXPECT_EQ(GetBE32(db, Record0Offset(n) + 4), stored.size());
-  std::size_t offset = FirstTextOffset(n);
-  for (std::size_t k = 1; k <= n; ++k) {
-    SCOPED_TRACE(k);
-    const std::string coded =
-        CompressRecord(stored.substr(kTextRecordSize * (k - 1), kTextRecordSize));
-    EXPECT_EQ(GetBE32(db, EntryOffset(k)), offset);
-    EXPECT_EQ(db.substr(offset, coded.size()), coded);
-    offset += coded.size();
+    EXPECT_EQ(GetBE16(db, Record0Offset(n)), kVersionCompressed);
+    EXPECT_EQ(GetBE32(db, Record0Offset(n) + 4), stored.size());
+    std::size_t offset = FirstTextOffset(n);
+    for (std::size_t k = 1; k <= n; ++k) {
+      const std::string coded =
+          CompressRecord(stored.substr(kTextRecordSize * (k - 1), kTextRecordSize));
+      ASSERT_EQ(GetBE32(db, EntryOffset(k)), offset) << k;
+      ASSERT_EQ(db.substr(offset, coded.size()), coded) << k;
+      offset += coded.size();
+    }
+    EXPECT_EQ(db.size(), offset);
+    EXPECT_EQ(ReadPalmDocText(db), stored);
   }
-  EXPECT_EQ(db.size(), offset);
-  EXPECT_EQ(ReadPalmDocText(db), stored);
 }
 
 struct LineEndCase {

@@ -1,0 +1,337 @@
+#include "Child.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace m2l::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kPeakProbe = M2L_BIN_DIR "/m2l_peak_probe";
+// Where the probe, and a function child, report the memory it took.
+constexpr int kMemoryReportFd = 3;
+
+// Exit status of a function child whose body raised.
+constexpr int kBodyRaised = 3;
+// Exit status of a child that could not be set up as the spec asks.
+constexpr int kSetupFailed = 126;
+
+const char* const kSanitizerOptions[] = {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"};
+
+// Copies of files that an unprivileged child must read but may not reach
+// (the sanitizers' suppressions inside a root-only work tree), in a folder
+// that the process which made it removes at its end; a forked child that
+// ends through exit() leaves it alone.
+class ReadableCopies {
+ public:
+  ~ReadableCopies() {
+    if (!folder_.empty() && ::getpid() == owner_) {
+      std::error_code ignored;
+      fs::remove_all(folder_, ignored);
+    }
+  }
+
+  std::string Copy(const std::string& path) {
+    if (folder_.empty()) {
+      std::string pattern = (fs::temp_directory_path() / "m2l-readable-XXXXXX").string();
+      if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
+      folder_ = pattern;
+      owner_ = ::getpid();
+      fs::permissions(folder_, fs::perms::owner_all | fs::perms::group_read |
+                                   fs::perms::group_exec | fs::perms::others_read |
+                                   fs::perms::others_exec);
+    }
+    const fs::path copy = folder_ / std::to_string(count_++);
+    fs::copy_file(path, copy);
+    fs::permissions(copy, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    return copy.string();
+  }
+
+ private:
+  fs::path folder_;
+  pid_t owner_ = 0;
+  int count_ = 0;
+};
+
+ReadableCopies& Copies() {
+  static ReadableCopies copies;
+  return copies;
+}
+
+// Sanitizer options (NAME=a=1:suppressions=/path:b=2) with every
+// suppressions file replaced by a copy that anyone may read.
+std::string WithReadableSuppressions(const std::string& entry) {
+  const std::size_t equals = entry.find('=');
+  std::string result = entry.substr(0, equals + 1);
+  std::string_view options = std::string_view(entry).substr(equals + 1);
+  bool first = true;
+  while (!options.empty() || first) {
+    const std::size_t colon = options.find(':');
+    std::string option(options.substr(0, colon));
+    options = colon == std::string_view::npos ? std::string_view() : options.substr(colon + 1);
+    if (option.starts_with("suppressions=")) {
+      option = "suppressions=" + Copies().Copy(option.substr(std::strlen("suppressions=")));
+    }
+    if (!first) result += ':';
+    result += option;
+    first = false;
+  }
+  return result;
+}
+
+std::string NameOf(const std::string& entry) { return entry.substr(0, entry.find('=')); }
+
+std::vector<std::string> ChildEnvironment(const ChildSpec& spec, bool drops_privileges) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    const std::string name = NameOf(entry);
+    bool removed = false;
+    for (const std::string& x : spec.unset) removed = removed || x == name;
+    for (const std::string& x : spec.env) removed = removed || NameOf(x) == name;
+    if (!removed) env.push_back(entry);
+  }
+  env.insert(env.end(), spec.env.begin(), spec.env.end());
+  if (drops_privileges) {
+    for (std::string& entry : env) {
+      for (const char* name : kSanitizerOptions) {
+        if (NameOf(entry) == name) entry = WithReadableSuppressions(entry);
+      }
+    }
+  }
+  return env;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (std::string& s : strings) pointers.push_back(s.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// Run in the child between fork and exec (or the body): only calls that are
+// safe there, as the parent has made every string before.
+bool SetUpChild(const ChildSpec& spec, bool drops_privileges) {
+  if (!spec.cwd.empty() && ::chdir(spec.cwd.c_str()) != 0) return false;
+  if (spec.file_size_limit) {
+    // Ignored, SIGXFSZ stays ignored across exec, and the write that passes
+    // the limit returns EFBIG as a full disk returns ENOSPC.
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0) return false;
+    limit.rlim_cur = *spec.file_size_limit;
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return false;
+  }
+  if (drops_privileges) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(UnprivilegedGid()) != 0 ||
+        ::setuid(UnprivilegedUid()) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The kernel's figure of a /proc/self/status line ("VmHWM:  1234 kB").
+long StatusKb(const char* name) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with(name)) return std::stol(line.substr(std::strlen(name)));
+  }
+  return 0;
+}
+
+// Lowers the high-water mark of the resident size to the present size (the
+// pages shared with the test since the fork); returns that size.
+long ResetPeak() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+  return StatusKb("VmRSS:");
+}
+
+unsigned long long ReadBytesOf(pid_t pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  std::string line;
+  while (std::getline(io, line)) {
+    if (line.starts_with("rchar:")) return std::stoull(line.substr(6));
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool RunningAsRoot() { return ::geteuid() == 0; }
+
+uid_t UnprivilegedUid() {
+  const passwd* nobody = ::getpwnam("nobody");
+  return nobody != nullptr ? nobody->pw_uid : 65534;
+}
+
+gid_t UnprivilegedGid() {
+  const passwd* nobody = ::getpwnam("nobody");
+  return nobody != nullptr ? nobody->pw_gid : 65534;
+}
+
+void GiveToUnprivileged(const fs::path& path) {
+  if (!RunningAsRoot()) return;
+  if (::lchown(path.c_str(), UnprivilegedUid(), UnprivilegedGid()) != 0) {
+    throw std::runtime_error("lchown " + path.string() + ": " + std::strerror(errno));
+  }
+}
+
+void OpenFolder(const fs::path& path, bool writable) {
+  fs::permissions(path, writable
+                            ? fs::perms::all
+                            : fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+}
+
+Child::Child(const ChildSpec& spec, const std::vector<std::string>& args) {
+  Start(spec, &args, nullptr);
+}
+
+Child::Child(const ChildSpec& spec, const std::function<std::string()>& body) {
+  Start(spec, nullptr, &body);
+}
+
+void Child::Start(const ChildSpec& spec, const std::vector<std::string>* args,
+                  const std::function<std::string()>* body) {
+  time_limit_seconds_ = spec.time_limit_seconds;
+  const bool drops_privileges = spec.unprivileged && RunningAsRoot();
+  int pipes[3][2];
+  for (auto& p : pipes) {
+    if (::pipe2(p, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  }
+  std::vector<std::string> env = ChildEnvironment(spec, drops_privileges);
+  std::vector<std::string> arg_strings = args != nullptr ? *args : std::vector<std::string>{};
+  if (args != nullptr && spec.measure_memory) arg_strings.insert(arg_strings.begin(), kPeakProbe);
+  std::vector<char*> argv = Pointers(arg_strings);
+  std::vector<char*> envp = Pointers(env);
+
+  pid_ = ::fork();
+  if (pid_ < 0) throw std::runtime_error("fork");
+  if (pid_ == 0) {
+    ::dup2(pipes[0][1], STDOUT_FILENO);
+    ::dup2(pipes[1][1], STDERR_FILENO);
+    if (spec.measure_memory) {
+      ::dup2(pipes[2][1], kMemoryReportFd);
+      ::fcntl(kMemoryReportFd, F_SETFD, 0);
+    }
+    const int null = ::open("/dev/null", O_RDONLY);
+    ::dup2(null, STDIN_FILENO);
+    // Before the user changes: the process's own /proc files are then
+    // still its own to write.
+    const long rss_at_fork = body != nullptr && spec.measure_memory ? ResetPeak() : 0;
+    if (!SetUpChild(spec, drops_privileges)) ::_exit(kSetupFailed);
+    if (args != nullptr) {
+      ::execve(argv[0], argv.data(), envp.data());
+      ::_exit(127);
+    }
+    environ = envp.data();
+    int status = 0;
+    try {
+      const std::string out = (*body)();
+      status = WriteAll(STDOUT_FILENO, out) ? 0 : kBodyRaised;
+    } catch (const std::exception& error) {
+      WriteAll(STDERR_FILENO, std::string("raised: ") + error.what() + "\n");
+      status = kBodyRaised;
+    }
+    if (spec.measure_memory) {
+      WriteAll(kMemoryReportFd, std::to_string(StatusKb("VmHWM:") - rss_at_fork) + "\n");
+    }
+    std::exit(status);
+  }
+  for (int i = 0; i < 3; ++i) {
+    ::close(pipes[i][1]);
+    fds_[i] = pipes[i][0];
+  }
+}
+
+Child::~Child() {
+  if (!waited_) {
+    Signal(SIGKILL);
+    Wait();
+  }
+}
+
+void Child::Signal(int number) const { ::kill(pid_, number); }
+
+bool Child::ReadSome(int timeout_ms) {
+  pollfd polls[3];
+  bool open = false;
+  for (int i = 0; i < 3; ++i) {
+    polls[i] = {fds_[i], POLLIN, 0};
+    open = open || fds_[i] >= 0;
+  }
+  if (!open) return false;
+  if (::poll(polls, 3, timeout_ms) <= 0) return true;
+  std::string* sinks[3] = {&result_.out, &result_.err, &memory_report_};
+  for (int i = 0; i < 3; ++i) {
+    if (polls[i].fd < 0 || polls[i].revents == 0) continue;
+    char buffer[65536];
+    const ssize_t n = ::read(polls[i].fd, buffer, sizeof buffer);
+    if (n > 0) {
+      sinks[i]->append(buffer, static_cast<std::size_t>(n));
+    } else if (n == 0 || errno != EINTR) {
+      ::close(fds_[i]);
+      fds_[i] = -1;
+    }
+  }
+  return true;
+}
+
+ChildResult Child::Wait() {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::seconds(time_limit_seconds_);
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0 && !result_.timed_out) {
+      result_.timed_out = true;
+      Signal(SIGKILL);
+    }
+    if (!ReadSome(left > 0 ? static_cast<int>(left) : 100)) break;
+  }
+  // The ended child's accounting is read before it is reaped.
+  siginfo_t info{};
+  while (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+  }
+  result_.read_bytes = ReadBytesOf(pid_);
+  int status = 0;
+  rusage usage{};
+  while (::wait4(pid_, &status, 0, &usage) < 0 && errno == EINTR) {
+  }
+  waited_ = true;
+  if (WIFEXITED(status)) result_.exit_status = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result_.term_signal = WTERMSIG(status);
+  result_.peak_rss_kb = memory_report_.empty() ? usage.ru_maxrss : std::stol(memory_report_);
+  return result_;
+}
+
+}  // namespace m2l::test

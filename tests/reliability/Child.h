@@ -1,0 +1,94 @@
+#pragma once
+
+#include <sys/resource.h>
+#include <sys/types.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace m2l::test {
+
+// The conditions a fault-injection child runs under. Everything is set up in
+// the child after the fork and before it runs the program or the function.
+struct ChildSpec {
+  std::string cwd;                        // empty: the test's own folder
+  std::vector<std::string> env;           // NAME=VALUE, added or replacing
+  std::vector<std::string> unset;         // names removed from the environment
+  bool unprivileged = false;              // as root: run as "nobody", groups dropped
+  std::optional<rlim_t> file_size_limit;  // RLIMIT_FSIZE, with SIGXFSZ ignored,
+                                          // so a write beyond it fails with EFBIG
+  int time_limit_seconds = 60;            // then the child is killed
+  // Measure the memory that the child's own work takes (see peak_rss_kb).
+  // A program then runs under m2l_peak_probe, so signals reach the probe.
+  bool measure_memory = false;
+};
+
+struct ChildResult {
+  int exit_status = -1;  // -1 when the child was killed
+  int term_signal = 0;
+  bool timed_out = false;
+  std::string out;
+  std::string err;
+  // With measure_memory, the peak resident size of the child's own work: a
+  // program's own peak, or how far a function child's high-water mark rose
+  // above what it had at the fork. Otherwise wait4's figure, which counts
+  // the pages the child inherited from the test at the fork.
+  long peak_rss_kb = 0;
+  // Every byte the child and the children it waited for read with read()
+  // and its kin, from the kernel's accounting (/proc/PID/io, rchar).
+  unsigned long long read_bytes = 0;
+};
+
+// A started child whose standard output and error are collected until it
+// ends. A function child's returned text is its standard output; it ends
+// with exit(0), so the leak check runs in it, or with 3 when it raised (the
+// message on standard error).
+class Child {
+ public:
+  Child(const ChildSpec& spec, const std::vector<std::string>& args);  // args[0]: the program
+  Child(const ChildSpec& spec, const std::function<std::string()>& body);
+  ~Child();
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  void Signal(int number) const;
+  // Collects the rest of the output and waits for the end, killing the child
+  // when the time limit is reached.
+  ChildResult Wait();
+
+ private:
+  void Start(const ChildSpec& spec, const std::vector<std::string>* args,
+             const std::function<std::string()>* body);
+  bool ReadSome(int timeout_ms);
+
+  pid_t pid_ = -1;
+  int fds_[3] = {-1, -1, -1};  // standard output, standard error, memory report
+  std::string memory_report_;
+  int time_limit_seconds_ = 0;
+  ChildResult result_;
+  bool waited_ = false;
+};
+
+inline ChildResult RunChild(const ChildSpec& spec, const std::vector<std::string>& args) {
+  return Child(spec, args).Wait();
+}
+inline ChildResult RunChild(const ChildSpec& spec, const std::function<std::string()>& body) {
+  return Child(spec, body).Wait();
+}
+
+// The user an unprivileged child runs as, when the tests run as root.
+bool RunningAsRoot();
+uid_t UnprivilegedUid();
+gid_t UnprivilegedGid();
+
+// Gives a path to the user an unprivileged child runs as (a no-op unless root).
+void GiveToUnprivileged(const std::filesystem::path& path);
+
+// A folder that an unprivileged child may enter and read (mode 0755), or also
+// write (0777).
+void OpenFolder(const std::filesystem::path& path, bool writable);
+
+}  // namespace m2l::test

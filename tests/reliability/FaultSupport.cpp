@@ -1,0 +1,225 @@
+#include "FaultSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <stdexcept>
+
+#include "convert/Conversion.h"
+#include "platform/Clock.h"
+#include "platform/TextEncoding.h"
+#include "recipe/RciClass.h"
+#include "support/RciWriter.h"
+
+namespace m2l::test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Hiragana (Shift-JIS 82 9F .. 82 F1) in an order that a linear congruential
+// generator picks, so that the compressor finds few repeats.
+std::string PoorlyCompressibleText(std::size_t bytes) {
+  constexpr int kHiraganaCount = 0xF1 - 0x9F + 1;
+  constexpr int kCharactersPerLine = 38;
+  std::string text;
+  std::uint32_t x = 12345;
+  int on_line = 0;
+  while (text.size() < bytes) {
+    x = x * 1103515245u + 12345u;
+    text += '\x82';
+    text += static_cast<char>(0x9F + (x >> 16) % kHiraganaCount);
+    if (++on_line == kCharactersPerLine) {
+      text += "\r\n";
+      on_line = 0;
+    }
+  }
+  return text;
+}
+
+RciRecipe BaseRecipe(const std::string& dish_utf8) {
+  RciRecipe r;
+  r.DishName = Sjis(dish_utf8);
+  r.CatchPhrase = Sjis("ご飯がすすむ");
+  r.Servings = 2;
+  r.Entries.push_back(Material(Sjis("鶏もも肉"), Sjis("２枚")));
+  r.Steps.push_back({Sjis("皮目から焼く。"), {}});
+  r.Steps.push_back({Sjis("たれを絡める。\r\n火を止める。"), {}});
+  return r;
+}
+
+const std::string kOldBytes = "old database that must stay as it is. ";
+
+constexpr fs::perms kReadable =
+    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+constexpr fs::perms kWritable =
+    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+constexpr fs::perms kEnterable =
+    fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+
+}  // namespace
+
+std::string RecipeFile(const std::string& dish_utf8, std::size_t text_bytes) {
+  RciRecipe r = BaseRecipe(dish_utf8);
+  if (text_bytes > 0) {
+    r.AdditionalFlag = 1;
+    r.Additional.Bytes = PoorlyCompressibleText(text_bytes);
+  }
+  return BuildRciFile(r);
+}
+
+std::string DamagedRecipeFile(Damage damage) {
+  RciRecipe r = BaseRecipe("壊れた料理");
+  switch (damage) {
+    case Damage::kBlock2Cut:
+      r.Block2Cut = 3;  // in the middle of the entry count
+      break;
+    case Damage::kBadPhoto:
+      r.DishPhotoFlag = 1;
+      r.DishPhoto.Bytes = "not a JPEG picture at all";
+      break;
+    case Damage::kBlock1PastEnd:
+      r.Block1Length = 1 << 20;
+      break;
+    case Damage::kWrongSignature:
+      r.Signature = "Not a recipe file at all!!";
+      break;
+    case Damage::kEmpty:
+      return "";
+  }
+  return BuildRciFile(r);
+}
+
+std::string SkipReason(Damage damage) {
+  return damage == Damage::kWrongSignature || damage == Damage::kEmpty ? "not a recipe file"
+                                                                       : "damaged contents";
+}
+
+std::string ExpectedDatabase(const std::string& recipe_path, bool use_compression) {
+  TRecipeManagement recipe;
+  if (!recipe.LoadFromFile(recipe_path)) throw std::runtime_error("does not load: " + recipe_path);
+  return BuildRecipeDatabase(recipe, use_compression, FixedClock(kEpoch));
+}
+
+void PutFile(const fs::path& path, std::string_view bytes, fs::perms mode) {
+  fs::create_directories(path.parent_path());
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
+  }
+  fs::permissions(path, mode);
+}
+
+std::vector<std::string> Listing(const fs::path& root) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (!fs::is_directory(entry.symlink_status())) {
+      names.push_back(entry.path().lexically_relative(root).string());
+    }
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+ChildSpec WithoutScreen(const fs::path& runtime_dir) {
+  ChildSpec spec;
+  spec.unset = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+  spec.env = {"XDG_RUNTIME_DIR=" + runtime_dir.string(), kEpochSetting};
+  return spec;
+}
+
+fs::path MakeRuntimeDir(const fs::path& path, bool unprivileged) {
+  fs::create_directories(path);
+  fs::permissions(path, fs::perms::owner_all);
+  if (unprivileged) GiveToUnprivileged(path);
+  return path;
+}
+
+std::string OpenError(const std::string& path) { return "ファイル " + path + " は開けません"; }
+std::string CreateError(const std::string& path) {
+  return "ファイル " + path + " を作成できません";
+}
+std::string WriteError() { return "ストリームへの書き込みエラー"; }
+
+OutputFaultScene::OutputFaultScene(const OutputFaultCase& c, bool recipe_inside)
+    : case_(c), recipe_inside_(recipe_inside) {
+  OpenFolder(Scratch(), /*writable=*/false);
+  const bool missing = c.fault == OutputFault::kMissingFolder;
+  out_dir_ = Scratch() / (missing ? "nowhere" : "out");
+  const fs::path recipe_dir = recipe_inside ? out_dir_ : Scratch() / "in";
+  fs::create_directories(recipe_dir);
+  OpenFolder(recipe_dir, /*writable=*/true);
+  if (!missing) {
+    fs::create_directories(out_dir_);
+    OpenFolder(out_dir_, /*writable=*/true);
+  }
+  recipe_ = (recipe_dir / "a.rci").string();
+  output_ = (out_dir_ / "a.prc").string();
+  PutFile(recipe_, RecipeFile("肉じゃが", 40000));
+  if (ExpectedDatabase(recipe_).size() < 2 * kFileSizeLimit) {
+    throw std::runtime_error("the database must be longer than the file-size limit");
+  }
+  if (c.old_size) {
+    std::string old;
+    while (old.size() < *c.old_size) old += kOldBytes;
+    old.resize(*c.old_size);
+    old_bytes_ = old;
+    const fs::perms mode = c.fault == OutputFault::kReadOnlyOutput ? kReadable
+                           : c.fault == OutputFault::kClosedFolderFullDisk
+                               ? kReadable | kWritable
+                               : kReadable | fs::perms::owner_write;
+    PutFile(output_, old, mode);
+  }
+  // Owned by root, 0755 holds the unprivileged child out; a test run as an
+  // ordinary user closes the folder to itself (0555).
+  if (c.fault == OutputFault::kClosedFolder || c.fault == OutputFault::kClosedFolderFullDisk) {
+    fs::permissions(out_dir_, kReadable | kEnterable |
+                                  (RunningAsRoot() ? fs::perms::owner_write : fs::perms::none));
+  }
+}
+
+OutputFaultScene::~OutputFaultScene() {
+  std::error_code ignored;
+  fs::permissions(out_dir_, fs::perms::owner_all, fs::perm_options::add, ignored);
+}
+
+ChildSpec OutputFaultScene::Conditions(ChildSpec spec) const {
+  spec.cwd = Scratch().string();
+  spec.unprivileged = case_.fault == OutputFault::kClosedFolder ||
+                      case_.fault == OutputFault::kReadOnlyOutput ||
+                      case_.fault == OutputFault::kClosedFolderFullDisk;
+  if (FullDisk()) spec.file_size_limit = kFileSizeLimit;
+  return spec;
+}
+
+bool OutputFaultScene::FullDisk() const {
+  return case_.fault == OutputFault::kFileSizeLimit ||
+         case_.fault == OutputFault::kClosedFolderFullDisk;
+}
+
+std::string OutputFaultScene::Message() const {
+  return FullDisk() ? WriteError() : CreateError(output_);
+}
+
+bool OutputFaultScene::OldOutputKept() const {
+  return !old_bytes_ || (fs::is_regular_file(output_) && ReadFileBytes(output_) == *old_bytes_);
+}
+
+void OutputFaultScene::ExpectNothingLost() const {
+  if (case_.fault == OutputFault::kMissingFolder) {
+    EXPECT_FALSE(fs::exists(out_dir_)) << "the output folder was made";
+    return;
+  }
+  std::vector<std::string> expected;
+  if (old_bytes_) expected.push_back("a.prc");
+  if (recipe_inside_) expected.push_back("a.rci");
+  EXPECT_EQ(Listing(out_dir_), expected);
+  if (old_bytes_) {
+    EXPECT_EQ(ReadFileBytes(output_), *old_bytes_) << "the old output changed";
+  }
+}
+
+}  // namespace m2l::test

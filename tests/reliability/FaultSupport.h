@@ -1,0 +1,158 @@
+#pragma once
+
+#include <sys/resource.h>
+
+#include <ctime>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Child.h"
+#include "support/ScratchFile.h"
+
+namespace m2l::test {
+
+// Dates of every database the programs write here (SOURCE_DATE_EPOCH).
+inline constexpr std::time_t kEpoch = 946684800;  // 2000-01-01 00:00:00 UTC
+inline const std::string kEpochSetting = "SOURCE_DATE_EPOCH=" + std::to_string(kEpoch);
+inline const std::string kRci2prc = M2L_BIN_DIR "/rci2prc";
+inline const std::string kMirel2lekto = M2L_BIN_DIR "/mirel2lekto";
+
+// A recipe file with the dish name and about text_bytes of additional
+// information that the PalmDoc scheme hardly compresses, so that the
+// database is about as long.
+std::string RecipeFile(const std::string& dish_utf8, std::size_t text_bytes = 0);
+
+// The ways a recipe file is damaged in the batch tests, and the reason rci2prc
+// gives for skipping it.
+enum class Damage { kBlock2Cut, kBadPhoto, kBlock1PastEnd, kWrongSignature, kEmpty };
+inline constexpr Damage kDamages[] = {Damage::kBlock2Cut, Damage::kBadPhoto, Damage::kBlock1PastEnd,
+                                      Damage::kWrongSignature, Damage::kEmpty};
+std::string DamagedRecipeFile(Damage damage);
+std::string SkipReason(Damage damage);
+
+// The database the conversion core builds for the recipe file, dated kEpoch.
+std::string ExpectedDatabase(const std::string& recipe_path, bool use_compression = true);
+
+// Writes a file (making its folders) and gives it the mode.
+void PutFile(const std::filesystem::path& path, std::string_view bytes,
+             std::filesystem::perms mode = std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::owner_write |
+                                           std::filesystem::perms::group_read |
+                                           std::filesystem::perms::others_read);
+
+// Every file, link or other non-folder entry under root, relative to it and
+// sorted; temporary files of an atomic write show as ".name.XXXXXX".
+std::vector<std::string> Listing(const std::filesystem::path& root);
+
+// The environment of mirel2lekto run without a screen: no display, Qt's own
+// choice of platform, a private runtime folder, fixed dates.
+ChildSpec WithoutScreen(const std::filesystem::path& runtime_dir);
+
+// A private runtime folder (mode 0700) for a child, owned by the user the
+// child runs as.
+std::filesystem::path MakeRuntimeDir(const std::filesystem::path& path, bool unprivileged);
+
+// The system's messages.
+std::string OpenError(const std::string& path);    // ファイル %s は開けません
+std::string CreateError(const std::string& path);  // ファイル %s を作成できません
+std::string WriteError();                          // ストリームへの書き込みエラー
+
+// ---- Faults while the output is written ----------------------------------
+
+enum class OutputFault {
+  kMissingFolder,   // the output folder does not exist
+  kClosedFolder,    // the folder may not be written; the target does not exist yet
+  kReadOnlyOutput,  // an old output the user may not write, in a writable folder
+  kFileSizeLimit,   // writes fail with EFBIG after a short write, as on a full disk
+  // The folder may not be written but the old output may, so no temporary
+  // file can be made; and the disk is full.
+  kClosedFolderFullDisk,
+};
+
+// Below the database's size, so that the write stops in its middle.
+inline constexpr rlim_t kFileSizeLimit = 8192;
+
+// Writing in place, for want of a temporary file, truncates the old output
+// before the write that fails.
+inline constexpr char kInPlaceWriteLosesOldOutput[] =
+    "in a folder closed to the user, WriteFileReplacing writes a writable old output in place "
+    "(O_TRUNC), and a write that then fails leaves it cut short";
+
+struct OutputFaultCase {
+  const char* name;
+  OutputFault fault;
+  std::optional<std::size_t> old_size;  // an old output of this many bytes is there
+  // A fault known to lose the old output, not yet mended: the test is
+  // skipped with this text while the old output is lost.
+  const char* known_fault = nullptr;
+};
+
+inline void PrintTo(const OutputFaultCase& c, std::ostream* os) { *os << c.name; }
+
+// The cases, each program's tests taking those its route can meet.
+inline constexpr OutputFaultCase kMissingFolderCase{"MissingFolder", OutputFault::kMissingFolder,
+                                                    std::nullopt};
+inline constexpr OutputFaultCase kClosedFolderCase{"ClosedFolder", OutputFault::kClosedFolder,
+                                                   std::nullopt};
+inline constexpr OutputFaultCase kReadOnlyOutputCase{"ReadOnlyOldOutput",
+                                                     OutputFault::kReadOnlyOutput, 3000};
+inline constexpr OutputFaultCase kFullDiskCases[] = {
+    {"FullDiskNoOldOutput", OutputFault::kFileSizeLimit, std::nullopt},
+    {"FullDiskOldOutputBelowLimit", OutputFault::kFileSizeLimit, kFileSizeLimit / 4},
+    {"FullDiskOldOutputAboveLimit", OutputFault::kFileSizeLimit, 3 * kFileSizeLimit},
+};
+inline constexpr OutputFaultCase kClosedFolderFullDiskCase{
+    "ClosedFolderFullDisk", OutputFault::kClosedFolderFullDisk, 3 * kFileSizeLimit,
+    kInPlaceWriteLosesOldOutput};
+
+// Skips the test while a known fault loses the old output; the other checks
+// have been made before.
+#define M2L_SKIP_WHILE_KNOWN_FAULT(scene, c)                    \
+  if ((c).known_fault != nullptr && !(scene).OldOutputKept()) { \
+    GTEST_SKIP() << "known fault: " << (c).known_fault;         \
+  }
+
+// One output fault made in a scratch folder: a recipe a.rci, its output a.prc
+// in the output folder, and the old output if the case has one.
+class OutputFaultScene {
+ public:
+  // recipe_inside: the recipe lies in the output folder, as for the window
+  // program's command line, which writes beside the recipe.
+  OutputFaultScene(const OutputFaultCase& c, bool recipe_inside);
+  ~OutputFaultScene();
+  OutputFaultScene(const OutputFaultScene&) = delete;
+  OutputFaultScene& operator=(const OutputFaultScene&) = delete;
+
+  // The child's conditions: unprivileged for the permission faults, the
+  // file-size limit for the full disks.
+  ChildSpec Conditions(ChildSpec spec = {}) const;
+  // The system's message for the fault.
+  std::string Message() const;
+  // The old output byte for byte (or still no output), and no other file in
+  // the output folder: no temporary file, no partial output.
+  void ExpectNothingLost() const;
+  // The old output (if any) is still there byte for byte.
+  bool OldOutputKept() const;
+
+  const std::filesystem::path& Scratch() const { return scratch_.Path(); }
+  std::string OutDir() const { return out_dir_.string(); }
+  const std::string& Recipe() const { return recipe_; }
+  const std::string& Output() const { return output_; }
+
+ private:
+  bool FullDisk() const;
+
+  OutputFaultCase case_;
+  ScratchDir scratch_;
+  std::filesystem::path out_dir_;
+  std::string recipe_;
+  std::string output_;
+  std::optional<std::string> old_bytes_;
+  bool recipe_inside_;
+};
+
+}  // namespace m2l::test

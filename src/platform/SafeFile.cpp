@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <mutex>
@@ -132,11 +133,49 @@ class TemporaryFile {
   std::string path_;
 };
 
-// What a direct create would do: empty the file, or make it, then write.
+bool WriteAllAt(int fd, std::string_view bytes, off_t offset) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+    offset += n;
+  }
+  return true;
+}
+
+// What a direct create would do, when no temporary file can be used, but
+// without destroying the old contents when the disk fills up: the part of the
+// new bytes beyond the old end is written first, so a full disk is met while
+// the old bytes are still whole (the file is then cut back to them); only then
+// are the old bytes overwritten, which needs no new space, and the file is cut
+// to its new length. A file this call created is removed again on failure.
+// Devices and pipes are simply written.
 void WriteInPlace(const std::string& path, const std::string& target, std::string_view bytes) {
-  Descriptor fd(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kCreateMode));
+  const int raw = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kCreateMode);
+  const bool created = raw >= 0;
+  Descriptor fd(created ? raw : ::open(target.c_str(), O_WRONLY | O_CLOEXEC));
   if (fd.Get() < 0) throw EFCreateError(path);
-  if (!WriteAll(fd.Get(), bytes) || !fd.Close()) throw EWriteError();
+  struct stat st;
+  if (::fstat(fd.Get(), &st) != 0) throw EFCreateError(path);
+  if (!S_ISREG(st.st_mode)) {
+    if (!WriteAll(fd.Get(), bytes) || !fd.Close()) throw EWriteError();
+    return;
+  }
+  const auto fail = [&] {
+    if (created) ::unlink(target.c_str());
+    throw EWriteError();
+  };
+  const std::size_t old_size = static_cast<std::size_t>(st.st_size);
+  if (bytes.size() > old_size &&
+      !WriteAllAt(fd.Get(), bytes.substr(old_size), static_cast<off_t>(old_size))) {
+    (void)::ftruncate(fd.Get(), static_cast<off_t>(old_size));
+    fail();
+  }
+  if (!WriteAllAt(fd.Get(), bytes.substr(0, std::min(old_size, bytes.size())), 0) ||
+      ::ftruncate(fd.Get(), static_cast<off_t>(bytes.size())) != 0 || !fd.Close()) {
+    fail();
+  }
 }
 
 // A temporary file that could not be made for want of space or descriptors:

@@ -76,19 +76,10 @@ enum class OutputFault {
 // Below the database's size, so that the write stops in its middle.
 inline constexpr rlim_t kFileSizeLimit = 8192;
 
-// Writing in place, for want of a temporary file, truncates the old output
-// before the write that fails.
-inline constexpr char kInPlaceWriteLosesOldOutput[] =
-    "in a folder closed to the user, WriteFileReplacing writes a writable old output in place "
-    "(O_TRUNC), and a write that then fails leaves it cut short";
-
 struct OutputFaultCase {
   const char* name;
   OutputFault fault;
   std::optional<std::size_t> old_size;  // an old output of this many bytes is there
-  // A fault known to lose the old output, not yet mended: the test is
-  // skipped with this text while the old output is lost.
-  const char* known_fault = nullptr;
 };
 
 inline void PrintTo(const OutputFaultCase& c, std::ostream* os) { *os << c.name; }
@@ -106,15 +97,7 @@ inline constexpr OutputFaultCase kFullDiskCases[] = {
     {"FullDiskOldOutputAboveLimit", OutputFault::kFileSizeLimit, 3 * kFileSizeLimit},
 };
 inline constexpr OutputFaultCase kClosedFolderFullDiskCase{
-    "ClosedFolderFullDisk", OutputFault::kClosedFolderFullDisk, 3 * kFileSizeLimit,
-    kInPlaceWriteLosesOldOutput};
-
-// Skips the test while a known fault loses the old output; the other checks
-// have been made before.
-#define M2L_SKIP_WHILE_KNOWN_FAULT(scene, c)                    \
-  if ((c).known_fault != nullptr && !(scene).OldOutputKept()) { \
-    GTEST_SKIP() << "known fault: " << (c).known_fault;         \
-  }
+    "ClosedFolderFullDisk", OutputFault::kClosedFolderFullDisk, 3 * kFileSizeLimit};
 
 // One output fault made in a scratch folder: a recipe a.rci, its output a.prc
 // in the output folder, and the old output if the case has one.

@@ -26,7 +26,6 @@ TEST_P(Rci2prcOutputFaultTest, NamesTheFileWithTheSystemsMessageAndLosesNothing)
   EXPECT_EQ(run.exit_status, 1) << run.err;
   EXPECT_EQ(run.err, "rci2prc: " + scene.Recipe() + ": " + scene.Message() +
                          "\nrci2prc: 0 converted, 0 skipped, 1 failed\n");
-  M2L_SKIP_WHILE_KNOWN_FAULT(scene, GetParam());
   scene.ExpectNothingLost();
 }
 

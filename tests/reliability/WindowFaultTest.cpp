@@ -55,7 +55,6 @@ TEST_P(Mirel2lektoOutputFaultTest, OneLineWithTheSystemsMessageAndNothingLost) {
   EXPECT_FALSE(run.timed_out);
   EXPECT_EQ(run.exit_status, 1) << run.err;
   EXPECT_EQ(run.err, scene.Message() + "\n");
-  M2L_SKIP_WHILE_KNOWN_FAULT(scene, GetParam());
   scene.ExpectNothingLost();
   // The settings are written at the end all the same.
   EXPECT_TRUE(fs::is_regular_file(copy.SettingsFile()));
@@ -81,7 +80,6 @@ TEST_P(DropOutputFaultTest, ErrorBoxWithTheSystemsMessageAndNothingLost) {
   EXPECT_FALSE(run.timed_out);
   EXPECT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(run.out, scene.Message() + "\n");
-  M2L_SKIP_WHILE_KNOWN_FAULT(scene, GetParam());
   scene.ExpectNothingLost();
 }
 

@@ -2,10 +2,6 @@
 
 #include <unistd.h>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -27,12 +23,6 @@ constexpr int kExitConverted = 0;
 constexpr int kExitIncomplete = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitSignalBase = 128;
-
-// Large buffers (a decoded photograph, a file's bytes, a database) are taken
-// from the system and given back when freed. glibc raises this threshold
-// after freeing the first such buffer, and from then on they stay in the
-// workers' heaps, so that the peak memory grew with the number of files.
-constexpr int kLargeBufferBytes = 128 * 1024;
 
 void WriteTo(std::FILE* out, const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), out);
@@ -72,9 +62,6 @@ unsigned DefaultJobs() {
 }
 
 int RunRci2prc(std::span<const char* const> args) {
-#ifdef __GLIBC__
-  mallopt(M_MMAP_THRESHOLD, kLargeBufferBytes);
-#endif
   StopSignals signals;
   try {
     Options options;

@@ -95,10 +95,8 @@ class Rci2prcTest : public ::testing::Test {
     std::vector<std::string> names;
     fs::path root = rel.empty() ? scratch_.Path() : Abs(rel);
     for (const auto& e : fs::recursive_directory_iterator(root)) {
-      if (!e.is_directory(), true) {
-        if (!fs::is_directory(e.symlink_status()))
-          names.push_back(e.path().lexically_relative(root).string());
-      }
+      if (!fs::is_directory(e.symlink_status()))
+        names.push_back(e.path().lexically_relative(root).string());
     }
     std::sort(names.begin(), names.end());
     return names;

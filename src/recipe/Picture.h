@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "recipe/PixelAllocator.h"
+
 namespace m2l {
 
 // A decoded raster image, or nothing. Pixels are rows of Width * Components
@@ -12,7 +14,7 @@ struct Picture {
   int Width = 0;
   int Height = 0;
   int Components = 0;
-  std::vector<std::uint8_t> Pixels;
+  std::vector<std::uint8_t, PixelAllocator<std::uint8_t>> Pixels;
 
   bool Empty() const { return Width == 0 || Height == 0; }
   void Clear() { *this = Picture{}; }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <memory>
+#include <optional>
 #include <thread>
 
 #include "palmdoc/PalmDocCompressor.h"
@@ -138,20 +140,36 @@ constexpr std::size_t kRecordsPerThread = 32;
 // Each record is compressed by itself, so splitting the records among threads
 // gives the bytes of the serial loop. An error on a thread (memory running
 // out) is raised on the calling one.
-std::vector<TBBuffer> CompressRecordsAhead(const std::string& text, std::size_t n) {
-  std::vector<TBBuffer> coded(n);
+// The coded records of a long text, each in a slot of the worst-case size.
+struct CodedRecords {
+  std::unique_ptr<std::uint8_t[]> slots;
+  std::vector<std::size_t> sizes;
+
+  std::span<const std::uint8_t> Record(std::size_t k) const {
+    return {slots.get() + k * kMaxCodedRecord, sizes[k]};
+  }
+  static constexpr std::size_t kMaxCodedRecord = MaxCompressedSize(kTextRecordSize);
+};
+
+CodedRecords CompressRecordsAhead(const std::string& text, std::size_t n) {
+  // One buffer for all records, allocated here: threads that allocated each
+  // record's bytes themselves grew their own heaps and queued on the
+  // process's memory map, which took a third of a 10 MB document's time.
+  CodedRecords coded{
+      std::make_unique_for_overwrite<std::uint8_t[]>(n * CodedRecords::kMaxCodedRecord),
+      std::vector<std::size_t>(n)};
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   const std::size_t threads =
       std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, n / kRecordsPerThread);
   std::vector<std::exception_ptr> errors(threads);
   auto work = [&](std::size_t t) {
     try {
-      TBuf buf;
       for (std::size_t k = t; k < n; k += threads) {
         const std::size_t begin = k * kTextRecordSize;
         const std::size_t size = std::min(kTextRecordSize, text.size() - begin);
-        buf.Bytes.assign(text.begin() + begin, text.begin() + begin + size);
-        buf.Compress();
-        coded[k] = std::move(buf.Bytes);
+        coded.sizes[k] = CompressRecordInto(
+            {bytes + begin, size},
+            {coded.slots.get() + k * CodedRecords::kMaxCodedRecord, CodedRecords::kMaxCodedRecord});
       }
     } catch (...) {
       errors[t] = std::current_exception();
@@ -239,7 +257,7 @@ std::string TPalmDoc::BuildDatabase() {
 
   // A long text has its records compressed ahead, on several threads; the
   // loop below then writes them in order.
-  std::vector<TBBuffer> ahead;
+  std::optional<CodedRecords> ahead;
   if (UseCompression && n >= kParallelRecords) ahead = CompressRecordsAhead(text.Bytes(), n);
 
   TBBuffer slice(kTextRecordSize);
@@ -252,8 +270,8 @@ std::string TPalmDoc::BuildDatabase() {
 
     const std::size_t count = ReadBytes(text, slice);
     if (count == 0) break;
-    if (!ahead.empty()) {
-      WriteBytes(out, ahead[k - 1]);
+    if (ahead) {
+      out.Write(ahead->Record(k - 1));
       continue;
     }
     buf.SetData(slice, count);

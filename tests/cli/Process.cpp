@@ -40,11 +40,11 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
 
 }  // namespace
 
-Process::Process(const ProcessSpec& spec) {
+Process::Process(const ProcessOptions& options) {
   int out_pipe[2];
   int err_pipe[2];
   if (pipe2(out_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-  if (spec.stderr_terminal) {
+  if (options.stderr_terminal) {
     if (openpty(&err_pipe[0], &err_pipe[1], nullptr, nullptr, nullptr) != 0)
       throw std::runtime_error("openpty");
     fcntl(err_pipe[0], F_SETFD, FD_CLOEXEC);
@@ -53,8 +53,8 @@ Process::Process(const ProcessSpec& spec) {
     throw std::runtime_error("pipe");
   }
   // Everything the child needs is made before the fork.
-  std::vector<std::string> args = spec.args;
-  std::vector<std::string> env = ChildEnvironment(spec.env);
+  std::vector<std::string> args = options.args;
+  std::vector<std::string> env = ChildEnvironment(options.env);
   std::vector<char*> argv = Pointers(args);
   std::vector<char*> envp = Pointers(env);
 
@@ -65,9 +65,9 @@ Process::Process(const ProcessSpec& spec) {
     dup2(err_pipe[1], STDERR_FILENO);
     int null = open("/dev/null", O_RDONLY);
     dup2(null, STDIN_FILENO);
-    if (!spec.cwd.empty() && chdir(spec.cwd.c_str()) != 0) _exit(126);
-    if (spec.gid && (setgroups(0, nullptr) != 0 || setgid(*spec.gid) != 0)) _exit(126);
-    if (spec.uid && setuid(*spec.uid) != 0) _exit(126);
+    if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
+    if (options.gid && (setgroups(0, nullptr) != 0 || setgid(*options.gid) != 0)) _exit(126);
+    if (options.uid && setuid(*options.uid) != 0) _exit(126);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
@@ -127,6 +127,6 @@ ProcessResult Process::Wait() {
   return result_;
 }
 
-ProcessResult RunProcess(const ProcessSpec& spec) { return Process(spec).Wait(); }
+ProcessResult RunProcess(const ProcessOptions& options) { return Process(options).Wait(); }
 
 }  // namespace m2l::test

@@ -9,7 +9,7 @@
 namespace m2l::test {
 
 // How to start a program.
-struct ProcessSpec {
+struct ProcessOptions {
   std::vector<std::string> args;  // args[0] is the program's path
   std::string cwd;                // empty: the test's own
   std::vector<std::string> env;   // NAME=VALUE added to (or replacing in) the test's environment
@@ -31,7 +31,7 @@ struct ProcessResult {
 // A started program whose output is collected until it ends.
 class Process {
  public:
-  explicit Process(const ProcessSpec& spec);
+  explicit Process(const ProcessOptions& options);
   ~Process();
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;
@@ -53,7 +53,7 @@ class Process {
   bool waited_ = false;
 };
 
-// Starts spec and waits for its end.
-ProcessResult RunProcess(const ProcessSpec& spec);
+// Starts the program that options name and waits for its end.
+ProcessResult RunProcess(const ProcessOptions& options);
 
 }  // namespace m2l::test

@@ -110,16 +110,16 @@ class Rci2prcTest : public ::testing::Test {
   }
 
   // rci2prc with args, run in the scratch folder with the dates fixed.
-  ProcessSpec Spec(std::vector<std::string> args) const {
-    ProcessSpec spec;
+  ProcessOptions Options(std::vector<std::string> args) const {
+    ProcessOptions options;
     args.insert(args.begin(), kProgram);
-    spec.args = std::move(args);
-    spec.cwd = scratch_.Path().string();
-    spec.env.push_back(kEpochSetting);
-    return spec;
+    options.args = std::move(args);
+    options.cwd = scratch_.Path().string();
+    options.env.push_back(kEpochSetting);
+    return options;
   }
   ProcessResult Run(std::vector<std::string> args) const {
-    return RunProcess(Spec(std::move(args)));
+    return RunProcess(Options(std::move(args)));
   }
 
   ScratchDir scratch_;
@@ -298,18 +298,18 @@ TEST_F(Rci2prcTest, UnwritableOutputFolderFailsEachFileAndLeavesNothing) {
   Put("in/a.rci", RecipeBytes("一"));
   Put("in/b.rci", RecipeBytes("二"));
   MakeDir("locked");
-  ProcessSpec spec = Spec({"-j1", "-o", "locked", "in"});
+  ProcessOptions options = Options({"-j1", "-o", "locked", "in"});
   if (geteuid() == 0) {
     // Root writes anywhere: run as an unprivileged user, for whom the
     // root-owned folder is read-only.
     passwd* nobody = getpwnam("nobody");
     ASSERT_NE(nobody, nullptr);
-    spec.uid = nobody->pw_uid;
-    spec.gid = nobody->pw_gid;
+    options.uid = nobody->pw_uid;
+    options.gid = nobody->pw_gid;
   } else {
     fs::permissions(Abs("locked"), fs::perms::owner_write, fs::perm_options::remove);
   }
-  ProcessResult run = RunProcess(spec);
+  ProcessResult run = RunProcess(options);
   fs::permissions(Abs("locked"), fs::perms::owner_write, fs::perm_options::add);
   EXPECT_EQ(run.exit_status, 1) << run.err;
   EXPECT_EQ(run.err,
@@ -529,7 +529,7 @@ class Rci2prcStopTest : public Rci2prcTest, public ::testing::WithParamInterface
 
 TEST_P(Rci2prcStopTest, SignalStopsBetweenFilesWithExitStatusOfTheSignal) {
   MakeLongWork();
-  Process process(Spec({"-j2", "long"}));
+  Process process(Options({"-j2", "long"}));
   // Wait until conversions are under way.
   for (int i = 0; i < 6000 && !Exists("long/r0000.prc"); ++i) usleep(5000);
   process.Signal(GetParam());
@@ -547,10 +547,10 @@ INSTANTIATE_TEST_SUITE_P(Signals, Rci2prcStopTest, ::testing::Values(SIGINT, SIG
 
 TEST_F(Rci2prcStopTest, ProgressBarOnlyOnATerminalAndNotWhenQuiet) {
   MakeLongWork();
-  ProcessSpec spec = Spec({"-j1", "long"});
+  ProcessOptions options = Options({"-j1", "long"});
   {
-    spec.stderr_terminal = true;
-    Process process(spec);
+    options.stderr_terminal = true;
+    Process process(options);
     EXPECT_TRUE(process.WaitForErr(" files/s, "));
     process.Signal(SIGINT);
     ProcessResult run = process.Wait();
@@ -558,9 +558,9 @@ TEST_F(Rci2prcStopTest, ProgressBarOnlyOnATerminalAndNotWhenQuiet) {
     EXPECT_NE(run.err.find("/400 files ["), std::string::npos) << run.err;
   }
   for (bool terminal : {false, true}) {
-    spec.args = {kProgram, "-j1", terminal ? "-q" : "-j1", "long"};
-    spec.stderr_terminal = terminal;
-    Process process(spec);
+    options.args = {kProgram, "-j1", terminal ? "-q" : "-j1", "long"};
+    options.stderr_terminal = terminal;
+    Process process(options);
     usleep(1500 * 1000);  // three times the delay before a bar appears
     process.Signal(SIGINT);
     ProcessResult run = process.Wait();

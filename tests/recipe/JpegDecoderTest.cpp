@@ -47,32 +47,33 @@ std::string DecodeError(const std::string& jpeg) {
 
 struct DecodeCase {
   const char* name;
-  JpegSpec spec;
+  JpegOptions options;
   int components;
 };
 
-JpegSpec Spec(int width, int height, int components, bool progressive = false, int scans = 0) {
-  JpegSpec spec;
-  spec.Width = width;
-  spec.Height = height;
-  spec.Components = components;
-  spec.Quality = 100;
-  spec.Progressive = progressive;
-  spec.Scans = scans;
-  return spec;
+JpegOptions Options(int width, int height, int components, bool progressive = false,
+                    int scans = 0) {
+  JpegOptions options;
+  options.Width = width;
+  options.Height = height;
+  options.Components = components;
+  options.Quality = 100;
+  options.Progressive = progressive;
+  options.Scans = scans;
+  return options;
 }
 
 TEST(JpegDecoder, DecodesTheWholeImageAtFullSize) {
   const DecodeCase cases[] = {
-      {"grayscale", Spec(8, 8, 1), 1},
-      {"colour of odd size", Spec(33, 17, 3), 3},
-      {"progressive colour", Spec(40, 24, 3, true), 3},
+      {"grayscale", Options(8, 8, 1), 1},
+      {"colour of odd size", Options(33, 17, 3), 3},
+      {"progressive colour", Options(40, 24, 3, true), 3},
   };
   for (const DecodeCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const Picture p = DecodeJpeg(Bytes(MakeJpeg(c.spec)));
-    EXPECT_EQ(p.Width, c.spec.Width);
-    EXPECT_EQ(p.Height, c.spec.Height);
+    const Picture p = DecodeJpeg(Bytes(MakeJpeg(c.options)));
+    EXPECT_EQ(p.Width, c.options.Width);
+    EXPECT_EQ(p.Height, c.options.Height);
     EXPECT_EQ(p.Components, c.components);
     ASSERT_EQ(p.Pixels.size(), static_cast<std::size_t>(p.Width * p.Height * p.Components));
     EXPECT_LT(MeanError(p), 8.0);
@@ -80,7 +81,7 @@ TEST(JpegDecoder, DecodesTheWholeImageAtFullSize) {
 }
 
 TEST(JpegDecoder, RefusesWhatIsNoJpegImage) {
-  const std::string jpeg = MakeJpeg(Spec(16, 16, 3));
+  const std::string jpeg = MakeJpeg(Options(16, 16, 3));
   for (const std::string& bytes : {std::string(), std::string("GIF89a..."), jpeg.substr(0, 2),
                                    jpeg.substr(0, jpeg.size() / 8)}) {
     EXPECT_THROW(DecodeJpeg(Bytes(bytes)), EJpegError) << bytes.size();
@@ -88,7 +89,7 @@ TEST(JpegDecoder, RefusesWhatIsNoJpegImage) {
 }
 
 TEST(JpegDecoder, DataThatEndsEarlyKeepsWhatWasDecoded) {
-  const std::string jpeg = MakeJpeg(Spec(64, 64, 3));
+  const std::string jpeg = MakeJpeg(Options(64, 64, 3));
   const Picture p = DecodeJpeg(Bytes(jpeg.substr(0, jpeg.size() * 2 / 3)));
   EXPECT_EQ(p.Width, 64);
   EXPECT_EQ(p.Height, 64);
@@ -99,7 +100,7 @@ TEST(JpegDecoder, DataThatEndsEarlyKeepsWhatWasDecoded) {
 }
 
 TEST(JpegDecoder, RefusesImagesAboveThePixelLimitBeforeDecoding) {
-  const std::string small = MakeJpeg(Spec(8, 8, 1));
+  const std::string small = MakeJpeg(Options(8, 8, 1));
   struct Size {
     std::uint16_t width, height;
   };
@@ -112,11 +113,11 @@ TEST(JpegDecoder, RefusesImagesAboveThePixelLimitBeforeDecoding) {
 }
 
 TEST(JpegDecoder, RefusesProgressiveImagesOfTooManyScans) {
-  const std::string at_limit = MakeJpeg(Spec(24, 16, 1, true, kMaxProgressiveScans));
+  const std::string at_limit = MakeJpeg(Options(24, 16, 1, true, kMaxProgressiveScans));
   ASSERT_EQ(CountScans(at_limit), kMaxProgressiveScans);
   EXPECT_EQ(DecodeError(at_limit), "");
   for (const int scans : {kMaxProgressiveScans + 1, 127}) {
-    const std::string jpeg = MakeJpeg(Spec(24, 16, 1, true, scans));
+    const std::string jpeg = MakeJpeg(Options(24, 16, 1, true, scans));
     ASSERT_EQ(CountScans(jpeg), scans);
     EXPECT_EQ(DecodeError(jpeg), "progressive JPEG with more than 100 scans");
   }

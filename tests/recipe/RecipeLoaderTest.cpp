@@ -673,7 +673,7 @@ TEST(RecipeLoader, ReloadLeavesNothingOfTheEarlierRecipe) {
   TRecipeManagement recipe;
   RciRecipe with_photo = Full();
   with_photo.AuthorPhotoFlag = 1;
-  with_photo.AuthorPhoto = {MakeJpeg(JpegSpec())};
+  with_photo.AuthorPhoto = {MakeJpeg(JpegOptions())};
   ASSERT_TRUE(LoadBytes(BuildRciFile(with_photo), recipe).loaded);
   ASSERT_FALSE(recipe.Maker.Photo.Empty());
 

@@ -61,11 +61,11 @@ TEST(Rci2prcInterruptTest, StoppedLargeBatchLeavesEveryOutputOldOrCompleteAndNoT
   }
   const std::vector<std::string> inputs = Listing(in);
 
-  ChildSpec spec;
-  spec.cwd = scratch.Path().string();
-  spec.env = {kEpochSetting};
-  spec.time_limit_seconds = 120;
-  Child child(spec, std::vector<std::string>{kRci2prc, "-j4", "-o", "out", "in"});
+  ChildSetup setup;
+  setup.cwd = scratch.Path().string();
+  setup.env = {kEpochSetting};
+  setup.time_limit_seconds = 120;
+  Child child(setup, std::vector<std::string>{kRci2prc, "-j4", "-o", "out", "in"});
   // Stopped once the first outputs have been written. The workers take the
   // files in an order of their own, so any file without an old output counts.
   auto written = [&] {
@@ -138,11 +138,11 @@ TEST(Rci2prcDamagedFilesTest, EveryGoodFileOfTenThousandIsConvertedAndEveryDamag
   ASSERT_EQ(skipped["not a recipe file"], 400);
   ASSERT_EQ(skipped["damaged contents"], 600);
 
-  ChildSpec spec;
-  spec.cwd = scratch.Path().string();
-  spec.env = {kEpochSetting};
-  spec.time_limit_seconds = 240;
-  const ChildResult run = RunChild(spec, {kRci2prc, "-o", "out", "in"});
+  ChildSetup setup;
+  setup.cwd = scratch.Path().string();
+  setup.env = {kEpochSetting};
+  setup.time_limit_seconds = 240;
+  const ChildResult run = RunChild(setup, {kRci2prc, "-o", "out", "in"});
   EXPECT_FALSE(run.timed_out);
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_TRUE(run.err.ends_with(

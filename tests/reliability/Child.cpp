@@ -30,7 +30,7 @@ constexpr int kMemoryReportFd = 3;
 
 // Exit status of a function child whose body raised.
 constexpr int kBodyRaised = 3;
-// Exit status of a child that could not be set up as the spec asks.
+// Exit status of a child that could not be prepared as its setup asks.
 constexpr int kSetupFailed = 126;
 
 const char* const kSanitizerOptions[] = {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"};
@@ -98,17 +98,17 @@ std::string WithReadableSuppressions(const std::string& entry) {
 
 std::string NameOf(const std::string& entry) { return entry.substr(0, entry.find('=')); }
 
-std::vector<std::string> ChildEnvironment(const ChildSpec& spec, bool drops_privileges) {
+std::vector<std::string> ChildEnvironment(const ChildSetup& setup, bool drops_privileges) {
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;
     const std::string name = NameOf(entry);
     bool removed = false;
-    for (const std::string& x : spec.unset) removed = removed || x == name;
-    for (const std::string& x : spec.env) removed = removed || NameOf(x) == name;
+    for (const std::string& x : setup.unset) removed = removed || x == name;
+    for (const std::string& x : setup.env) removed = removed || NameOf(x) == name;
     if (!removed) env.push_back(entry);
   }
-  env.insert(env.end(), spec.env.begin(), spec.env.end());
+  env.insert(env.end(), setup.env.begin(), setup.env.end());
   if (drops_privileges) {
     for (std::string& entry : env) {
       for (const char* name : kSanitizerOptions) {
@@ -138,15 +138,15 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 // Run in the child between fork and exec (or the body): only calls that are
 // safe there, as the parent has made every string before.
-bool SetUpChild(const ChildSpec& spec, bool drops_privileges) {
-  if (!spec.cwd.empty() && ::chdir(spec.cwd.c_str()) != 0) return false;
-  if (spec.file_size_limit) {
+bool SetUpChild(const ChildSetup& setup, bool drops_privileges) {
+  if (!setup.cwd.empty() && ::chdir(setup.cwd.c_str()) != 0) return false;
+  if (setup.file_size_limit) {
     // Ignored, SIGXFSZ stays ignored across exec, and the write that passes
     // the limit returns EFBIG as a full disk returns ENOSPC.
     ::signal(SIGXFSZ, SIG_IGN);
     rlimit limit{};
     if (::getrlimit(RLIMIT_FSIZE, &limit) != 0) return false;
-    limit.rlim_cur = *spec.file_size_limit;
+    limit.rlim_cur = *setup.file_size_limit;
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return false;
   }
   if (drops_privileges) {
@@ -212,25 +212,25 @@ void OpenFolder(const fs::path& path, bool writable) {
                                   fs::perms::others_read | fs::perms::others_exec);
 }
 
-Child::Child(const ChildSpec& spec, const std::vector<std::string>& args) {
-  Start(spec, &args, nullptr);
+Child::Child(const ChildSetup& setup, const std::vector<std::string>& args) {
+  Start(setup, &args, nullptr);
 }
 
-Child::Child(const ChildSpec& spec, const std::function<std::string()>& body) {
-  Start(spec, nullptr, &body);
+Child::Child(const ChildSetup& setup, const std::function<std::string()>& body) {
+  Start(setup, nullptr, &body);
 }
 
-void Child::Start(const ChildSpec& spec, const std::vector<std::string>* args,
+void Child::Start(const ChildSetup& setup, const std::vector<std::string>* args,
                   const std::function<std::string()>* body) {
-  time_limit_seconds_ = spec.time_limit_seconds;
-  const bool drops_privileges = spec.unprivileged && RunningAsRoot();
+  time_limit_seconds_ = setup.time_limit_seconds;
+  const bool drops_privileges = setup.unprivileged && RunningAsRoot();
   int pipes[3][2];
   for (auto& p : pipes) {
     if (::pipe2(p, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   }
-  std::vector<std::string> env = ChildEnvironment(spec, drops_privileges);
+  std::vector<std::string> env = ChildEnvironment(setup, drops_privileges);
   std::vector<std::string> arg_strings = args != nullptr ? *args : std::vector<std::string>{};
-  if (args != nullptr && spec.measure_memory) arg_strings.insert(arg_strings.begin(), kPeakProbe);
+  if (args != nullptr && setup.measure_memory) arg_strings.insert(arg_strings.begin(), kPeakProbe);
   std::vector<char*> argv = Pointers(arg_strings);
   std::vector<char*> envp = Pointers(env);
 
@@ -239,7 +239,7 @@ void Child::Start(const ChildSpec& spec, const std::vector<std::string>* args,
   if (pid_ == 0) {
     ::dup2(pipes[0][1], STDOUT_FILENO);
     ::dup2(pipes[1][1], STDERR_FILENO);
-    if (spec.measure_memory) {
+    if (setup.measure_memory) {
       ::dup2(pipes[2][1], kMemoryReportFd);
       ::fcntl(kMemoryReportFd, F_SETFD, 0);
     }
@@ -247,8 +247,8 @@ void Child::Start(const ChildSpec& spec, const std::vector<std::string>* args,
     ::dup2(null, STDIN_FILENO);
     // Before the user changes: the process's own /proc files are then
     // still its own to write.
-    const long rss_at_fork = body != nullptr && spec.measure_memory ? ResetPeak() : 0;
-    if (!SetUpChild(spec, drops_privileges)) ::_exit(kSetupFailed);
+    const long rss_at_fork = body != nullptr && setup.measure_memory ? ResetPeak() : 0;
+    if (!SetUpChild(setup, drops_privileges)) ::_exit(kSetupFailed);
     if (args != nullptr) {
       ::execve(argv[0], argv.data(), envp.data());
       ::_exit(127);
@@ -262,7 +262,7 @@ void Child::Start(const ChildSpec& spec, const std::vector<std::string>* args,
       WriteAll(STDERR_FILENO, std::string("raised: ") + error.what() + "\n");
       status = kBodyRaised;
     }
-    if (spec.measure_memory) {
+    if (setup.measure_memory) {
       WriteAll(kMemoryReportFd, std::to_string(StatusKb("VmHWM:") - rss_at_fork) + "\n");
     }
     std::exit(status);

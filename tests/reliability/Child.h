@@ -13,7 +13,7 @@ namespace m2l::test {
 
 // The conditions a fault-injection child runs under. Everything is set up in
 // the child after the fork and before it runs the program or the function.
-struct ChildSpec {
+struct ChildSetup {
   std::string cwd;                        // empty: the test's own folder
   std::vector<std::string> env;           // NAME=VALUE, added or replacing
   std::vector<std::string> unset;         // names removed from the environment
@@ -48,8 +48,8 @@ struct ChildResult {
 // message on standard error).
 class Child {
  public:
-  Child(const ChildSpec& spec, const std::vector<std::string>& args);  // args[0]: the program
-  Child(const ChildSpec& spec, const std::function<std::string()>& body);
+  Child(const ChildSetup& setup, const std::vector<std::string>& args);  // args[0]: the program
+  Child(const ChildSetup& setup, const std::function<std::string()>& body);
   ~Child();
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
@@ -60,7 +60,7 @@ class Child {
   ChildResult Wait();
 
  private:
-  void Start(const ChildSpec& spec, const std::vector<std::string>* args,
+  void Start(const ChildSetup& setup, const std::vector<std::string>* args,
              const std::function<std::string()>* body);
   bool ReadSome(int timeout_ms);
 
@@ -72,11 +72,11 @@ class Child {
   bool waited_ = false;
 };
 
-inline ChildResult RunChild(const ChildSpec& spec, const std::vector<std::string>& args) {
-  return Child(spec, args).Wait();
+inline ChildResult RunChild(const ChildSetup& setup, const std::vector<std::string>& args) {
+  return Child(setup, args).Wait();
 }
-inline ChildResult RunChild(const ChildSpec& spec, const std::function<std::string()>& body) {
-  return Child(spec, body).Wait();
+inline ChildResult RunChild(const ChildSetup& setup, const std::function<std::string()>& body) {
+  return Child(setup, body).Wait();
 }
 
 // The user an unprivileged child runs as, when the tests run as root.

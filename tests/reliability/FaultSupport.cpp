@@ -124,11 +124,11 @@ std::vector<std::string> Listing(const fs::path& root) {
   return names;
 }
 
-ChildSpec WithoutScreen(const fs::path& runtime_dir) {
-  ChildSpec spec;
-  spec.unset = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
-  spec.env = {"XDG_RUNTIME_DIR=" + runtime_dir.string(), kEpochSetting};
-  return spec;
+ChildSetup WithoutScreen(const fs::path& runtime_dir) {
+  ChildSetup setup;
+  setup.unset = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+  setup.env = {"XDG_RUNTIME_DIR=" + runtime_dir.string(), kEpochSetting};
+  return setup;
 }
 
 fs::path MakeRuntimeDir(const fs::path& path, bool unprivileged) {
@@ -186,13 +186,13 @@ OutputFaultScene::~OutputFaultScene() {
   fs::permissions(out_dir_, fs::perms::owner_all, fs::perm_options::add, ignored);
 }
 
-ChildSpec OutputFaultScene::Conditions(ChildSpec spec) const {
-  spec.cwd = Scratch().string();
-  spec.unprivileged = case_.fault == OutputFault::kClosedFolder ||
-                      case_.fault == OutputFault::kReadOnlyOutput ||
-                      case_.fault == OutputFault::kClosedFolderFullDisk;
-  if (FullDisk()) spec.file_size_limit = kFileSizeLimit;
-  return spec;
+ChildSetup OutputFaultScene::Conditions(ChildSetup setup) const {
+  setup.cwd = Scratch().string();
+  setup.unprivileged = case_.fault == OutputFault::kClosedFolder ||
+                       case_.fault == OutputFault::kReadOnlyOutput ||
+                       case_.fault == OutputFault::kClosedFolderFullDisk;
+  if (FullDisk()) setup.file_size_limit = kFileSizeLimit;
+  return setup;
 }
 
 bool OutputFaultScene::FullDisk() const {

@@ -50,7 +50,7 @@ std::vector<std::string> Listing(const std::filesystem::path& root);
 
 // The environment of mirel2lekto run without a screen: no display, Qt's own
 // choice of platform, a private runtime folder, fixed dates.
-ChildSpec WithoutScreen(const std::filesystem::path& runtime_dir);
+ChildSetup WithoutScreen(const std::filesystem::path& runtime_dir);
 
 // A private runtime folder (mode 0700) for a child, owned by the user the
 // child runs as.
@@ -112,7 +112,7 @@ class OutputFaultScene {
 
   // The child's conditions: unprivileged for the permission faults, the
   // file-size limit for the full disks.
-  ChildSpec Conditions(ChildSpec spec = {}) const;
+  ChildSetup Conditions(ChildSetup setup = {}) const;
   // The system's message for the fault.
   std::string Message() const;
   // The old output byte for byte (or still no output), and no other file in

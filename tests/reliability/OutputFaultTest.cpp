@@ -20,9 +20,9 @@ class Rci2prcOutputFaultTest : public ::testing::TestWithParam<OutputFaultCase> 
 
 TEST_P(Rci2prcOutputFaultTest, NamesTheFileWithTheSystemsMessageAndLosesNothing) {
   const OutputFaultScene scene(GetParam(), /*recipe_inside=*/false);
-  ChildSpec spec = scene.Conditions();
-  spec.env.push_back(kEpochSetting);
-  const ChildResult run = RunChild(spec, {kRci2prc, "-o", scene.OutDir(), scene.Recipe()});
+  ChildSetup setup = scene.Conditions();
+  setup.env.push_back(kEpochSetting);
+  const ChildResult run = RunChild(setup, {kRci2prc, "-o", scene.OutDir(), scene.Recipe()});
   EXPECT_EQ(run.exit_status, 1) << run.err;
   EXPECT_EQ(run.err, "rci2prc: " + scene.Recipe() + ": " + scene.Message() +
                          "\nrci2prc: 0 converted, 0 skipped, 1 failed\n");
@@ -54,11 +54,11 @@ TEST(Rci2prcFullDiskTest, OutputsThatFitAreWrittenTheOthersNamedAndKept) {
       expected_err += "rci2prc: in/" + name + ".rci: " + WriteError() + "\n";
     }
   }
-  ChildSpec spec;
-  spec.cwd = scratch.Path().string();
-  spec.env = {kEpochSetting};
-  spec.file_size_limit = kFileSizeLimit;
-  const ChildResult run = RunChild(spec, {kRci2prc, "-j4", "-o", "out", "in"});
+  ChildSetup setup;
+  setup.cwd = scratch.Path().string();
+  setup.env = {kEpochSetting};
+  setup.file_size_limit = kFileSizeLimit;
+  const ChildResult run = RunChild(setup, {kRci2prc, "-j4", "-o", "out", "in"});
   EXPECT_EQ(run.exit_status, 1);
   // Parallel workers report in the order they finish; the summary comes last.
   const std::string summary = "rci2prc: 12 converted, 0 skipped, 12 failed\n";

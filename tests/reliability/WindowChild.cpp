@@ -10,8 +10,9 @@ namespace m2l::test {
 
 namespace fs = std::filesystem;
 
-ChildResult RunWindow(const ChildSpec& spec, const std::function<std::string(FormFixture&)>& body) {
-  ChildSpec window = spec;
+ChildResult RunWindow(const ChildSetup& setup,
+                      const std::function<std::string(FormFixture&)>& body) {
+  ChildSetup window = setup;
   window.env.push_back("QT_QPA_PLATFORM=offscreen");
   return RunChild(window, [&body] {
     // Made after the child has become its user, so that Qt finds the

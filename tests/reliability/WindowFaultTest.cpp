@@ -27,22 +27,22 @@ namespace fs = std::filesystem;
 // A copy of mirel2lekto in a folder that its user may write, so that its
 // settings file lands there, and a private runtime folder for it.
 struct ProgramCopy {
-  ProgramCopy(const fs::path& scratch, const ChildSpec& conditions)
+  ProgramCopy(const fs::path& scratch, const ChildSetup& conditions)
       : program((scratch / "bin/mirel2lekto").string()),
-        spec(WithoutScreen(MakeRuntimeDir(scratch / "runtime", conditions.unprivileged))) {
+        setup(WithoutScreen(MakeRuntimeDir(scratch / "runtime", conditions.unprivileged))) {
     fs::create_directories(scratch / "bin");
     OpenFolder(scratch / "bin", /*writable=*/true);
     fs::copy_file(kMirel2lekto, program);
-    spec.cwd = conditions.cwd;
-    spec.unprivileged = conditions.unprivileged;
-    spec.file_size_limit = conditions.file_size_limit;
-    spec.measure_memory = conditions.measure_memory;
-    spec.time_limit_seconds = conditions.time_limit_seconds;
+    setup.cwd = conditions.cwd;
+    setup.unprivileged = conditions.unprivileged;
+    setup.file_size_limit = conditions.file_size_limit;
+    setup.measure_memory = conditions.measure_memory;
+    setup.time_limit_seconds = conditions.time_limit_seconds;
   }
   std::string SettingsFile() const { return program + ".ini"; }
 
   std::string program;
-  ChildSpec spec;
+  ChildSetup setup;
 };
 
 // The command line writes beside the recipe, so its folder always exists.
@@ -51,7 +51,7 @@ class Mirel2lektoOutputFaultTest : public ::testing::TestWithParam<OutputFaultCa
 TEST_P(Mirel2lektoOutputFaultTest, OneLineWithTheSystemsMessageAndNothingLost) {
   const OutputFaultScene scene(GetParam(), /*recipe_inside=*/true);
   const ProgramCopy copy(scene.Scratch(), scene.Conditions());
-  const ChildResult run = RunChild(copy.spec, {copy.program, scene.Recipe()});
+  const ChildResult run = RunChild(copy.setup, {copy.program, scene.Recipe()});
   EXPECT_FALSE(run.timed_out);
   EXPECT_EQ(run.exit_status, 1) << run.err;
   EXPECT_EQ(run.err, scene.Message() + "\n");
@@ -181,13 +181,13 @@ class RecipePathFaultTest : public ::testing::TestWithParam<PathFaultCase> {
   fs::path Out() const { return scratch_.Path() / "out"; }
   std::string Path() const { return (In() / "x.rci").string(); }
 
-  ChildSpec Conditions() const {
-    ChildSpec spec;
-    spec.cwd = scratch_.Path().string();
-    spec.unprivileged = GetParam().fault == PathFault::kUnreadable;
-    spec.time_limit_seconds = 30;
-    spec.measure_memory = true;
-    return spec;
+  ChildSetup Conditions() const {
+    ChildSetup setup;
+    setup.cwd = scratch_.Path().string();
+    setup.unprivileged = GetParam().fault == PathFault::kUnreadable;
+    setup.time_limit_seconds = 30;
+    setup.measure_memory = true;
+    return setup;
   }
 
   ScratchDir scratch_;
@@ -203,7 +203,7 @@ TEST_P(RecipePathFaultTest, IsAnsweredAtOnceWithTheOpenErrorOrAsNoRecipeFile) {
   std::vector<std::string> expected_outputs;
   if (c.route == Route::kArgument) {
     const ProgramCopy copy(scratch_.Path(), Conditions());
-    run = RunChild(copy.spec, {copy.program, path});
+    run = RunChild(copy.setup, {copy.program, path});
     EXPECT_EQ(run.exit_status, 1) << run.err;
     EXPECT_EQ(run.err,
               huge ? path + ": not a recipe file, nothing written\n" : OpenError(path) + "\n");

@@ -85,27 +85,27 @@ std::string EncodeJpeg(const RawImage& image, int quality, bool progressive) {
   return Encode(image, quality, progressive, nullptr);
 }
 
-std::string MakeJpeg(const JpegSpec& spec) {
+std::string MakeJpeg(const JpegOptions& options) {
   RawImage image;
-  image.Width = spec.Width;
-  image.Height = spec.Height;
-  image.Components = spec.Scans > 0 ? 1 : spec.Components;
+  image.Width = options.Width;
+  image.Height = options.Height;
+  image.Components = options.Scans > 0 ? 1 : options.Components;
   for (int y = 0; y < image.Height; ++y)
     for (int x = 0; x < image.Width; ++x)
       for (int c = 0; c < image.Components; ++c) image.Pixels.push_back(JpegPatternValue(x, y, c));
-  if (spec.Scans > 0) {
-    const std::vector<jpeg_scan_info> script = ScanScript(spec.Scans);
-    return Encode(image, spec.Quality, true, &script);
+  if (options.Scans > 0) {
+    const std::vector<jpeg_scan_info> script = ScanScript(options.Scans);
+    return Encode(image, options.Quality, true, &script);
   }
-  return Encode(image, spec.Quality, spec.Progressive, nullptr);
+  return Encode(image, options.Quality, options.Progressive, nullptr);
 }
 
 std::string MakeJpeg(int width, int height, int components) {
-  JpegSpec spec;
-  spec.Width = width;
-  spec.Height = height;
-  spec.Components = components;
-  return MakeJpeg(spec);
+  JpegOptions options;
+  options.Width = width;
+  options.Height = height;
+  options.Components = components;
+  return MakeJpeg(options);
 }
 
 std::string WithJpegSize(std::string jpeg, std::uint16_t width, std::uint16_t height) {

@@ -6,7 +6,7 @@
 
 namespace m2l::test {
 
-struct JpegSpec {
+struct JpegOptions {
   int Width = 16;
   int Height = 8;
   int Components = 3;  // 1 grayscale, 3 colour
@@ -31,7 +31,7 @@ std::string EncodeJpeg(const RawImage& image, int quality, bool progressive);
 
 // Encodes a picture of a smooth colour pattern with libjpeg. The pixel at
 // (x, y) of component c is JpegPatternValue(x, y, c) before compression.
-std::string MakeJpeg(const JpegSpec& spec);
+std::string MakeJpeg(const JpegOptions& options);
 std::string MakeJpeg(int width, int height, int components);
 std::uint8_t JpegPatternValue(int x, int y, int c);
 

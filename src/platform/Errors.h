@@ -6,11 +6,23 @@
 namespace m2l {
 
 // The base of every error the system raises. Messages are UTF-8; a message
-// given by the system is used as it stands.
+// given by the system is used as it stands. Beside it an error may carry a
+// reason in English (for example strerror(errno), or why a target was
+// refused), which lines on standard error add in parentheses; the window's
+// boxes show the message only.
 class Exception : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit Exception(const std::string& message, std::string reason = {})
+      : std::runtime_error(message), reason_(std::move(reason)) {}
+
+  const std::string& Reason() const { return reason_; }
+
+ private:
+  std::string reason_;
 };
+
+// The reason for a failed system call: strerror of that error number.
+std::string ErrnoReason(int error_number);
 
 // A list was asked for a position outside 0 .. Count - 1.
 class EListError : public Exception {
@@ -25,19 +37,19 @@ class EListError : public Exception {
 // A file could not be opened for reading: "ファイル %s は開けません".
 class EFOpenError : public Exception {
  public:
-  explicit EFOpenError(const std::string& path);
+  explicit EFOpenError(const std::string& path, std::string reason = {});
 };
 
 // A file could not be created: "ファイル %s を作成できません".
 class EFCreateError : public Exception {
  public:
-  explicit EFCreateError(const std::string& path);
+  explicit EFCreateError(const std::string& path, std::string reason = {});
 };
 
 // Writing an opened file failed: "ストリームへの書き込みエラー".
 class EWriteError : public Exception {
  public:
-  EWriteError();
+  explicit EWriteError(std::string reason = {});
 };
 
 }  // namespace m2l

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace m2l {
+
+// A name made safe to print on a terminal: a backslash becomes "\\", LF, CR
+// and TAB become "\n", "\r" and "\t", and every other byte below 0x20, 0x7F,
+// each byte that is not part of valid UTF-8 and each C1 control
+// (U+0080..U+009F) becomes "\xHH" (lower-case hex). Valid UTF-8 text,
+// Japanese included, stays as it is.
+std::string EscapeForTerminal(std::string_view text);
+
+// The one form of a line about a file: "PROGRAM: PATH: MESSAGE (REASON)",
+// without the line end; " (REASON)" is left out when reason is empty. The
+// path, message and reason are escaped with EscapeForTerminal.
+std::string FileLine(std::string_view program, std::string_view path, std::string_view message,
+                     std::string_view reason);
+
+}  // namespace m2l

@@ -1,0 +1,40 @@
+#include "platform/MessageLine.h"
+
+#include <gtest/gtest.h>
+
+namespace m2l {
+namespace {
+
+TEST(EscapeForTerminalTest, EscapesWhatATerminalWouldActOn) {
+  struct Case {
+    const char* name;
+    std::string input;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"plain", "out/curry.prc", "out/curry.prc"},
+      {"japanese", "肉じゃが.rci", "肉じゃが.rci"},
+      {"backslash", "a\\b", "a\\\\b"},
+      {"line ends and tab", "a\nb\rc\td", "a\\nb\\rc\\td"},
+      {"escape and bell", "\x1b]0;x\x07", "\\x1b]0;x\\x07"},
+      {"delete", "a\x7f", "a\\x7f"},
+      {"shift-jis", "\x93\xf8.rci", "\\x93\\xf8.rci"},
+      {"c1 control", "a\xc2\x9b" "b", "a\\xc2\\x9bb"},
+      {"first non-control above c1", "\xc2\xa0", "\xc2\xa0"},
+      {"overlong slash", "\xc0\xaf", "\\xc0\\xaf"},
+      {"surrogate", "\xed\xa0\x80", "\\xed\\xa0\\x80"},
+      {"cut sequence", "\xe8\x82", "\\xe8\\x82"},
+      {"nul", std::string("a\0b", 3), "a\\x00b"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(EscapeForTerminal(c.input), c.expected) << c.name;
+}
+
+TEST(FileLineTest, HasOneFormWithAndWithoutReason) {
+  EXPECT_EQ(FileLine("rci2prc", "x.rci", "ファイル x.rci は開けません", "Permission denied"),
+            "rci2prc: x.rci: ファイル x.rci は開けません (Permission denied)");
+  EXPECT_EQ(FileLine("rci2prc", "a\nb.rci", "ファイル a\nb.rci は開けません", ""),
+            "rci2prc: a\\nb.rci: ファイル a\\nb.rci は開けません");
+}
+
+}  // namespace
+}  // namespace m2l

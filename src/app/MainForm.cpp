@@ -19,7 +19,9 @@
 
 #include "convert/Conversion.h"
 #include "platform/Errors.h"
+#include "platform/MessageLine.h"
 #include "platform/ProfileFile.h"
+#include "platform/Translation.h"
 #include "platform/gui/DropHandling.h"
 #include "recipe/RciClass.h"
 
@@ -185,7 +187,7 @@ void TForm1::FormCreate() {
       CommandLineRoute();
     } catch (const std::exception& error) {
       if (!services_.error_box.WritesToStandardError()) {
-        services_.log << OneLine(error.what()) << '\n' << std::flush;
+        services_.log << ToLocaleCharset(OneLine(error.what())) << '\n' << std::flush;
       }
       throw;
     }
@@ -232,10 +234,10 @@ void TForm1::CommandLineRoute() {
     ConvertRecipe(recipe, FolderPart(argument) + OutputFileName(argument));
     command_line_outcome_ = CommandLineOutcome::kConverted;
   } else {
-    services_.log << argument << ": "
-                  << (reason == LoadFailure::kNotRecipeFile ? "not a recipe file"
-                                                            : "damaged recipe file")
-                  << ", nothing written\n"
+    const char* what = reason == LoadFailure::kNotRecipeFile
+                           ? Tr("not a recipe file, nothing written")
+                           : Tr("damaged recipe file, nothing written");
+    services_.log << EscapeForTerminal(argument) << ": " << ToLocaleCharset(what) << '\n'
                   << std::flush;
   }
   services_.request_end();

@@ -6,7 +6,9 @@
 #include "app/MainForm.h"
 #include "convert/Conversion.h"
 #include "platform/Clock.h"
+#include "platform/MessageLine.h"
 #include "platform/SettingsLocation.h"
+#include "platform/Translation.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/FontTextWidth.h"
@@ -21,8 +23,11 @@ int Run(int& argc, char** argv) {
   // Without a screen only the command-line route can do anything; the window
   // would wait for ever for input that cannot come.
   if (!m2l::ScreenAvailable() && !m2l::IsRecipeFile(argument)) {
-    std::cerr << "mirel2lekto: needs a screen (neither DISPLAY nor WAYLAND_DISPLAY is set); "
-                 "rci2prc converts recipe files without one\n";
+    std::cerr << "mirel2lekto: "
+              << m2l::ToLocaleCharset(
+                     m2l::Tr("needs a screen (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+                             "rci2prc converts recipe files without one"))
+              << '\n';
     return 1;
   }
 
@@ -63,10 +68,12 @@ int Run(int& argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  m2l::InitTranslation();
   try {
     return Run(argc, argv);
   } catch (const std::exception& error) {
-    std::cerr << "mirel2lekto: " << error.what() << '\n';
+    std::cerr << "mirel2lekto: " << m2l::ToLocaleCharset(m2l::EscapeForTerminal(error.what()))
+              << '\n';
     return 1;
   }
 }

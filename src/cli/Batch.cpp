@@ -14,6 +14,7 @@
 #include "convert/Conversion.h"
 #include "palmdoc/PalmDocReader.h"
 #include "platform/TextEncoding.h"
+#include "platform/Translation.h"
 #include "recipe/RciClass.h"
 
 namespace m2l {
@@ -276,7 +277,7 @@ bool Batch::ConvertOne(TRecipeManagement& recipe, std::uint32_t index, Printer* 
   } catch (const std::exception& error) {
     reporter_.Failed(input.path, error.what());
   } catch (...) {
-    reporter_.Failed(input.path, "unknown error");
+    reporter_.Failed(input.path, Tr("unknown error"));
   }
   if (printer) printer->Put(index, std::nullopt);
   return false;
@@ -306,9 +307,9 @@ void Batch::Work(Printer* printer) {
       }
     }
   } catch (const std::exception& error) {
-    reporter_.Failed("worker", error.what());
+    reporter_.Error(Format(Tr("worker: %s"), {error.what()}));
   } catch (...) {
-    reporter_.Failed("worker", "unknown error");
+    reporter_.Error(Format(Tr("worker: %s"), {Tr("unknown error")}));
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "convert/Conversion.h"
 #include "platform/Errors.h"
+#include "platform/Translation.h"
 
 namespace m2l {
 namespace {
@@ -78,7 +79,7 @@ class Walker {
   void WalkFolder(const std::string& prefix) {
     std::vector<Entry> entries;
     if (!ReadEntries(prefix, entries)) {
-      std::string message = std::string("cannot read folder: ") + std::strerror(errno);
+      std::string message = Format(Tr("cannot read folder: %s"), {ErrnoReason(errno)});
       reporter_.Failed(
           prefix.size() > 1 ? std::string_view(prefix).substr(0, prefix.size() - 1) : prefix,
           message);

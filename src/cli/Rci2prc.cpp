@@ -15,6 +15,9 @@
 #include "cli/Report.h"
 #include "cli/StopSignals.h"
 #include "platform/Clock.h"
+#include "platform/Errors.h"
+#include "platform/MessageLine.h"
+#include "platform/Translation.h"
 
 namespace m2l {
 namespace {
@@ -43,7 +46,7 @@ int Convert(const Options& options, const StopSignals& signals) {
   if (!signals.Stopped()) batch.Run(stdout);
 
   if (options.print && (std::fflush(stdout) != 0 || std::ferror(stdout))) {
-    reporter.Failed("standard output", std::strerror(errno));
+    reporter.Error(Format(Tr("standard output: %s"), {ErrnoReason(errno)}));
   }
   if (signals.Stopped()) {
     reporter.Interrupted(signals.SignalNumber());
@@ -68,12 +71,14 @@ int RunRci2prc(std::span<const char* const> args) {
     try {
       options = ParseOptions(args);
     } catch (const EUsage& error) {
-      WriteTo(stderr, std::string("rci2prc: ") + error.what() + "\n" + UsageText(DefaultJobs()));
+      // The message quotes the argument, which may hold any bytes.
+      WriteTo(stderr, "rci2prc: " + ToLocaleCharset(EscapeForTerminal(error.what())) + "\n" +
+                          ToLocaleCharset(UsageText(DefaultJobs())));
       return kExitUsage;
     }
     switch (options.action) {
       case Options::Action::kHelp:
-        WriteTo(stdout, UsageText(DefaultJobs()));
+        WriteTo(stdout, ToLocaleCharset(UsageText(DefaultJobs())));
         return kExitConverted;
       case Options::Action::kVersion:
         WriteTo(stdout, "rci2prc (mirel2lekto) " M2L_VERSION "\n");
@@ -83,9 +88,9 @@ int RunRci2prc(std::span<const char* const> args) {
     }
     return Convert(options, signals);
   } catch (const std::exception& error) {
-    WriteTo(stderr, std::string("rci2prc: ") + error.what() + "\n");
+    WriteTo(stderr, "rci2prc: " + ToLocaleCharset(EscapeForTerminal(error.what())) + "\n");
   } catch (...) {
-    WriteTo(stderr, "rci2prc: unknown error\n");
+    WriteTo(stderr, "rci2prc: " + ToLocaleCharset(Tr("unknown error")) + "\n");
   }
   return kExitIncomplete;
 }

@@ -32,6 +32,8 @@ class Reporter {
   void Converted();
   void Skipped(std::string_view path, SkipReason reason);
   void Failed(std::string_view path, std::string_view message);
+  // A failure that is not about one file ("standard output: ...").
+  void Error(std::string_view message);
   // A named folder in which the walk found no recipe file.
   void NoRecipeFile(std::string_view folder);
   // later converted to output, replacing the output that earlier had written.

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstring>
@@ -15,6 +16,7 @@ namespace m2l {
 namespace {
 
 constexpr const char* kDomain = "mirel2lekto";
+constexpr const char* kLibcDomain = "libc";
 constexpr std::string_view kBuildTreeCatalogues = "/locale";
 constexpr std::string_view kInstalledCatalogues = "/../share/locale";
 
@@ -47,7 +49,11 @@ std::size_t SequenceLength(unsigned char lead) {
 }  // namespace
 
 void InitTranslation() {
-  std::setlocale(LC_ALL, "");
+  // Only the language of messages and the character set of the terminal
+  // come from the environment: numbers, times and sorting in the files we
+  // write stay the same in every locale.
+  std::setlocale(LC_CTYPE, "");
+  std::setlocale(LC_MESSAGES, "");
   std::string folder = ProgramFolder();
   for (std::string_view below : {kBuildTreeCatalogues, kInstalledCatalogues}) {
     std::string catalogues = folder + std::string(below);
@@ -59,9 +65,41 @@ void InitTranslation() {
   // Our messages are UTF-8; ToLocaleCharset converts them on output, so that
   // the system's own Japanese messages and ours take the same road.
   ::bind_textdomain_codeset(kDomain, "UTF-8");
+  // The C library's own texts (strerror) too, which would otherwise come in
+  // the locale's set and be converted twice.
+  ::bind_textdomain_codeset(kLibcDomain, "UTF-8");
 }
 
 const char* Tr(const char* english) { return ::dgettext(kDomain, english); }
+
+std::string Format(std::string_view pattern, std::span<const std::string_view> values) {
+  std::string out;
+  out.reserve(pattern.size());
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] != '%' || i + 1 == pattern.size()) {
+      out += pattern[i];
+      continue;
+    }
+    std::size_t at = i + 1;
+    std::size_t position = 0;
+    while (at < pattern.size() && pattern[at] >= '0' && pattern[at] <= '9')
+      position = position * 10 + static_cast<std::size_t>(pattern[at++] - '0');
+    bool positional = position > 0 && at < pattern.size() && pattern[at] == '$';
+    if (positional) ++at;
+    if (pattern[i + 1] == '%') {
+      out += '%';
+      i += 1;
+    } else if (at < pattern.size() && pattern[at] == 's' && (positional || at == i + 1)) {
+      std::size_t index = positional ? position - 1 : next++;
+      if (index < values.size()) out += values[index];
+      i = at;
+    } else {
+      out += '%';
+    }
+  }
+  return out;
+}
 
 std::string ToLocaleCharset(std::string_view utf8) {
   const char* codeset = ::nl_langinfo(CODESET);
@@ -88,6 +126,11 @@ std::string ToLocaleCharset(std::string_view utf8) {
       left -= skip;
     }
   }
+  // A set with shift states (ISO-2022-JP) goes back to its initial one.
+  char* out_next = buffer;
+  std::size_t room = sizeof buffer;
+  ::iconv(cd, nullptr, nullptr, &out_next, &room);
+  out.append(buffer, static_cast<std::size_t>(out_next - buffer));
   ::iconv_close(cd);
   return out;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -20,6 +22,16 @@ const char* Tr(const char* english);
 // Marks a message for the catalogue without translating it where it stands
 // (tables of messages translated where they are used).
 constexpr const char* TrNoop(const char* english) { return english; }
+
+// pattern with each "%s" replaced by the next of values, and "%N$s" by the
+// N-th (from 1), so that a translation may put them in another order; "%%"
+// is one '%'. The patterns are marked c-format for the catalogue, whose
+// check then holds a translation to the same placeholders.
+std::string Format(std::string_view pattern, std::span<const std::string_view> values);
+inline std::string Format(std::string_view pattern,
+                          std::initializer_list<std::string_view> values) {
+  return Format(pattern, std::span<const std::string_view>(values.begin(), values.size()));
+}
 
 // UTF-8 text in the locale's character set (nl_langinfo(CODESET)): unchanged
 // in a UTF-8 locale; in EUC-JP or Shift-JIS the Japanese shows as it should;

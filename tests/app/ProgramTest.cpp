@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "FormTestSupport.h"
+#include "support/ChildLocale.h"
 
 extern char** environ;
 
@@ -45,6 +46,7 @@ Outcome RunProgram(const std::vector<std::string>& args, const fs::path& runtime
   }
   env.push_back("XDG_RUNTIME_DIR=" + runtime_dir.string());
   env.push_back("SOURCE_DATE_EPOCH=" + std::to_string(kTestTime));
+  UseChildLocale(env, {});
   std::vector<char*> argv, envp;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);

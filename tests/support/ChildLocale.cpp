@@ -1,0 +1,25 @@
+#include "support/ChildLocale.h"
+
+#include <algorithm>
+#include <string_view>
+
+namespace m2l::test {
+namespace {
+
+bool IsLocaleEntry(std::string_view entry) {
+  std::string_view name = entry.substr(0, entry.find('='));
+  return name == "LANG" || name == "LANGUAGE" || name.starts_with("LC_");
+}
+
+}  // namespace
+
+void UseChildLocale(std::vector<std::string>& env, const std::vector<std::string>& own) {
+  auto given = [&own](const std::string& entry) {
+    return std::find(own.begin(), own.end(), entry) != own.end();
+  };
+  std::erase_if(env,
+                [&](const std::string& entry) { return IsLocaleEntry(entry) && !given(entry); });
+  if (std::none_of(own.begin(), own.end(), IsLocaleEntry)) env.emplace_back("LC_ALL=C.UTF-8");
+}
+
+}  // namespace m2l::test

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include "convert/Conversion.h"
 #include "platform/Errors.h"
@@ -78,10 +77,9 @@ class Walker {
   void WalkFolder(const std::string& prefix) {
     std::vector<Entry> entries;
     if (!ReadEntries(prefix, entries)) {
-      std::string message = std::string("cannot read folder: ") + std::strerror(errno);
-      reporter_.Failed(
-          prefix.size() > 1 ? std::string_view(prefix).substr(0, prefix.size() - 1) : prefix,
-          message);
+      const int error = errno;
+      std::string folder = prefix.size() > 1 ? prefix.substr(0, prefix.size() - 1) : prefix;
+      reporter_.Failed(folder, EFOpenError(folder, ErrnoReason(error)));
       return;
     }
     // std::string compares as unsigned bytes.
@@ -124,7 +122,8 @@ void CreateOutputFolders(const std::string& output, std::size_t existing_prefix)
        slash = folder.find('/', slash + 1)) {
     std::string part = folder.substr(0, slash);
     if (part.empty() || part.size() < existing_prefix) continue;
-    if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) throw EFCreateError(output);
+    if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
+      throw EFCreateError(output, ErrnoReason(errno));
   }
 }
 
@@ -135,7 +134,7 @@ void WalkPaths(const std::vector<std::string>& paths, Reporter& reporter,
     if (stop.load(std::memory_order_relaxed)) return;
     struct stat info {};
     if (stat(path.c_str(), &info) != 0) {
-      reporter.Failed(path, EFOpenError(path).what());
+      reporter.Failed(path, EFOpenError(path, ErrnoReason(errno)));
     } else if (S_ISDIR(info.st_mode)) {
       if (walker.WalkRoot(path) == 0 && !stop.load(std::memory_order_relaxed))
         reporter.NoRecipeFile(path);

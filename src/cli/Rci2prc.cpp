@@ -109,7 +109,11 @@ int Convert(const Options& options, const StopSignals& signals) {
   if (options.output_dir) {
     struct stat info {};
     const std::string& dir = *options.output_dir;
-    if (stat(dir.c_str(), &info) != 0) {
+    // Without its final slashes, so that "file/" is a file that is not a
+    // folder rather than a folder that is not there.
+    std::string named = dir;
+    while (named.size() > 1 && named.ends_with('/')) named.pop_back();
+    if (stat(named.c_str(), &info) != 0) {
       int error = errno;
       std::string line = error == ENOENT || error == ENOTDIR
                              ? FileLine(kProgram, dir, "no such folder", {})

@@ -210,8 +210,9 @@ int RunRci2prc(std::span<const char* const> args) {
     try {
       options = ParseOptions(args);
     } catch (const EUsage& error) {
-      WriteTo(stderr,
-              std::string(kProgram) + ": " + error.what() + "\n" + UsageText(DefaultJobs()));
+      // The message quotes the argument, which may hold any bytes.
+      WriteTo(stderr, std::string(kProgram) + ": " + EscapeForTerminal(error.what()) + "\n" +
+                          UsageText(DefaultJobs()));
       return kExitUsage;
     }
     switch (options.action) {
@@ -224,7 +225,7 @@ int RunRci2prc(std::span<const char* const> args) {
     }
     return Convert(options, signals);
   } catch (const std::exception& error) {
-    WriteTo(stderr, std::string(kProgram) + ": " + error.what() + "\n");
+    WriteTo(stderr, std::string(kProgram) + ": " + EscapeForTerminal(error.what()) + "\n");
   } catch (...) {
     WriteTo(stderr, std::string(kProgram) + ": unknown error\n");
   }

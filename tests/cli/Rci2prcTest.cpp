@@ -466,6 +466,8 @@ INSTANTIATE_TEST_SUITE_P(
             "PrintWithOutput", {"--print", "-o", ".", "a.rci"}, "--print cannot be used with -o"},
         UsageCase{"UnknownLong", {"--fast", "a.rci"}, "unknown option '--fast'"},
         UsageCase{"UnknownShort", {"-qx", "a.rci"}, "unknown option '-x'"},
+        UsageCase{
+            "UnknownEscaped", {"--\x1b]0;x\x07", "a.rci"}, "unknown option '--\\x1b]0;x\\x07'"},
         UsageCase{"OutputWithoutValue", {"a.rci", "-o"}, "option '-o' needs a value"},
         UsageCase{"JobsZero", {"-j0", "a.rci"}, "invalid number of jobs '0' (1 to 1024)"},
         UsageCase{"JobsNotANumber",

@@ -811,6 +811,17 @@ TEST_F(Rci2prcTest, OpenErrorsCarryTheSystemsReason) {
             "rci2prc: in/secret.rci: ファイル in/secret.rci は開けません (Permission denied)\n"
             "rci2prc: 1 converted, 0 skipped, 2 failed\n");
   EXPECT_TRUE(Exists("in/a.prc"));
+
+  // A named folder that cannot be read is that one failure, not also a
+  // folder without recipe files.
+  options.args = {kProgram, "in/closed"};
+  fs::permissions(Abs("in/closed"), fs::perms::none);
+  run = RunProcess(options);
+  fs::permissions(Abs("in/closed"), fs::perms::owner_all);
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.err,
+            "rci2prc: in/closed: ファイル in/closed は開けません (Permission denied)\n"
+            "rci2prc: 0 converted, 0 skipped, 1 failed\n");
 }
 
 // The default of -j as --help shows it.

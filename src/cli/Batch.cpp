@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
@@ -156,6 +157,7 @@ class Batch::Printer {
       head += "==> " + EscapeForTerminal(path) + " <==\n";
     }
     first_ = false;
+    errno = 0;
     int error = 0;
     if (std::fwrite(head.data(), 1, head.size(), out_) != head.size() ||
         std::fwrite(text.data(), 1, text.size(), out_) != text.size() || std::fflush(out_) != 0) {

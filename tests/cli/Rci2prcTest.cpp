@@ -797,6 +797,7 @@ TEST_F(Rci2prcTest, OpenErrorsCarryTheSystemsReason) {
   ProcessOptions options = Options({"-j1", "in"});
   if (geteuid() == 0) {
     // Root reads anything: run as an unprivileged user.
+    if (const std::string why = WhyNoUnprivilegedChild(); !why.empty()) GTEST_SKIP() << why;
     passwd* nobody = getpwnam("nobody");
     ASSERT_NE(nobody, nullptr);
     options.uid = nobody->pw_uid;

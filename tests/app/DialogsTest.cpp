@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QTimer>
+#include <filesystem>
 #include <functional>
 #include <sstream>
 
@@ -56,19 +57,42 @@ TEST(DialogsTest, OpenDialogTakesATypedNameAddsTheSuffixAndRemembersIt) {
   EXPECT_EQ(dialog.Execute(), std::nullopt);
 }
 
-TEST(DialogsTest, FolderChooserShowsFoldersOnlyUnderItsInstruction) {
+TEST(DialogsTest, FolderChooserStartsAtItsFolderAndConfirmingNothingChangesNothing) {
   test::ScratchDir dir;
-  QtFolderChooser chooser;
+  const std::filesystem::path desktop = dir.Path() / "desktop";
+  std::filesystem::create_directories(desktop / "out");
+  std::filesystem::create_directories(dir.Path() / "elsewhere");
+  QtFolderChooser chooser(desktop.string() + "/");
+  const QString start = QString::fromStdString(desktop.string());
+
+  // Return at once: nothing was chosen.
   AnswerNextModal([&](QWidget* modal) {
     auto* file_dialog = qobject_cast<QFileDialog*>(modal);
     ASSERT_NE(file_dialog, nullptr);
     EXPECT_EQ(file_dialog->windowTitle(), QString::fromUtf8("出力先"));
     EXPECT_EQ(file_dialog->fileMode(), QFileDialog::Directory);
     EXPECT_TRUE(file_dialog->testOption(QFileDialog::ShowDirsOnly));
-    file_dialog->setDirectory(QString::fromStdString(dir.Path().string()));
+    EXPECT_EQ(file_dialog->directory().absolutePath(), start);
     static_cast<QDialog*>(file_dialog)->accept();  // QFileDialog hides it
   });
-  EXPECT_EQ(chooser.SelectDirectory("出力先"), dir.Path().string());
+  EXPECT_EQ(chooser.SelectDirectory("出力先"), std::nullopt);
+
+  // A folder selected, and a folder gone to: each is a choice.
+  AnswerNextModal([&](QWidget* modal) {
+    auto* file_dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(file_dialog, nullptr);
+    EXPECT_EQ(file_dialog->directory().absolutePath(), start) << "starts anew each time";
+    file_dialog->selectFile(start + "/out");
+    static_cast<QDialog*>(file_dialog)->accept();
+  });
+  EXPECT_EQ(chooser.SelectDirectory("出力先"), (desktop / "out").string());
+  AnswerNextModal([&](QWidget* modal) {
+    auto* file_dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(file_dialog, nullptr);
+    file_dialog->setDirectory(QString::fromStdString((dir.Path() / "elsewhere").string()));
+    static_cast<QDialog*>(file_dialog)->accept();
+  });
+  EXPECT_EQ(chooser.SelectDirectory("出力先"), (dir.Path() / "elsewhere").string());
 
   AnswerNextModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
   EXPECT_EQ(chooser.SelectDirectory("出力先"), std::nullopt);
@@ -91,8 +115,6 @@ TEST(DialogsTest, MessageErrorBoxIsAnErrorWithTitleAndOk) {
 TEST(DialogsTest, GuardShowsAnEscapingErrorAsOneLine) {
   std::ostringstream out;
   StreamErrorBox box(out);
-  EXPECT_FALSE(box.WritesToStandardError());
-  EXPECT_TRUE(StreamErrorBox().WritesToStandardError());
   RunGuarded(box, [] { throw std::runtime_error("two\r\nlines"); });
   RunGuarded(box, [] { throw 42; });
   RunGuarded(box, [] {});

@@ -1,7 +1,11 @@
 #include "platform/gui/Dialogs.h"
 
+#include <QAbstractItemView>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QString>
 
 namespace m2l {
@@ -11,6 +15,24 @@ std::string OsBytes(const QString& path) { return QFile::encodeName(path).toStdS
 
 QString FromOsBytes(const std::string& path) {
   return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+// Qt's folder dialog gives its current folder when it is confirmed with
+// nothing selected: the folder it was opened at, unless the user went
+// elsewhere.
+bool NothingChosen(const QFileDialog& dialog, const QString& start) {
+  if (QDir(dialog.directory()).absolutePath() != QDir(start).absolutePath()) return false;
+  if (const auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      name && !name->text().isEmpty()) {
+    return false;
+  }
+  // The dialog's two views of the folder's contents (not its side bar,
+  // which marks the current folder when it lists it).
+  for (const QString& name : {QStringLiteral("listView"), QStringLiteral("treeView")}) {
+    const auto* view = dialog.findChild<QAbstractItemView*>(name);
+    if (view && view->selectionModel() && view->selectionModel()->hasSelection()) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -43,10 +65,16 @@ std::optional<std::string> QtOpenFileDialog::Execute() {
 }
 
 std::optional<std::string> QtFolderChooser::SelectDirectory(const std::string& instruction) {
-  const QString folder = QFileDialog::getExistingDirectory(
-      nullptr, QString::fromStdString(instruction), QString(), QFileDialog::ShowDirsOnly);
-  if (folder.isEmpty()) return std::nullopt;
-  return OsBytes(folder);
+  const QString start = FromOsBytes(start_folder_);
+  QFileDialog dialog(nullptr, QString::fromStdString(instruction), start);
+  dialog.setWindowModality(Qt::ApplicationModal);
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  if (NothingChosen(dialog, start)) return std::nullopt;
+  const QStringList chosen = dialog.selectedFiles();
+  if (chosen.isEmpty() || chosen.front().isEmpty()) return std::nullopt;
+  return OsBytes(chosen.front());
 }
 
 }  // namespace m2l

@@ -13,8 +13,11 @@
 
 #include "FormTestSupport.h"
 #include "app/MainForm.h"
+#include "convert/Conversion.h"
+#include "platform/MessageLine.h"
 #include "platform/ProfileFile.h"
 #include "platform/StringList.h"
+#include "platform/TextEncoding.h"
 
 namespace m2l::test {
 namespace {
@@ -122,6 +125,27 @@ TEST_F(MainFormTest, DropConvertsRecipeFilesInOrderAfterTheDragHasEnded) {
   EXPECT_FALSE(fs::exists(Dir() / "out/z.prc"));
   EXPECT_EQ(form.DroppedFiles->Items(), (std::vector<std::string>{x, y, z}));
   EXPECT_TRUE(box.messages.empty());
+}
+
+// Recipe files unpacked from Japanese archives often have Shift-JIS names,
+// which are no valid UTF-8: the path is the drop's bytes, never a QString.
+TEST_F(MainFormTest, DroppedNamesAreTheOperatingSystemsBytes) {
+  WriteSettings("[Setting]\nPath=" + Dir().string() + "/out/\n");
+  fs::create_directory(Dir() / "out");
+  const std::string sjis = Sjis("肉じゃが");
+  const std::string names[] = {sjis + ".rci", "100% #1 ?.rci", "tab\there.rci"};
+  std::vector<std::string> paths;
+  for (const std::string& name : names) paths.push_back(Put("in/" + name, RecipeBytes("肉じゃが")));
+  TForm1& form = Start();
+
+  Drop(paths);
+  HandlePostedDrops();
+  EXPECT_TRUE(box.messages.empty()) << box.messages.front();
+  EXPECT_EQ(form.DroppedFiles->Items(), paths);
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    EXPECT_EQ(FileBytes(Dir() / "out" / (OutputFileName(names[i]))), ExpectedOutput(paths[i], true))
+        << EscapeForTerminal(names[i]);
+  }
 }
 
 TEST_F(MainFormTest, DropSkipsWhatDoesNotLoadAndStopsAtTheFirstError) {

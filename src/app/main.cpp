@@ -5,7 +5,6 @@
 #include <exception>
 #include <iostream>
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include "app/CommandLineRoute.h"
@@ -52,15 +51,8 @@ int RunWithScreen(int& argc, char** argv, const std::string& argument,
                   const m2l::SettingsLocation& settings, const std::string& platform,
                   const m2l::UserFolders& user, const m2l::Clock& clock) {
   m2l::Application app(argc, argv, m2l::kApplicationTitle, platform);
-  if (!app.HasScreen()) {
-    // The display answered but Qt could not open it: as with no screen at
-    // all. What Qt said on the way matters only when the run fails.
-    std::ostringstream lines;
-    const int status = m2l::RunWithoutScreen(argument, settings, clock, lines);
-    if (status != 0) std::cerr << app.QtStartMessages();
-    std::cerr << lines.str() << std::flush;
-    return status;
-  }
+  // The display answered but Qt could not open it: as with no screen at all.
+  if (!app.HasScreen()) return m2l::RunWithoutScreen(argument, settings, clock, std::cerr);
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/mirel2lekto.png")));
 
   m2l::QtOpenFileDialog open_dialog("レシピ選択", "レシピファイル(*.rci)", "rci");

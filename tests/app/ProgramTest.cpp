@@ -4,14 +4,19 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FormTestSupport.h"
@@ -236,6 +241,37 @@ TEST_F(ProgramTest, HelpAndVersionGoToStandardOutputWithoutAWindow) {
   EXPECT_EQ(full.errors, "mirel2lekto: standard output: No space left on device\n");
 }
 
+// Stands for an X server that accepts connections and closes them at once,
+// on the abstract socket name that X clients try first.
+class ClosingXServer {
+ public:
+  explicit ClosingXServer(int display) : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string name = "/tmp/.X11-unix/X" + std::to_string(display);
+    std::memcpy(address.sun_path + 1, name.data(), name.size());
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    listening_ =
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) == 0 && ::listen(fd_, 8) == 0;
+    if (listening_) {
+      thread_ = std::thread([this] {
+        for (int client; (client = ::accept(fd_, nullptr, nullptr)) >= 0;) ::close(client);
+      });
+    }
+  }
+  ~ClosingXServer() {
+    ::shutdown(fd_, SHUT_RDWR);
+    if (thread_.joinable()) thread_.join();
+    ::close(fd_);
+  }
+  bool Listening() const { return listening_; }
+
+ private:
+  int fd_;
+  bool listening_ = false;
+  std::thread thread_;
+};
+
 // A display that is named but cannot be opened is no screen: the program
 // converts, or says why not, and ends, without Qt's start (which would abort
 // or leave an invisible box waiting).
@@ -246,6 +282,8 @@ TEST_F(ProgramTest, ADisplayThatCannotBeOpenedCountsAsNoScreen) {
   int unused = 4000;
   while (fs::exists("/tmp/.X11-unix/X" + std::to_string(unused))) ++unused;
   const std::string no_server = "DISPLAY=:" + std::to_string(unused);
+  const ClosingXServer closing(unused + 1);
+  ASSERT_TRUE(closing.Listening());
   const struct {
     const char* name;
     std::vector<std::string> env;
@@ -255,6 +293,8 @@ TEST_F(ProgramTest, ADisplayThatCannotBeOpenedCountsAsNoScreen) {
       {"no Wayland compositor", {"WAYLAND_DISPLAY=" + (scratch_.Path() / "no-socket").string()}},
       {"offscreen chosen, display set", {"QT_QPA_PLATFORM=offscreen", "DISPLAY=:0"}},
       {"X chosen, no X server", {"QT_QPA_PLATFORM=xcb", no_server}},
+      // Answers, so Qt is started, cannot open it and takes offscreen.
+      {"a server that closes at once", {"DISPLAY=:" + std::to_string(unused + 1)}},
   };
   for (const auto& c : cases) {
     fs::remove(scratch_.Path() / "a.prc");
@@ -268,7 +308,8 @@ TEST_F(ProgramTest, ADisplayThatCannotBeOpenedCountsAsNoScreen) {
                                 {.unprivileged = false, .env = c.env, .output_file = {}});
     EXPECT_EQ(failed.status, 1) << c.name;
     EXPECT_TRUE(failed.errors.starts_with("mirel2lekto: " + missing + ": ")) << c.name;
-    EXPECT_EQ(std::count(failed.errors.begin(), failed.errors.end(), '\n'), 1) << c.name;
+    EXPECT_EQ(std::count(failed.errors.begin(), failed.errors.end(), '\n'), 1)
+        << c.name << ": " << failed.errors;
   }
 }
 

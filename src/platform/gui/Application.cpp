@@ -4,6 +4,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMetaObject>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -27,6 +28,10 @@ std::string PlatformList(const std::string& platform) {
 std::unique_ptr<QApplication> MakeQt(int& argc, char** argv, const std::string& platform,
                                      std::string& messages) {
   setenv("QT_QPA_PLATFORM", PlatformList(platform).c_str(), 1);
+  // A display server that closes the connection at once would otherwise end
+  // the program with SIGPIPE on the first write; ignored, the write fails
+  // and Qt takes the next platform.
+  ::signal(SIGPIPE, SIG_IGN);
   collected_messages = &messages;
   const QtMessageHandler previous = qInstallMessageHandler(CollectMessage);
   auto qt = std::make_unique<QApplication>(argc, argv);
@@ -42,11 +47,10 @@ Application::Application(int& argc, char** argv, std::string title, const std::s
       qt_(MakeQt(argc, argv, platform, start_messages_)),
       error_box_(title_) {
   has_screen_ = QGuiApplication::platformName() != QStringLiteral("offscreen");
-  if (has_screen_) {
-    // Started well: what Qt said on the way is for the terminal as usual.
-    if (!start_messages_.empty()) fputs(start_messages_.c_str(), stderr);
-    start_messages_.clear();
-  }
+  // Started well, what Qt said on the way is for the terminal as usual.
+  // Otherwise the program goes on as without a screen, where its own line
+  // is the only one.
+  if (has_screen_ && !start_messages_.empty()) std::fputs(start_messages_.c_str(), stderr);
   // The title is kept here rather than as Qt's display name, which Qt would
   // append to the window's own caption.
   QCoreApplication::setApplicationName(QStringLiteral("mirel2lekto"));

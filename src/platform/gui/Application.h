@@ -16,10 +16,10 @@ namespace m2l {
 class Application {
  public:
   // platform is what ChooseScreenPlatform gave ("" for Qt's own choice).
-  // Should the screen fail to open all the same, Qt falls back to its
-  // offscreen platform, and HasScreen says so; Qt's messages while it starts
-  // are then held back (QtStartMessages) rather than shown. argc and argv go
-  // to Qt, which removes its own options from them: read the program's own
+  // Should the screen fail to open all the same (a server that answers but
+  // refuses us), Qt falls back to its offscreen platform, HasScreen says so,
+  // and Qt's messages while it started are not shown. argc and argv go to
+  // Qt, which removes its own options from them: read the program's own
   // arguments before.
   Application(int& argc, char** argv, std::string title, const std::string& platform);
   Application(const Application&) = delete;
@@ -27,8 +27,6 @@ class Application {
   ~Application();
 
   bool HasScreen() const { return has_screen_; }
-  // What Qt said while it started, when the screen could not be opened.
-  const std::string& QtStartMessages() const { return start_messages_; }
   const std::string& Title() const { return title_; }
   // A modal message box.
   ErrorBox& StandardErrorBox() { return error_box_; }

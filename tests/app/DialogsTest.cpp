@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QTimer>
@@ -9,6 +10,7 @@
 #include <functional>
 #include <sstream>
 
+#include "platform/MessageLine.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/ErrorBox.h"
 #include "support/ScratchFile.h"
@@ -55,6 +57,43 @@ TEST(DialogsTest, OpenDialogTakesATypedNameAddsTheSuffixAndRemembersIt) {
     file_dialog->reject();
   });
   EXPECT_EQ(dialog.Execute(), std::nullopt);
+}
+
+// Qt shows a Shift-JIS name with replacement characters; the chosen path is
+// still the file's own bytes. (Qt cannot open a folder of such a name at
+// all: the README says so.)
+TEST(DialogsTest, OpenDialogGivesTheBytesOfANameThatIsNotUtf8) {
+  test::ScratchDir dir;
+  const std::string sjis_name = "\x93\xf7\x82\xb6\x82\xe1\x82\xaa.rci";  // 肉じゃが
+  const std::string path = dir.Write(sjis_name, "x");
+  const std::string plain = dir.Write("plain.rci", "x");
+  // Two names that Qt shows alike: which one was meant cannot be told, and
+  // the path stays as Qt gives it (its load then fails with the open error).
+  const std::string twin = "\x93\xf8\x82\xb6\x82\xe1\x82\xaa.rci";
+  std::filesystem::create_directory(dir.Path() / "sub");
+  const std::string ambiguous = dir.Write("sub/" + sjis_name, "x");
+  dir.Write("sub/" + twin, "x");
+  auto shown = [](const std::string& bytes) {
+    return QFile::decodeName(QByteArray::fromStdString(bytes));
+  };
+  const struct {
+    std::string chosen;
+    std::string expected;
+  } cases[] = {
+      {path, path},
+      {plain, plain},
+      {ambiguous, QFile::encodeName(shown(ambiguous)).toStdString()},
+  };
+  for (const auto& c : cases) {
+    QtOpenFileDialog dialog("レシピ選択", "レシピファイル(*.rci)", "rci");
+    AnswerNextModal([&](QWidget* modal) {
+      auto* file_dialog = qobject_cast<QFileDialog*>(modal);
+      ASSERT_NE(file_dialog, nullptr);
+      file_dialog->selectFile(shown(c.chosen));  // as the dialog lists it
+      static_cast<QDialog*>(file_dialog)->accept();
+    });
+    EXPECT_EQ(dialog.Execute(), c.expected) << EscapeForTerminal(c.chosen);
+  }
 }
 
 TEST(DialogsTest, FolderChooserStartsAtItsFolderAndConfirmingNothingChangesNothing) {

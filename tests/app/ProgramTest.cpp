@@ -150,6 +150,16 @@ TEST_F(ProgramTest, ConvertsItsArgumentWithoutAScreenAndEnds) {
   EXPECT_EQ(FileBytes(scratch_.Path() / "a.prc"), ExpectedOutput(recipe, true));
   // The settings file lands beside the copied program, with its own folder.
   EXPECT_EQ(FileBytes(SettingsFile()), "[Setting]\nPath=" + Bin().string() + "/\nCompressed=1\n");
+
+  // Qt does not start on this route, so none of its warnings (here: "no
+  // runtime folder") can show.
+  fs::remove(scratch_.Path() / "a.prc");
+  Outcome quiet =
+      RunProgram({Program(), recipe}, Runtime(),
+                 {.unprivileged = false, .env = {"XDG_RUNTIME_DIR="}, .output_file = {}});
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.errors, "");
+  EXPECT_TRUE(fs::exists(scratch_.Path() / "a.prc"));
 }
 
 TEST_F(ProgramTest, ExitStatusAndOneLineTellWhatWentWrong) {

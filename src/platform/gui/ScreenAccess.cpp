@@ -50,7 +50,11 @@ bool ConnectUnix(const std::string& name, bool abstract) {
   return ::connect(s.Fd(), reinterpret_cast<const sockaddr*>(&address), length) == 0;
 }
 
-bool ConnectTcp(const std::string& host, int port, int timeout_ms) {
+bool ConnectTcp(std::string host, int port, int timeout_ms) {
+  // An IPv6 address is written in brackets in a display name.
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
+    host = host.substr(1, host.size() - 2);
+  }
   addrinfo hints{};
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* found = nullptr;

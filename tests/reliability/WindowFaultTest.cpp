@@ -9,16 +9,20 @@
 #include <unistd.h>
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QToolButton>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "FaultSupport.h"
 #include "WindowChild.h"
+#include "app/CommandLineRoute.h"
+#include "platform/Clock.h"
 #include "platform/MessageLine.h"
 #include "support/ScratchFile.h"
 
@@ -173,6 +177,28 @@ TEST(SettingsFaultTest, SettingsFileThatIsNoSettingsFileIsLeftAloneAndTheRecipeC
       EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), big) << c.name;
     }
   }
+}
+
+// The route taken without a screen needs no Qt application: a widget or a
+// font made without one would end the child with Qt's fatal error.
+TEST(NoScreenRouteTest, ConvertsAndKeepsTheSettingsWithoutAQtApplication) {
+  ScratchDir scratch;
+  const std::string recipe = (scratch.Path() / "a.rci").string();
+  PutFile(recipe, RecipeFile("肉じゃが"));
+  const std::string settings = (scratch.Path() / "m.ini").string();
+  const ChildResult run = RunChild(ChildSetup{}, [&] {
+    std::ostringstream err;
+    const FixedClock clock(0);
+    const int status = RunWithoutScreen(recipe, {settings, "/out/"}, clock, err);
+    return std::to_string(status) + (QCoreApplication::instance() ? " application" : "") + "\n" +
+           err.str();
+  });
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(run.out, "0\n");
+  EXPECT_TRUE(fs::is_regular_file(scratch.Path() / "a.prc"));
+  std::ifstream in(settings, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+            "[Setting]\nPath=/out/\nCompressed=1\n");
 }
 
 // ---- Recipe paths that are no readable recipe file --------------------------

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/Errors.h"
 #include "platform/MessageLine.h"
 #include "platform/Translation.h"
 
@@ -97,16 +98,23 @@ std::string FormatProgress(std::size_t done, std::size_t total, double seconds, 
 Reporter::Reporter(std::FILE* err, bool summary, bool progress)
     : err_(err), summary_(summary), progress_(progress) {}
 
+void Reporter::PutLocked(const std::string& text) {
+  if (std::fwrite(text.data(), 1, text.size(), err_) != text.size() || std::fflush(err_) != 0)
+    err_failed_ = true;
+  // Every line is tried on its own: a reader of a full pipe or disk may
+  // still get the later ones.
+  std::clearerr(err_);
+}
+
 void Reporter::WriteLine(const std::string& line) {
   std::lock_guard lock(mutex_);
   ClearBarLocked();
-  std::fwrite(line.data(), 1, line.size(), err_);
-  std::fflush(err_);
+  PutLocked(line);
 }
 
 void Reporter::ClearBarLocked() {
   if (!bar_shown_) return;
-  std::fputs("\r\x1b[K", err_);
+  PutLocked("\r\x1b[K");
   bar_shown_ = false;
 }
 
@@ -123,14 +131,24 @@ void Reporter::Skipped(std::string_view path, SkipReason reason) {
   ++skipped_[index];
 }
 
-void Reporter::Failed(std::string_view path, std::string_view message) {
-  WriteLine(FileLine(kProgramName, path, message, {}) + "\n");
+void Reporter::Failed(std::string_view path, std::string_view message, std::string_view reason) {
+  WriteLine(FileLine(kProgramName, path, message, reason) + "\n");
   std::lock_guard lock(mutex_);
   ++failed_;
 }
 
-void Reporter::Error(std::string_view message) {
-  WriteLine(std::string(kProgram) + ToLocaleCharset(EscapeForTerminal(message)) + "\n");
+void Reporter::Failed(std::string_view path, const std::exception& error) {
+  const auto* own = dynamic_cast<const Exception*>(&error);
+  Failed(path, error.what(), own != nullptr ? std::string_view(own->Reason()) : std::string_view());
+}
+
+void Reporter::Error(std::string_view what, const std::exception& error) {
+  const auto* own = dynamic_cast<const Exception*>(&error);
+  std::string line = std::string(kProgram) + ToLocaleCharset(what) + ": " +
+                     ToLocaleCharset(EscapeForTerminal(error.what()));
+  if (own != nullptr && !own->Reason().empty())
+    line += " (" + ToLocaleCharset(EscapeForTerminal(own->Reason())) + ")";
+  WriteLine(line + "\n");
   std::lock_guard lock(mutex_);
   ++failed_;
 }
@@ -173,18 +191,14 @@ void Reporter::Tick() {
   std::lock_guard lock(mutex_);
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
   if (seconds < kProgressDelaySeconds) return;
-  std::string line =
-      "\r" + ToLocaleCharset(FormatProgress(done_, total_, seconds, TerminalColumns(err_))) +
-      "\x1b[K";
-  std::fwrite(line.data(), 1, line.size(), err_);
-  std::fflush(err_);
+  PutLocked("\r" + ToLocaleCharset(FormatProgress(done_, total_, seconds, TerminalColumns(err_))) +
+            "\x1b[K");
   bar_shown_ = true;
 }
 
 void Reporter::FinishProgress() {
   std::lock_guard lock(mutex_);
   ClearBarLocked();
-  std::fflush(err_);
 }
 
 void Reporter::Summary() {
@@ -215,6 +229,11 @@ void Reporter::Summary() {
 bool Reporter::AllConverted() const {
   std::lock_guard lock(mutex_);
   return skipped_[0] + skipped_[1] + skipped_[2] == 0 && failed_ == 0 && !empty_folder_;
+}
+
+bool Reporter::ErrorStreamFailed() const {
+  std::lock_guard lock(mutex_);
+  return err_failed_;
 }
 
 }  // namespace m2l

@@ -64,6 +64,39 @@ std::string ToEucJp(const std::string& utf8) {
   return out;
 }
 
+// True when every byte of text belongs to a character of charset.
+bool ValidIn(const std::string& text, const char* charset) {
+  iconv_t cd = iconv_open("UTF-8", charset);
+  EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
+  char* in = const_cast<char*>(text.data());
+  std::size_t in_left = text.size();
+  std::string out(text.size() * 2 + 16, '\0');
+  char* out_next = out.data();
+  std::size_t out_left = out.size();
+  bool valid = iconv(cd, &in, &in_left, &out_next, &out_left) != static_cast<std::size_t>(-1);
+  iconv_close(cd);
+  return valid;
+}
+
+const char* CharacterSet(Locale locale) {
+  switch (locale) {
+    case Locale::kC:
+      return "ASCII";
+    case Locale::kJapaneseUtf8:
+      return "UTF-8";
+    case Locale::kJapaneseEucJp:
+      return "EUC-JP";
+  }
+  return "";
+}
+
+bool IsAscii(const std::string& text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
 std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
   for (std::size_t at = text.find(from); at != std::string::npos;
        at = text.find(from, at + to.size())) {
@@ -150,6 +183,12 @@ const std::vector<Message>& Rci2prcMessages() {
        "rci2prc: none.rci: ???? none.rci ??????",
        "rci2prc: %P: ファイル none.rci は開けません",
        "none.rci"},
+      {"NoSuchOutputFolder",
+       {"-o", "missing", "good.rci"},
+       false,
+       "rci2prc: missing: no such folder\n",
+       "rci2prc: %P: そのようなフォルダーはありません\n",
+       "missing"},
       {"NoRecipeFile",
        {"empty"},
        false,
@@ -186,6 +225,7 @@ class LocaleTest : public ::testing::TestWithParam<LocaleCase> {
   LocaleTest() {
     scratch_.Write("notes.txt", "notes");
     scratch_.Write("献立.txt", "notes");
+    scratch_.Write("献立.rci", "notes");
     scratch_.Write(kSjisName, "notes");
     RciRecipe damaged;
     damaged.Block2Cut = 3;
@@ -214,6 +254,13 @@ TEST_P(LocaleTest, Rci2prcSpeaksTheLocalesLanguageInItsCharacterSet) {
     ProcessResult run = Run(kRci2prc, m.args);
     const std::string& printed = m.on_standard_output ? run.out : run.err;
     EXPECT_NE(printed.find(ExpectedText(m, GetParam().locale)), std::string::npos) << printed;
+    // Everything else on the lines too, the C library's reasons
+    // (strerror) included, is in the locale's set, and none of it had to be
+    // escaped as bytes that are not UTF-8.
+    if (IsAscii(m.path) && m.path.find("\\x") == std::string::npos) {
+      EXPECT_TRUE(ValidIn(printed, CharacterSet(GetParam().locale))) << printed;
+      EXPECT_EQ(printed.find("\\x"), std::string::npos) << printed;
+    }
   }
 }
 
@@ -225,19 +272,46 @@ TEST_P(LocaleTest, PrintedTextsStayUtf8) {
 }
 
 #ifdef M2L_WINDOW_PROGRAM
+const std::vector<Message>& WindowProgramMessages() {
+  static const std::vector<Message> messages = {
+      {"Usage",
+       {"--help"},
+       true,
+       "Usage: mirel2lekto [RECIPE.rci]\n",
+       "使い方: mirel2lekto [RECIPE.rci]\n",
+       ""},
+      {"NoScreen",
+       {},
+       false,
+       "mirel2lekto: needs a screen (no display can be opened); rci2prc converts recipe files "
+       "without one\n",
+       "mirel2lekto: 画面が必要です (開けるディスプレイがありません)。画面なしでレシピファイルを"
+       "変換するには rci2prc を使ってください\n",
+       ""},
+      {"NotRecipeFile",
+       {"献立.rci"},
+       false,
+       "mirel2lekto: 献立.rci: not a recipe file, nothing written\n",
+       "mirel2lekto: %P: レシピファイルではないため、何も書き込んでいません\n",
+       "献立.rci"},
+      {"SystemMessage",
+       {"none.rci"},
+       false,
+       "mirel2lekto: none.rci: ???? none.rci ??????",
+       "mirel2lekto: %P: ファイル none.rci は開けません",
+       "none.rci"},
+  };
+  return messages;
+}
+
 TEST_P(LocaleTest, WindowProgramSpeaksTheLocalesLanguageInItsCharacterSet) {
-  const Message m{"NoScreen",
-                  {},
-                  false,
-                  "mirel2lekto: needs a screen (neither DISPLAY nor WAYLAND_DISPLAY is set); "
-                  "rci2prc converts recipe files without one\n",
-                  "mirel2lekto: 画面が必要です (DISPLAY も WAYLAND_DISPLAY "
-                  "も設定されていません)。画面なしでレシピファイルを変換するには rci2prc "
-                  "を使ってください\n",
-                  ""};
-  ProcessResult run = Run(M2L_BIN_DIR "/mirel2lekto", m.args, {"DISPLAY=", "WAYLAND_DISPLAY="});
-  EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(run.err, ExpectedText(m, GetParam().locale));
+  for (const Message& m : WindowProgramMessages()) {
+    SCOPED_TRACE(m.name);
+    // Without a screen: the window program's lines on standard error.
+    ProcessResult run = Run(M2L_BIN_DIR "/mirel2lekto", m.args, {"DISPLAY=", "WAYLAND_DISPLAY="});
+    const std::string& printed = m.on_standard_output ? run.out : run.err;
+    EXPECT_NE(printed.find(ExpectedText(m, GetParam().locale)), std::string::npos) << printed;
+  }
 }
 #endif
 

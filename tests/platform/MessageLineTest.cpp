@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <clocale>
-#include <string>
-
 #include "platform/MessageLine.h"
+#include "support/TestLocale.h"
 
 namespace m2l {
 namespace {
@@ -35,21 +33,7 @@ TEST(EscapeForTerminalTest, EscapesWhatATerminalWouldActOn) {
   for (const Case& c : cases) EXPECT_EQ(EscapeForTerminal(c.input), c.expected) << c.name;
 }
 
-// The character set of the test process for a scope. The lines are built in
-// the locale's set; the tests run in C (ASCII) unless they ask.
-class ScopedCharacterSet {
- public:
-  explicit ScopedCharacterSet(const char* locale) : old_(std::setlocale(LC_CTYPE, nullptr)) {
-    EXPECT_NE(std::setlocale(LC_CTYPE, locale), nullptr) << locale;
-  }
-  ~ScopedCharacterSet() { std::setlocale(LC_CTYPE, old_.c_str()); }
-
- private:
-  std::string old_;
-};
-
 TEST(FileLineTest, HasOneFormWithAndWithoutReason) {
-  ScopedCharacterSet utf8("C.UTF-8");
   EXPECT_EQ(FileLine("rci2prc", "x.rci", "ファイル x.rci は開けません", "Permission denied"),
             "rci2prc: x.rci: ファイル x.rci は開けません (Permission denied)");
   EXPECT_EQ(FileLine("rci2prc", "a\nb.rci", "ファイル a\nb.rci は開けません", ""),
@@ -59,9 +43,10 @@ TEST(FileLineTest, HasOneFormWithAndWithoutReason) {
 // Where the locale's set cannot show Japanese, the message and the reason
 // show '?' for each character; the path keeps its bytes, escaped only.
 TEST(FileLineTest, MessageIsInTheLocalesSetAndThePathIsNot) {
-  ScopedCharacterSet ascii("C");
+  test::ScopedCharacterSet ascii("C");
   EXPECT_EQ(FileLine("rci2prc", "献立\x01.rci", "ファイル x は開けません", "許可がありません"),
-            "rci2prc: 献立\\x01.rci: ???? x ?????? (????????" ")");
+            "rci2prc: 献立\\x01.rci: ???? x ?????? (????????"
+            ")");
   EXPECT_EQ(FormatWithPaths("警告: %1$s: %2$s の出力", {"out\n.prc", "献立.rci"}),
             "??: out\\n.prc: 献立.rci ???");
   // Bytes that are not UTF-8 in a message are escaped before conversion.

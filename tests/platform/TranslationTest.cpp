@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <string>
 
 #include "platform/Translation.h"
+#include "support/TestLocale.h"
 
 namespace m2l {
 namespace {
@@ -26,10 +26,10 @@ TEST(FormatTest, PutsValuesInTheirPlaces) {
   for (const Case& c : cases) EXPECT_EQ(Format(c.pattern, {"1", "2"}), c.expected) << c.name;
 }
 
-// What the test process's locale (C, whose set is ASCII, unless asked)
-// cannot show becomes one '?' for each character.
+// What the locale's set (here C's ASCII) cannot show becomes one '?' for
+// each character.
 TEST(ToLocaleCharsetTest, ShowsWhatTheSetCannotAsQuestionMarks) {
-  ASSERT_NE(std::setlocale(LC_CTYPE, "C"), nullptr);
+  test::ScopedCharacterSet ascii("C");
   EXPECT_EQ(ToLocaleCharset("ab"), "ab");
   EXPECT_EQ(ToLocaleCharset("肉じゃが: ok"), "????: ok");
   EXPECT_EQ(ToLocaleCharset("x\xf0\x9f\x8d\x9b"
@@ -37,9 +37,8 @@ TEST(ToLocaleCharsetTest, ShowsWhatTheSetCannotAsQuestionMarks) {
             "x?y");                                   // one four-byte character
   EXPECT_EQ(ToLocaleCharset("x\x93\xf8y"), "x??y");   // not UTF-8
   EXPECT_EQ(ToLocaleCharset("end\xe8\x82"), "end?");  // cut sequence
-  ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+  test::ScopedCharacterSet utf8("C.UTF-8");
   EXPECT_EQ(ToLocaleCharset("肉じゃが"), "肉じゃが");
-  std::setlocale(LC_CTYPE, "C");
 }
 
 }  // namespace

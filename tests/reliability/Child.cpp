@@ -16,7 +16,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "support/ChildLocale.h"
+#include "support/TestLocale.h"
 
 extern char** environ;
 

@@ -1,6 +1,8 @@
-#include "support/ChildLocale.h"
+#include "support/TestLocale.h"
 
 #include <algorithm>
+#include <clocale>
+#include <stdexcept>
 #include <string_view>
 
 namespace m2l::test {
@@ -21,5 +23,18 @@ void UseChildLocale(std::vector<std::string>& env, const std::vector<std::string
                 [&](const std::string& entry) { return IsLocaleEntry(entry) && !given(entry); });
   if (std::none_of(own.begin(), own.end(), IsLocaleEntry)) env.emplace_back("LC_ALL=C.UTF-8");
 }
+
+void UseUtf8CharacterSet() {
+  if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr)
+    throw std::runtime_error("the C.UTF-8 locale is missing");
+}
+
+ScopedCharacterSet::ScopedCharacterSet(const char* locale)
+    : old_(std::setlocale(LC_CTYPE, nullptr)) {
+  if (std::setlocale(LC_CTYPE, locale) == nullptr)
+    throw std::runtime_error(std::string("no locale ") + locale);
+}
+
+ScopedCharacterSet::~ScopedCharacterSet() { std::setlocale(LC_CTYPE, old_.c_str()); }
 
 }  // namespace m2l::test

@@ -12,4 +12,19 @@ namespace m2l::test {
 // English and print Japanese as UTF-8. env already holds the entries of own.
 void UseChildLocale(std::vector<std::string>& env, const std::vector<std::string>& own);
 
+// The character set of the test process itself, which the messages its code
+// builds are converted to: C.UTF-8 for every test (UseUtf8CharacterSet, from
+// the tests' main), or another for a scope.
+void UseUtf8CharacterSet();
+class ScopedCharacterSet {
+ public:
+  explicit ScopedCharacterSet(const char* locale);
+  ~ScopedCharacterSet();
+  ScopedCharacterSet(const ScopedCharacterSet&) = delete;
+  ScopedCharacterSet& operator=(const ScopedCharacterSet&) = delete;
+
+ private:
+  std::string old_;
+};
+
 }  // namespace m2l::test

@@ -154,7 +154,7 @@ ProfileFile::ProfileFile(std::string path) : path_(std::move(path)) {
   ::close(fd);
   if (reason.empty() &&
       (static_cast<std::size_t>(info.st_size) > kMaxProfileSize || text.size() > kMaxProfileSize)) {
-    reason = "larger than 64 KB";
+    reason = Tr("larger than 64 KB");
   }
   if (!reason.empty()) {
     refuse(std::move(reason));

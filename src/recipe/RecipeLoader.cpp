@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/Errors.h"
+#include "platform/Translation.h"
 #include "recipe/ByteReader.h"
 #include "recipe/JpegDecoder.h"
 #include "recipe/RciClass.h"
@@ -259,7 +260,8 @@ bool TRecipeManagement::LoadFromFile(const std::string& path, LoadFailure* reaso
   struct stat status {};
   if (::fstat(fd, &status) != 0) throw EFOpenError(path, ErrnoReason(errno));
   if (!S_ISREG(status.st_mode))
-    throw EFOpenError(path, S_ISDIR(status.st_mode) ? ErrnoReason(EISDIR) : "not a regular file");
+    throw EFOpenError(path,
+                      S_ISDIR(status.st_mode) ? ErrnoReason(EISDIR) : Tr("not a regular file"));
   FileReadBuffer buffer(fd);
   std::istream stream(&buffer);
   return LoadFromStream(stream, reason);

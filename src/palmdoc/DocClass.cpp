@@ -9,7 +9,9 @@
 
 #include "palmdoc/PalmDocCompressor.h"
 #include "palmdoc/PalmDocFormat.h"
+#include "platform/ByteBuffer.h"
 #include "platform/SafeFile.h"
+#include "platform/StringList.h"
 
 namespace m2l {
 
@@ -151,7 +153,7 @@ struct CodedRecords {
   static constexpr std::size_t kMaxCodedRecord = MaxCompressedSize(kTextRecordSize);
 };
 
-CodedRecords CompressRecordsAhead(const std::string& text, std::size_t n) {
+CodedRecords CompressRecordsAhead(std::string_view text, std::size_t n) {
   // One buffer for all records, allocated here: threads that allocated each
   // record's bytes themselves grew their own heaps and queued on the
   // process's memory map, which took a third of a 10 MB document's time.
@@ -217,9 +219,17 @@ void TPalmDoc::ConvertLineEnds(DocStream& stream) {
 }
 
 std::string TPalmDoc::BuildDatabase() {
-  DocStream text(text_);
-  ConvertLineEnds(text);
-  const std::size_t length = text.Size();
+  // The stored text: given as it is, or converted from Text in one copy.
+  ByteBuffer converted;
+  std::string_view text;
+  if (stored_) {
+    text = *stored_;
+  } else {
+    converted.Resize(text_.size());
+    converted.Resize(CopyCrLfAsLf(text_, converted.Data()));
+    text = converted.View();
+  }
+  const std::size_t length = text.size();
   const std::size_t n = TextRecordsFor(length);
   if (n > kMaxTextRecords) throw ETextTooLong(length);
 
@@ -237,7 +247,19 @@ std::string TPalmDoc::BuildDatabase() {
   Header.NextRecordListID = 0;
   Header.NumRecords = static_cast<std::int16_t>(n + 1);
 
+  // A long text has its records compressed ahead, on several threads; the
+  // loop below then writes them in order, into an output allocated once.
+  std::optional<CodedRecords> ahead;
+  if (UseCompression && n >= kParallelRecords) ahead = CompressRecordsAhead(text, n);
+  std::size_t records_size = 0;
+  if (ahead) {
+    for (const std::size_t size : ahead->sizes) records_size += size;
+  } else {
+    records_size = UseCompression ? n * MaxCompressedSize(kTextRecordSize) : length;
+  }
+
   DocStream out;
+  out.Reserve(FirstTextOffset(n) + records_size);
   WriteHeader(Header, out);
   WriteRecordEntry(out, Record0Offset(n), 0);
   // Provisional offsets, as if every text record were full; each is replaced
@@ -255,12 +277,6 @@ std::string TPalmDoc::BuildDatabase() {
   record0.RecordSize = kTextRecordSize;
   WriteDocRecord(record0, out);
 
-  // A long text has its records compressed ahead, on several threads; the
-  // loop below then writes them in order.
-  std::optional<CodedRecords> ahead;
-  if (UseCompression && n >= kParallelRecords) ahead = CompressRecordsAhead(text.Bytes(), n);
-
-  TBBuffer slice(kTextRecordSize);
   TBuf buf;
   for (std::size_t k = 1; k <= n; ++k) {
     const std::size_t end = out.Size();
@@ -268,14 +284,18 @@ std::string TPalmDoc::BuildDatabase() {
     WriteBE32(out, static_cast<std::uint32_t>(end));
     out.Seek(end);
 
-    const std::size_t count = ReadBytes(text, slice);
-    if (count == 0) break;
+    const std::size_t begin = kTextRecordSize * (k - 1);
+    const std::string_view slice = text.substr(begin, std::min(kTextRecordSize, length - begin));
     if (ahead) {
       out.Write(ahead->Record(k - 1));
       continue;
     }
-    buf.SetData(slice, count);
-    if (UseCompression) buf.Compress();
+    if (!UseCompression) {
+      out.Write({reinterpret_cast<const std::uint8_t*>(slice.data()), slice.size()});
+      continue;
+    }
+    buf.Bytes.assign(slice.begin(), slice.end());
+    buf.Compress();
     WriteBytes(out, buf.Bytes);
   }
   return out.Release();

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -28,6 +29,7 @@ class DocStream {
   std::size_t Read(std::span<std::uint8_t> out);
   void Write(std::span<const std::uint8_t> bytes);
   void Seek(std::size_t position) { position_ = position; }
+  void Reserve(std::size_t size) { bytes_.reserve(size); }
   std::size_t Position() const { return position_; }
   std::size_t Size() const { return bytes_.size(); }
   // Cuts the stream to `size` bytes; the position stays where it was.
@@ -122,8 +124,20 @@ class TPalmDoc {
   // The dates come from `clock`, read once per build; it must outlive this.
   explicit TPalmDoc(const Clock& clock);
 
-  void SetText(std::string text) { text_ = std::move(text); }
+  void SetText(std::string text) {
+    text_ = std::move(text);
+    stored_ = std::nullopt;
+  }
   const std::string& Text() const { return text_; }
+  // Gives the text in its stored form instead, its line ends already
+  // converted (ConvertLineEnds applied): the build then takes the bytes as
+  // they are. They are not copied and must stay valid until the next
+  // SetText or SetStoredText, or the end of this object. Text() is left
+  // empty.
+  void SetStoredText(std::string_view stored) {
+    text_.clear();
+    stored_ = stored;
+  }
 
   // The whole database for Text, Header.Name and UseCompression, built in
   // memory; sets the other fields of Header as it writes them. Raises
@@ -145,6 +159,7 @@ class TPalmDoc {
  private:
   const Clock* clock_;
   std::string text_;
+  std::optional<std::string_view> stored_;
 };
 
 }  // namespace m2l

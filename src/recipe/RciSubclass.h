@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/ByteBuffer.h"
 #include "platform/Errors.h"
 #include "platform/StringList.h"
 
@@ -71,9 +73,21 @@ class TManagementObject {
   void NotifyQuietly(std::uint8_t code, std::int32_t position, std::int32_t detail) noexcept;
 };
 
-// A callback (code, position, detail) bound by a manager to its own Notify.
-using TOwnerNotify =
-    std::function<void(std::uint8_t code, std::int32_t position, std::int32_t detail)>;
+// A callback (code, position, detail) bound to a manager: calling it calls
+// that manager's Notify. Empty (false) until a manager binds it.
+class TOwnerNotify {
+ public:
+  TOwnerNotify() = default;
+  explicit TOwnerNotify(TManagementObject& target) : target_(&target) {}
+
+  explicit operator bool() const { return target_ != nullptr; }
+  void operator()(std::uint8_t code, std::int32_t position, std::int32_t detail) const {
+    target_->Notify(code, position, detail);
+  }
+
+ private:
+  TManagementObject* target_ = nullptr;
+};
 
 struct TCondimentRec {
   std::string Name;
@@ -84,6 +98,8 @@ struct TCondimentRec {
 class TMaterialManItem;
 
 // The condiment group of one material entry: a title and ordered records.
+// The records' strings live in one buffer, allocated at the first Add, beside
+// two 32-bit offsets a record: a record costs its bytes plus 8.
 class TCondimentList {
  public:
   explicit TCondimentList(TMaterialManItem* owner) : Owner(owner) {}
@@ -91,11 +107,16 @@ class TCondimentList {
   TCondimentList& operator=(const TCondimentList&) = delete;
 
   // Appends copies of the record's strings, uncut; returns its position.
-  std::int32_t Add(const TCondimentRec& rec);
-  void Clear();
-  std::int32_t Count() const { return static_cast<std::int32_t>(records_.size()); }
+  std::int32_t Add(const TCondimentRec& rec) { return Add(rec.Name, rec.Amount); }
+  std::int32_t Add(std::string_view name, std::string_view amount);
+  void Clear() { records_.reset(); }
+  std::int32_t Count() const;
   // A copy of the record at position; raises EListError outside the list.
   TCondimentRec Get(std::int32_t position) const;
+  // The record's strings, valid until the list next changes; raise
+  // EListError outside the list.
+  std::string_view NameAt(std::int32_t position) const;
+  std::string_view AmountAt(std::int32_t position) const;
   // Cut to 255 bytes; reports Changed(4) of Owner when the title changes.
   void SetTitle(std::string_view title);
 
@@ -103,10 +124,18 @@ class TCondimentList {
   TMaterialManItem* Owner;  // not owned
 
  private:
-  std::vector<TCondimentRec> records_;
+  struct Records {
+    ByteBuffer bytes;                 // name, amount, name, amount, ...
+    std::vector<std::uint32_t> ends;  // where each of them ends in bytes
+  };
+  std::string_view Field(std::int32_t position, std::size_t which) const;
+
+  std::unique_ptr<Records> records_;
 };
 
 // One material entry: a plain material (Kind 1) or a condiment group (Kind 2).
+// The fields are ordered so that an entry takes 128 bytes besides the bytes
+// of strings longer than the library keeps inline (15).
 class TMaterialManItem {
  public:
   TMaterialManItem() : Condiments(this) {}
@@ -121,10 +150,10 @@ class TMaterialManItem {
   void Changed(std::int32_t detail);
 
   std::uint8_t Kind = 0;
+  std::int32_t Index = 0;
   std::string Name;
   std::string Amount;
   TCondimentList Condiments;
-  std::int32_t Index = 0;
   TOwnerNotify OwnerNotify;
 };
 
@@ -143,7 +172,9 @@ class TMaterialManagement : public TManagementObject {
   TMaterialManItem& Items(std::int32_t position) const;
 
  private:
-  std::vector<std::unique_ptr<TMaterialManItem>> items_;
+  // A deque keeps every entry where it was made, without an allocation of
+  // its own: references stay valid as entries are added.
+  std::deque<TMaterialManItem> items_;
 };
 
 // The ordered cooking steps of a recipe, each a string list, owned.
@@ -161,7 +192,7 @@ class TMethodManagement : public TManagementObject {
   StringList& Items(std::int32_t position) const;
 
  private:
-  std::vector<std::unique_ptr<StringList>> steps_;
+  std::deque<StringList> steps_;
 };
 
 }  // namespace m2l

@@ -1,0 +1,122 @@
+#include "platform/ByteBuffer.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <utility>
+
+namespace m2l {
+namespace {
+
+constexpr std::size_t kHugePage = ByteBuffer::kLargeBytes;
+
+std::size_t RoundUpToHugePages(std::size_t bytes) {
+  return (bytes + kHugePage - 1) / kHugePage * kHugePage;
+}
+
+// A large buffer is mapped with one huge page more than it needs and the
+// unaligned ends are unmapped again: the kernel backs only whole, aligned
+// 2 MB ranges with huge pages.
+char* MapLarge(std::size_t capacity) {
+  const std::size_t span = capacity + kHugePage;
+  void* mapped = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) throw std::bad_alloc();
+  const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+  const std::uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
+  if (aligned > start) ::munmap(mapped, aligned - start);
+  const std::uintptr_t end = aligned + capacity;
+  if (start + span > end) ::munmap(reinterpret_cast<void*>(end), start + span - end);
+  (void)::madvise(reinterpret_cast<void*>(aligned), capacity, MADV_HUGEPAGE);  // only a hint
+  return reinterpret_cast<char*>(aligned);
+}
+
+char* Allocate(std::size_t capacity) {
+  if (capacity >= kHugePage) return MapLarge(capacity);
+  void* p = std::malloc(capacity);
+  if (p == nullptr) throw std::bad_alloc();
+  return static_cast<char*>(p);
+}
+
+void Free(char* data, std::size_t capacity) noexcept {
+  if (data == nullptr) return;
+  if (capacity >= kHugePage) {
+    ::munmap(data, capacity);
+  } else {
+    std::free(data);
+  }
+}
+
+// Large capacities are whole huge pages, so that the mapping can be freed
+// exactly as it was made.
+std::size_t CapacityFor(std::size_t bytes) {
+  return bytes >= kHugePage ? RoundUpToHugePages(bytes) : bytes;
+}
+
+}  // namespace
+
+ByteBuffer::ByteBuffer(ByteBuffer&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)) {}
+
+ByteBuffer& ByteBuffer::operator=(ByteBuffer&& other) noexcept {
+  if (this != &other) {
+    Release();
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    capacity_ = std::exchange(other.capacity_, 0);
+  }
+  return *this;
+}
+
+ByteBuffer& ByteBuffer::operator=(const ByteBuffer& other) {
+  if (this != &other) {
+    Clear();
+    Append(other.View());
+  }
+  return *this;
+}
+
+void ByteBuffer::Reserve(std::size_t capacity) {
+  if (capacity <= capacity_) return;
+  const std::size_t allocated = CapacityFor(capacity);
+  char* data = Allocate(allocated);
+  if (size_ > 0) std::memcpy(data, data_, size_);
+  Free(data_, capacity_);
+  data_ = data;
+  capacity_ = allocated;
+}
+
+void ByteBuffer::Resize(std::size_t size) {
+  Reserve(size);
+  size_ = size;
+}
+
+void ByteBuffer::Grow(std::size_t needed) {
+  Reserve(std::max(needed, capacity_ + capacity_ / 2 + 16));
+}
+
+void ByteBuffer::Append(std::string_view bytes) {
+  if (bytes.empty()) return;
+  if (size_ + bytes.size() > capacity_) Grow(size_ + bytes.size());
+  std::memcpy(data_ + size_, bytes.data(), bytes.size());
+  size_ += bytes.size();
+}
+
+void ByteBuffer::Append(char byte) {
+  if (size_ == capacity_) Grow(size_ + 1);
+  data_[size_++] = byte;
+}
+
+void ByteBuffer::Release() noexcept {
+  Free(data_, capacity_);
+  data_ = nullptr;
+  size_ = 0;
+  capacity_ = 0;
+}
+
+}  // namespace m2l

@@ -69,6 +69,7 @@ std::size_t CopyCrLfAsLf(std::string_view text, char* out, std::size_t* pairs) {
 }
 
 LineCursor::LineCursor(std::string_view text) : text_(text) {
+  if (text.empty()) return;
   if (const void* nul = std::memchr(text.data(), '\0', text.size()); nul != nullptr)
     text_ = text.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()));
 }
@@ -143,14 +144,14 @@ std::vector<std::string> StringList::Items() const {
 StringListWriter::StringListWriter(StringList& list) : list_(list) { list_.Clear(); }
 
 void StringListWriter::Append(std::string_view piece) {
-  if (ended_) return;
+  if (ended_ || piece.empty()) return;
   if (const void* nul = std::memchr(piece.data(), '\0', piece.size()); nul != nullptr) {
     Append(piece.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - piece.data())));
     Finish();
     return;
   }
   std::size_t at = 0;
-  if (skip_lf_ && !piece.empty()) {
+  if (skip_lf_) {
     skip_lf_ = false;
     if (piece[0] == kLF) at = 1;
   }

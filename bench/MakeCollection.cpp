@@ -12,6 +12,13 @@
 //       one recipe whose additional information is the whole CORPUS
 //   make_collection photo FILE JPEG
 //       one short recipe with JPEG as its dish photograph
+//   make_collection lines FILE COUNT
+//       one recipe whose additional information is COUNT empty lines (CR LF)
+//   make_collection condiments FILE COUNT
+//       one recipe with one condiment group of COUNT empty names and amounts
+//       (one LF each)
+//   make_collection steps FILE COUNT
+//       one recipe of COUNT empty steps
 //   make_collection ppm FILE WIDTH HEIGHT
 //       a picture with gradients, edges and grain, as a photograph has, for
 //       cjpeg to turn into a JPEG of a photograph's size
@@ -205,6 +212,7 @@ int Usage() {
   std::cerr << "usage: make_collection collection DIR COUNT CORPUS PHOTOS JPEG...\n"
                "       make_collection big FILE CORPUS\n"
                "       make_collection photo FILE JPEG\n"
+               "       make_collection lines|condiments|steps FILE COUNT\n"
                "       make_collection ppm FILE WIDTH HEIGHT\n";
   return 2;
 }
@@ -232,6 +240,24 @@ int main(int argc, char** argv) {
       r.Steps.push_back({Sjis("盛りつける。"), {}});
       r.DishPhotoFlag = 1;
       r.DishPhoto.Bytes = ReadAll(args[2]);
+      WriteAll(args[1], m2l::test::BuildRciFile(r));
+    } else if (args.size() == 3 &&
+               (args[0] == "lines" || args[0] == "condiments" || args[0] == "steps")) {
+      // Structure that multiplies memory: many lines or steps that hold
+      // nothing, for the memory benchmark.
+      const auto count = static_cast<std::size_t>(std::stoull(args[2]));
+      RciRecipe r;
+      r.DishName = Sjis("空の行");
+      if (args[0] == "lines") {
+        r.AdditionalFlag = 1;
+        r.Additional.Bytes.reserve(2 * count);
+        for (std::size_t i = 0; i < count; ++i) r.Additional.Bytes += "\r\n";
+      } else if (args[0] == "condiments") {
+        r.Entries.push_back(m2l::test::CondimentGroup(Sjis("調味料"), std::string(count, '\n'),
+                                                      std::string(count, '\n')));
+      } else {
+        r.Steps.resize(count);
+      }
       WriteAll(args[1], m2l::test::BuildRciFile(r));
     } else if (args.size() == 4 && args[0] == "ppm") {
       MakePpm(args[1], std::stoi(args[2]), std::stoi(args[3]));

@@ -130,17 +130,29 @@ std::string ToFullWidthNumber(std::int32_t value) { return ToFullWidth(std::to_s
 
 void FillRecipeSections(const TRecipeManagement& recipe, TLektoIndexList& list) {
   const ComposeTexts& t = DocumentTexts();
-  const auto add = [&](const std::string& title, auto write) {
+  // `bytes`: about the size of the section's list, so that a long one is
+  // allocated once instead of grown and copied.
+  const auto add = [&](const std::string& title, auto write, std::size_t bytes) {
     TLektoIndexRec& entry = list.Add();
     entry.Title = title;
     StringListWriter out(entry.Lines);
+    out.Reserve(bytes);
     write(recipe, out);
   };
-  add(t.dish_info_title, WriteDishInfo<StringListWriter>);
-  add(t.materials_title, WriteMaterials<StringListWriter>);
-  add(t.steps_title, WriteSteps<StringListWriter>);
+  // A step line holds besides its text at most "（", ten full-width digits,
+  // "）", the space and the line break: 28 bytes.
+  constexpr std::size_t kStepLineOverhead = 28;
+  std::size_t steps_bytes = t.steps_heading.size() + 2 * kLineBreak.size();
+  for (std::int32_t i = 0; i < recipe.Steps.Count(); ++i)
+    steps_bytes += recipe.Steps.Items(i).Text().size() + kStepLineOverhead;
+
+  add(t.dish_info_title, WriteDishInfo<StringListWriter>, 0);
+  add(t.materials_title, WriteMaterials<StringListWriter>, 0);
+  add(t.steps_title, WriteSteps<StringListWriter>, steps_bytes);
   if (recipe.AdditionalInfo.Count() >= 1) {
-    add(t.additional_info_title, WriteAdditionalInfo<StringListWriter>);
+    add(t.additional_info_title, WriteAdditionalInfo<StringListWriter>,
+        t.additional_info_heading.size() + 3 * kLineBreak.size() +
+            recipe.AdditionalInfo.Text().size());
   }
 }
 

@@ -39,24 +39,30 @@ void WriteRecordEntry(DocStream& stream, std::size_t offset, std::uint32_t index
 }  // namespace
 
 std::size_t DocStream::Read(std::span<std::uint8_t> out) {
-  const std::size_t left = position_ < bytes_.size() ? bytes_.size() - position_ : 0;
+  const std::size_t left = position_ < bytes_.Size() ? bytes_.Size() - position_ : 0;
   const std::size_t count = std::min(out.size(), left);
   if (count == 0) return 0;
-  std::memcpy(out.data(), bytes_.data() + position_, count);
+  std::memcpy(out.data(), bytes_.Data() + position_, count);
   position_ += count;
   return count;
 }
 
 void DocStream::Write(std::span<const std::uint8_t> bytes) {
   if (bytes.empty()) return;
-  if (bytes_.size() < position_ + bytes.size()) bytes_.resize(position_ + bytes.size());
-  std::memcpy(bytes_.data() + position_, bytes.data(), bytes.size());
-  position_ += bytes.size();
+  const std::size_t end = position_ + bytes.size();
+  if (end > bytes_.Size()) {
+    // Grown by at least half, so that many small writes copy little.
+    if (end > bytes_.Capacity()) bytes_.Reserve(std::max(end, bytes_.Capacity() * 3 / 2));
+    const std::size_t old_size = bytes_.Size();
+    bytes_.Resize(end);
+    if (position_ > old_size) std::memset(bytes_.Data() + old_size, 0, position_ - old_size);
+  }
+  std::memcpy(bytes_.Data() + position_, bytes.data(), bytes.size());
+  position_ = end;
 }
 
-std::string DocStream::Release() {
-  std::string out = std::move(bytes_);
-  bytes_.clear();
+ByteBuffer DocStream::Release() {
+  ByteBuffer out = std::move(bytes_);
   position_ = 0;
   return out;
 }
@@ -194,9 +200,8 @@ TPalmDoc::TPalmDoc() : clock_(&DefaultClock()) {}
 TPalmDoc::TPalmDoc(const Clock& clock) : clock_(&clock) {}
 
 void TPalmDoc::ConvertLineEnds(DocStream& stream) {
-  std::string& bytes = stream.MutableBytes();
-  char* const data = bytes.data();
-  const std::size_t size = bytes.size();
+  char* const data = stream.MutableData();
+  const std::size_t size = stream.Size();
   // From LF to LF: the part before each LF moves down over the bytes dropped
   // so far, less the CR that directly precedes the LF in the unconverted
   // text. The byte before the first LF of the text counts as 0.
@@ -218,7 +223,9 @@ void TPalmDoc::ConvertLineEnds(DocStream& stream) {
   stream.Seek(0);
 }
 
-std::string TPalmDoc::BuildDatabase() {
+std::string TPalmDoc::BuildDatabase() { return std::string(Build().View()); }
+
+ByteBuffer TPalmDoc::Build() {
   // The stored text: given as it is, or converted from Text in one copy.
   ByteBuffer converted;
   std::string_view text;
@@ -301,6 +308,6 @@ std::string TPalmDoc::BuildDatabase() {
   return out.Release();
 }
 
-void TPalmDoc::SaveToFile(const std::string& path) { WriteFileReplacing(path, BuildDatabase()); }
+void TPalmDoc::SaveToFile(const std::string& path) { WriteFileReplacing(path, Build().View()); }
 
 }  // namespace m2l

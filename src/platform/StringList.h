@@ -113,6 +113,8 @@ class StringListWriter {
   StringListWriter& operator=(const StringListWriter&) = delete;
   ~StringListWriter() { Finish(); }
 
+  // Room for `bytes` bytes of items and line breaks, allocated at once.
+  void Reserve(std::size_t bytes) { list_.text_.Reserve(bytes); }
   void Append(std::string_view piece);
   void Finish();
 

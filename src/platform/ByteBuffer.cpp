@@ -3,9 +3,11 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <utility>
 
@@ -34,17 +36,78 @@ char* MapLarge(std::size_t capacity) {
   return reinterpret_cast<char*>(aligned);
 }
 
-char* Allocate(std::size_t capacity) {
-  if (capacity >= kHugePage) return MapLarge(capacity);
+// Large mappings that were freed, kept for the next large buffers: a
+// conversion of a long text makes several buffers of about its size one
+// after the other (the file, the lists, the document, the database), and a
+// fresh mapping costs the kernel's zero fill of every page, which took a
+// third of such a conversion without compression. At most kCachedBytes are
+// kept, in at most kCachedMappings mappings.
+class MappingCache {
+ public:
+  // A kept mapping of at least `capacity` bytes and at most twice that, or
+  // nullptr; *mapped is its size.
+  char* Take(std::size_t capacity, std::size_t* mapped) {
+    std::lock_guard lock(mutex_);
+    std::size_t best = kCachedMappings;
+    for (std::size_t i = 0; i < count_; ++i) {
+      const std::size_t size = kept_[i].size;
+      if (size >= capacity && size / 2 <= capacity &&
+          (best == kCachedMappings || size < kept_[best].size))
+        best = i;
+    }
+    if (best == kCachedMappings) return nullptr;
+    char* data = kept_[best].data;
+    *mapped = kept_[best].size;
+    bytes_ -= kept_[best].size;
+    kept_[best] = kept_[--count_];
+    return data;
+  }
+
+  // True when the mapping is kept.
+  bool Keep(char* data, std::size_t size) noexcept {
+    std::lock_guard lock(mutex_);
+    if (count_ == kCachedMappings || bytes_ + size > kCachedBytes) return false;
+    kept_[count_++] = {data, size};
+    bytes_ += size;
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t kCachedMappings = 8;
+  static constexpr std::size_t kCachedBytes = std::size_t{64} << 20;
+  struct Mapping {
+    char* data;
+    std::size_t size;
+  };
+  std::mutex mutex_;
+  std::array<Mapping, kCachedMappings> kept_{};
+  std::size_t count_ = 0;
+  std::size_t bytes_ = 0;
+};
+
+MappingCache& Cache() {
+  static MappingCache* const cache = new MappingCache;  // never destroyed: used at exit too
+  return *cache;
+}
+
+// The allocation for a buffer of `capacity` bytes; *allocated is what it
+// really holds.
+char* Allocate(std::size_t capacity, std::size_t* allocated) {
+  if (capacity >= kHugePage) {
+    if (char* kept = Cache().Take(capacity, allocated); kept != nullptr) return kept;
+    *allocated = capacity;
+    return MapLarge(capacity);
+  }
   void* p = std::malloc(capacity);
   if (p == nullptr) throw std::bad_alloc();
+  *allocated = capacity;
   return static_cast<char*>(p);
 }
 
 void Free(char* data, std::size_t capacity) noexcept {
   if (data == nullptr) return;
   if (capacity >= kHugePage) {
-    ::munmap(data, capacity);
+    if (!Cache().Keep(data, capacity)) ::munmap(data, capacity);
   } else {
     std::free(data);
   }
@@ -83,8 +146,8 @@ ByteBuffer& ByteBuffer::operator=(const ByteBuffer& other) {
 
 void ByteBuffer::Reserve(std::size_t capacity) {
   if (capacity <= capacity_) return;
-  const std::size_t allocated = CapacityFor(capacity);
-  char* data = Allocate(allocated);
+  std::size_t allocated = 0;
+  char* data = Allocate(CapacityFor(capacity), &allocated);
   if (size_ > 0) std::memcpy(data, data_, size_);
   Free(data_, capacity_);
   data_ = data;

@@ -146,8 +146,22 @@ void FillRecipeSections(const TRecipeManagement& recipe, TLektoIndexList& list) 
   for (std::int32_t i = 0; i < recipe.Steps.Count(); ++i)
     steps_bytes += recipe.Steps.Items(i).Text().size() + kStepLineOverhead;
 
+  // A material line holds besides its strings at most the ellipsis, the
+  // parentheses of a group and two line breaks; a condiment the ellipsis
+  // and the separator.
+  constexpr std::size_t kMaterialOverhead = 12;
+  constexpr std::size_t kCondimentOverhead = 5;
+  std::size_t materials_bytes = 64;
+  for (std::int32_t i = 0; i < recipe.Materials.Count(); ++i) {
+    const TMaterialManItem& item = recipe.Materials.Items(i);
+    const TCondimentList& group = item.Condiments;
+    materials_bytes += item.Name.size() + item.Amount.size() + group.Title.size() +
+                       group.TextBytes() + kMaterialOverhead +
+                       kCondimentOverhead * static_cast<std::size_t>(group.Count());
+  }
+
   add(t.dish_info_title, WriteDishInfo<StringListWriter>, 0);
-  add(t.materials_title, WriteMaterials<StringListWriter>, 0);
+  add(t.materials_title, WriteMaterials<StringListWriter>, materials_bytes);
   add(t.steps_title, WriteSteps<StringListWriter>, steps_bytes);
   if (recipe.AdditionalInfo.Count() >= 1) {
     add(t.additional_info_title, WriteAdditionalInfo<StringListWriter>,

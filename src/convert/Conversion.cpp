@@ -19,6 +19,10 @@ StoredDocument PrepareDocument(const TRecipeManagement& recipe, bool use_compres
   FillRecipeSections(recipe, list);
   doc.Header.Name = recipe.DishName;
   StoredDocument stored = BuildStoredText(list);
+  // Nothing reads the sections' lines after this: freeing them now keeps
+  // one copy of a long document in memory while its records are coded, not
+  // two.
+  for (std::int32_t i = 0; i < list.Count(); ++i) list.Items(i).Lines.Clear();
   doc.SetStoredText(stored.Text());
   return stored;
 }

@@ -51,6 +51,12 @@ std::int32_t TCondimentList::Add(std::string_view name, std::string_view amount)
   return Count() - 1;
 }
 
+void TCondimentList::Reserve(std::size_t records, std::size_t bytes) {
+  if (!records_) records_ = std::make_unique<Records>();
+  records_->bytes.Reserve(records_->bytes.Size() + bytes);
+  records_->ends.reserve(records_->ends.size() + 2 * records);
+}
+
 std::int32_t TCondimentList::Count() const {
   return records_ ? static_cast<std::int32_t>(records_->ends.size() / 2) : 0;
 }

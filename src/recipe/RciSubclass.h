@@ -110,7 +110,12 @@ class TCondimentList {
   std::int32_t Add(const TCondimentRec& rec) { return Add(rec.Name, rec.Amount); }
   std::int32_t Add(std::string_view name, std::string_view amount);
   void Clear() { records_.reset(); }
+  // Room for `records` more records holding `bytes` bytes in all, allocated
+  // at once.
+  void Reserve(std::size_t records, std::size_t bytes);
   std::int32_t Count() const;
+  // The bytes of all names and amounts together.
+  std::size_t TextBytes() const { return records_ ? records_->bytes.Size() : 0; }
   // A copy of the record at position; raises EListError outside the list.
   TCondimentRec Get(std::int32_t position) const;
   // The record's strings, valid until the list next changes; raise

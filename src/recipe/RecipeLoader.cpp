@@ -142,7 +142,13 @@ void ParseMaterial(FieldReader& block, TMaterialManItem& entry) {
     const bool has_names = name_lines.Next(name);
     // A block that ends here leaves every name without its amount.
     if (block.AtEnd() && has_names) throw EDamagedRecipe("condiment amounts missing");
-    LineCursor amount_lines(AsText(block.Framed("condiment amounts")));
+    const std::string_view amounts = AsText(block.Framed("condiment amounts"));
+    // Counted first, so that the records are allocated once.
+    std::size_t count = 0;
+    std::string_view line;
+    for (LineCursor all(names); all.Next(line);) ++count;
+    if (count > 0) entry.Condiments.Reserve(count, names.size() + amounts.size());
+    LineCursor amount_lines(amounts);
     std::string_view amount;
     for (bool more = has_names; more; more = name_lines.Next(name)) {
       if (!amount_lines.Next(amount)) throw EDamagedRecipe("fewer condiment amounts than names");

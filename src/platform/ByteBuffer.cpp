@@ -41,7 +41,9 @@ char* MapLarge(std::size_t capacity) {
 // after the other (the file, the lists, the document, the database), and a
 // fresh mapping costs the kernel's zero fill of every page, which took a
 // third of such a conversion without compression. At most kCachedBytes are
-// kept, in at most kCachedMappings mappings.
+// kept, in at most kCachedMappings mappings of at most kLargestCached bytes
+// each: a larger one is returned at once, so that the memory of a huge input
+// is not held while its document is made.
 class MappingCache {
  public:
   // A kept mapping of at least `capacity` bytes and at most twice that, or
@@ -66,7 +68,8 @@ class MappingCache {
   // True when the mapping is kept.
   bool Keep(char* data, std::size_t size) noexcept {
     std::lock_guard lock(mutex_);
-    if (count_ == kCachedMappings || bytes_ + size > kCachedBytes) return false;
+    if (size > kLargestCached || count_ == kCachedMappings || bytes_ + size > kCachedBytes)
+      return false;
     kept_[count_++] = {data, size};
     bytes_ += size;
     return true;
@@ -75,6 +78,7 @@ class MappingCache {
  private:
   static constexpr std::size_t kCachedMappings = 8;
   static constexpr std::size_t kCachedBytes = std::size_t{64} << 20;
+  static constexpr std::size_t kLargestCached = std::size_t{32} << 20;
   struct Mapping {
     char* data;
     std::size_t size;

@@ -74,7 +74,9 @@ class TManagementObject {
 };
 
 // A callback (code, position, detail) bound to a manager: calling it calls
-// that manager's Notify. Empty (false) until a manager binds it.
+// that manager's Notify. Empty (false) until a manager binds it. Every entry
+// holds one; a pointer in place of a std::function keeps an entry at 128
+// bytes.
 class TOwnerNotify {
  public:
   TOwnerNotify() = default;

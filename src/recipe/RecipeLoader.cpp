@@ -8,9 +8,8 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <istream>
 #include <span>
-#include <streambuf>
-#include <vector>
 
 #include "platform/ByteBuffer.h"
 #include "platform/Errors.h"

@@ -90,7 +90,7 @@ void WriteSteps(const TRecipeManagement& recipe, Out& out) {
   const TMethodManagement& steps = recipe.Steps;
   for (std::int32_t i = 0; i < steps.Count(); ++i) {
     AddLine(out, {t.open_paren, ToFullWidthNumber(i + 1), t.close_paren, kStepNumberSpace,
-                  Trim(steps.Items(i).Text())});
+                  Trim(steps.Text(i))});
   }
 }
 
@@ -144,7 +144,7 @@ void FillRecipeSections(const TRecipeManagement& recipe, TLektoIndexList& list) 
   constexpr std::size_t kStepLineOverhead = 28;
   std::size_t steps_bytes = t.steps_heading.size() + 2 * kLineBreak.size();
   for (std::int32_t i = 0; i < recipe.Steps.Count(); ++i)
-    steps_bytes += recipe.Steps.Items(i).Text().size() + kStepLineOverhead;
+    steps_bytes += recipe.Steps.Text(i).size() + kStepLineOverhead;
 
   // A material line holds besides its strings at most the ellipsis, the
   // parentheses of a group and two line breaks; a condiment the ellipsis

@@ -156,10 +156,18 @@ TMethodManagement::~TMethodManagement() {
 }
 
 StringList& TMethodManagement::Add() {
-  StringList& added = steps_.emplace_back();
-  const auto position = static_cast<std::int32_t>(steps_.size() - 1);
-  Notify(kCodeEntryAdded, position, 0);
+  StringList& added = *steps_.emplace_back(std::make_unique<StringList>());
+  Added();
   return added;
+}
+
+void TMethodManagement::AddEmpty() {
+  steps_.emplace_back();
+  Added();
+}
+
+void TMethodManagement::Added() {
+  Notify(kCodeEntryAdded, static_cast<std::int32_t>(steps_.size() - 1), 0);
 }
 
 void TMethodManagement::Clear() {
@@ -171,7 +179,15 @@ void TMethodManagement::Clear() {
 
 StringList& TMethodManagement::Items(std::int32_t position) const {
   if (position < 0 || position >= Count()) throw EListError(position);
-  return const_cast<StringList&>(steps_[static_cast<std::size_t>(position)]);
+  std::unique_ptr<StringList>& step = steps_[static_cast<std::size_t>(position)];
+  if (!step) step = std::make_unique<StringList>();
+  return *step;
+}
+
+std::string_view TMethodManagement::Text(std::int32_t position) const {
+  if (position < 0 || position >= Count()) throw EListError(position);
+  const std::unique_ptr<StringList>& step = steps_[static_cast<std::size_t>(position)];
+  return step ? step->Text() : std::string_view();
 }
 
 }  // namespace m2l

@@ -184,7 +184,9 @@ class TMaterialManagement : public TManagementObject {
   std::deque<TMaterialManItem> items_;
 };
 
-// The ordered cooking steps of a recipe, each a string list, owned.
+// The ordered cooking steps of a recipe, each a string list, owned. A step
+// that holds no line is kept as an empty slot (8 bytes) until Items asks
+// for it, so that a recipe of millions of empty steps costs little.
 class TMethodManagement : public TManagementObject {
  public:
   TMethodManagement();
@@ -192,14 +194,23 @@ class TMethodManagement : public TManagementObject {
 
   // Does not look at the lock. Sends code 2 with the new position.
   StringList& Add();
+  // As Add, but the new empty step gets its list only when Items first asks
+  // for it.
+  void AddEmpty();
   // Raises ELock when locked. Sends code 4 only when a step was held.
   void Clear();
   std::int32_t Count() const { return static_cast<std::int32_t>(steps_.size()); }
   // Raises EListError outside 0 .. Count() - 1.
   StringList& Items(std::int32_t position) const;
+  // The step's rendered text (StringList::Text), without making a list for
+  // an empty step; raises EListError outside 0 .. Count() - 1.
+  std::string_view Text(std::int32_t position) const;
 
  private:
-  std::deque<StringList> steps_;
+  void Added();
+
+  // mutable: Items makes an empty step's list when it is first asked for.
+  mutable std::deque<std::unique_ptr<StringList>> steps_;
 };
 
 }  // namespace m2l

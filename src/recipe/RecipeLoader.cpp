@@ -173,9 +173,12 @@ void ParseBlock2(FieldReader block, TRecipeManagement& recipe) {
       ParseMaterial(block, recipe.Materials.Add());
     const std::int32_t steps = block.Length();
     for (std::int32_t i = 0; i < steps && !block.AtEnd(); ++i) {
-      StringList& step = recipe.Steps.Add();
+      // An empty step gets no list of its own: 16 million of them would
+      // otherwise cost 48 bytes each.
+      recipe.Steps.AddEmpty();
       const std::int32_t size = block.Length();
-      if (size > 0) step.SetText(AsText(block.Take(size, "step")));
+      if (size > 0)
+        recipe.Steps.Items(recipe.Steps.Count() - 1).SetText(AsText(block.Take(size, "step")));
     }
     if (block.Byte() != 0)
       recipe.AdditionalInfo.SetText(AsText(block.Framed("additional information")));

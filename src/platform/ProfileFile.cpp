@@ -236,7 +236,7 @@ void ProfileFile::WriteString(std::string_view section, std::string_view key,
   // own: a key or section of the value's choosing.
   for (std::string_view part : {section, key, value}) {
     if (part.find_first_of("\r\n") != std::string_view::npos) {
-      throw Exception("設定に改行を書き込めません", "a value holding CR or LF");
+      throw Exception("設定に改行を書き込めません", Tr("a value holding CR or LF"));
     }
   }
   const std::string end = NewLineEnd();

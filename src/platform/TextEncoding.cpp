@@ -54,7 +54,7 @@ std::string Sjis(std::string_view utf8) {
   Iconv cd("CP932", "UTF-8");
   std::string out;
   std::string_view in = utf8;
-  if (!cd.Convert(in, out)) throw Exception("no Shift-JIS form for \"" + std::string(utf8) + "\"");
+  if (!cd.Convert(in, out)) throw Exception(Format(Tr("no Shift-JIS form for \"%s\""), {utf8}));
   return out;
 }
 

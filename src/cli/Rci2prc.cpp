@@ -7,7 +7,6 @@
 #include <cstring>
 #include <exception>
 #include <string>
-#include <thread>
 
 #include "cli/Batch.h"
 #include "cli/FileWalk.h"
@@ -15,6 +14,7 @@
 #include "cli/Report.h"
 #include "cli/StopSignals.h"
 #include "platform/Clock.h"
+#include "platform/ThreadPool.h"
 
 namespace m2l {
 namespace {
@@ -56,10 +56,7 @@ int Convert(const Options& options, const StopSignals& signals) {
 
 }  // namespace
 
-unsigned DefaultJobs() {
-  unsigned processors = std::thread::hardware_concurrency();
-  return processors == 0 ? 1 : processors;
-}
+unsigned DefaultJobs() { return static_cast<unsigned>(UsableProcessors()); }
 
 int RunRci2prc(std::span<const char* const> args) {
   StopSignals signals;

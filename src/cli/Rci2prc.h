@@ -4,7 +4,8 @@
 
 namespace m2l {
 
-// The conversions at once when -j is not given.
+// The files converted at once when -j is not given: the processors this
+// process may use.
 unsigned DefaultJobs();
 
 // The rci2prc program: args are the arguments after the program name.

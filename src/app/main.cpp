@@ -7,6 +7,7 @@
 #include "convert/Conversion.h"
 #include "platform/Clock.h"
 #include "platform/SettingsLocation.h"
+#include "platform/StandardDescriptors.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/FontTextWidth.h"
@@ -63,6 +64,7 @@ int Run(int& argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  m2l::EnsureStandardDescriptors();
   try {
     return Run(argc, argv);
   } catch (const std::exception& error) {

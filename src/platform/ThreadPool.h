@@ -10,8 +10,8 @@
 
 namespace m2l {
 
-// The processors this process may run on (its affinity mask, which taskset,
-// cgroups and containers narrow); at least 1.
+// The processors this process may run on (its affinity mask, which taskset
+// and cpusets narrow); at least 1. A CPU quota is not looked at here.
 std::size_t UsableProcessors();
 
 // Starts a thread that runs body. Raises std::system_error when no thread

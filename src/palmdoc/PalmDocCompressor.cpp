@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "palmdoc/PalmDocFormat.h"
@@ -82,7 +84,21 @@ struct ChainHeads {
   }
 };
 
-thread_local ChainHeads chain_heads;
+// Each thread's table, made when the thread first codes a record: in static
+// thread storage it would be cleared for every thread the process starts.
+// calloc gives pages that the system zeroes when first touched.
+struct FreeHeads {
+  void operator()(ChainHeads* heads) const { std::free(heads); }
+};
+
+ChainHeads& ThreadHeads() {
+  thread_local std::unique_ptr<ChainHeads, FreeHeads> heads;
+  if (!heads) {
+    heads.reset(static_cast<ChainHeads*>(std::calloc(1, sizeof(ChainHeads))));
+    if (!heads) throw std::bad_alloc();
+  }
+  return *heads;
+}
 
 // links[p + 1] becomes 1 + the newest position before p whose 3 bytes hash
 // as those at p, or 0 for none. Stored one up, a link is also the index of
@@ -289,7 +305,7 @@ std::size_t CompressRecordInto(std::span<const std::uint8_t> record, std::span<s
   const std::size_t n = record.size();
   if (n <= kTextRecordSize) {
     std::uint16_t links[kTextRecordSize + 1];
-    return Compress(record.data(), n, links, chain_heads, out.data());
+    return Compress(record.data(), n, links, ThreadHeads(), out.data());
   }
   // Longer inputs (none in a database) get a table of their own, whose
   // positions then reach 4 GB.

@@ -61,15 +61,12 @@ struct ThreadPool::Job {
   std::exception_ptr error;
 };
 
-ThreadPool::ThreadPool(std::size_t threads, const ThreadStarter& start) {
-  threads_.reserve(threads);
-  for (std::size_t t = 0; t < threads; ++t) {
-    try {
-      threads_.push_back(start([this] { Serve(); }));
-    } catch (const std::system_error&) {
-      break;  // the threads that did start, and the callers, do the work
-    }
-  }
+ThreadPool::ThreadPool(std::size_t threads, ThreadStarter start)
+    : limit_(threads), start_(std::move(start)) {}
+
+std::size_t ThreadPool::Threads() const {
+  std::lock_guard lock(mutex_);
+  return threads_.size();
 }
 
 ThreadPool::~ThreadPool() {
@@ -86,8 +83,11 @@ ThreadPool* ThreadPool::Current() { return current_pool; }
 void ThreadPool::Serve() {
   CurrentPool in_pool(this);
   std::unique_lock lock(mutex_);
+  // The thread counts as idle from its start (see Offer) and again after
+  // each job.
   for (;;) {
     work_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+    --idle_;
     if (jobs_.empty()) return;  // stopping, and nothing is left
     // The oldest job first: a batch's files before the records of one file.
     Job& job = *jobs_.front();
@@ -101,6 +101,7 @@ void ThreadPool::Serve() {
       job.offered = false;
       jobs_.erase(std::find(jobs_.begin(), jobs_.end(), &job));
     }
+    ++idle_;
     left_.notify_all();
   }
 }
@@ -119,17 +120,30 @@ void ThreadPool::Drain(Job& job) {
   }
 }
 
-void ThreadPool::Offer(Job& job) {
+bool ThreadPool::Offer(Job& job, std::size_t calls) {
   {
     std::lock_guard lock(mutex_);
+    // A thread started now first finds the job offered: starting is slow
+    // next to one call.
+    while (idle_ < calls && threads_.size() < limit_ && !start_failed_) {
+      try {
+        if (threads_.capacity() == 0) threads_.reserve(limit_);
+        threads_.push_back(start_([this] { Serve(); }));
+        ++idle_;  // before it waits, so that it is not started twice
+      } catch (const std::system_error&) {
+        start_failed_ = true;  // the threads that run, and the callers, do the work
+      }
+    }
+    if (threads_.empty()) return false;
     job.offered = true;
     jobs_.push_back(&job);
   }
-  if (job.n > 1) {
+  if (calls > 1) {
     work_.notify_all();
   } else {
     work_.notify_one();
   }
+  return true;
 }
 
 // Takes the job back and waits for the pool threads still inside it; no
@@ -148,8 +162,8 @@ void ThreadPool::ForEach(std::size_t n, const std::function<void(std::size_t)>& 
   Job job;
   job.n = n;
   job.body = &body;
-  // With one call, or no thread to help, nothing is offered.
-  if (n > 1 && !threads_.empty()) Offer(job);
+  // The calling thread takes the first call; the others are offered.
+  if (n > 1) Offer(job, n - 1);
   Drain(job);
   {
     std::unique_lock lock(mutex_);
@@ -161,12 +175,11 @@ void ThreadPool::ForEach(std::size_t n, const std::function<void(std::size_t)>& 
 void ThreadPool::ForEachWaiting(std::size_t n, const std::function<void(std::size_t)>& body,
                                 const std::function<void()>& waiting,
                                 std::chrono::milliseconds interval) {
-  if (threads_.empty()) return ForEach(n, body);
   if (n == 0) return;
   Job job;
   job.n = n;
   job.body = &body;
-  Offer(job);
+  if (!Offer(job, n)) return ForEach(n, body);
   {
     std::unique_lock lock(mutex_);
     // Done when every call has been taken and the threads have left it.

@@ -27,15 +27,17 @@ std::thread StartThread(std::function<void()> body);
 // even when every thread of the pool is busy, or none could be started.
 class ThreadPool {
  public:
-  // Starts up to `threads` threads; those that cannot be started are done
-  // without, and the work is shared among the rest (or done by callers).
-  explicit ThreadPool(std::size_t threads, const ThreadStarter& start = StartThread);
+  // A pool of up to `threads` threads, started when work is first handed
+  // out that they could take (a run of small files never needs more than
+  // its file workers). Once a thread cannot be started no more are tried,
+  // and the work is shared among those that run (or done by callers).
+  explicit ThreadPool(std::size_t threads, ThreadStarter start = StartThread);
   ~ThreadPool();
   ThreadPool(const ThreadPool&) = delete;
   ThreadPool& operator=(const ThreadPool&) = delete;
 
-  // The threads that started.
-  std::size_t Threads() const { return threads_.size(); }
+  // The threads started so far.
+  std::size_t Threads() const;
 
   // Makes the calls on the calling thread and on idle threads of the pool.
   // When a call raises, no further call is begun; the first exception is
@@ -57,13 +59,20 @@ class ThreadPool {
 
   void Serve();
   void Drain(Job& job);
-  void Offer(Job& job);
+  // Offers the job to the pool's threads, starting more for its calls that
+  // no idle thread can take; false when the pool has no thread at all (the
+  // job is then not offered).
+  bool Offer(Job& job, std::size_t calls);
   void Withdraw(Job& job, std::unique_lock<std::mutex>& lock);
 
-  std::mutex mutex_;
+  const std::size_t limit_;
+  const ThreadStarter start_;
+  mutable std::mutex mutex_;
   std::condition_variable work_;  // a job was offered, or the pool stops
   std::condition_variable left_;  // a thread left a job
   std::vector<Job*> jobs_;        // offered jobs that may have calls left
+  std::size_t idle_ = 0;          // threads waiting for work
+  bool start_failed_ = false;
   bool stopping_ = false;
   std::vector<std::thread> threads_;
 };

@@ -159,12 +159,12 @@ TEST(DocClassTest, LongTextGivesTheSameBytesWhateverThreadsStart) {
                        Case{"none starts", 6, 0}}) {
     SCOPED_TRACE(c.name);
     ThreadPool pool(c.asked, StartingOnly(c.allowed));
-    ASSERT_EQ(pool.Threads(), c.allowed);
     // Two documents at once, as two workers of a batch build them.
     std::string built[2];
     pool.ForEach(2, [&](std::size_t k) { built[k] = Build(text, true); });
     EXPECT_EQ(built[0], alone);
     EXPECT_EQ(built[1], alone);
+    EXPECT_EQ(pool.Threads(), c.allowed);
   }
 }
 

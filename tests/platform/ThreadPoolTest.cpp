@@ -34,7 +34,7 @@ TEST(ThreadPoolTest, EveryCallIsMadeOnceWithAnyNumberOfThreads) {
                        Case{"none start", 4, 0}, Case{"no thread asked", 0, 0}}) {
     SCOPED_TRACE(c.name);
     ThreadPool pool(c.asked, StartingOnly(c.allowed));
-    EXPECT_EQ(pool.Threads(), c.allowed);
+    EXPECT_EQ(pool.Threads(), 0u);  // none before there is work
     for (const std::size_t n : {0u, 1u, 2u, 97u}) {
       std::vector<std::atomic<int>> made(n);
       pool.ForEach(n, [&](std::size_t i) { ++made[i]; });
@@ -47,7 +47,20 @@ TEST(ThreadPoolTest, EveryCallIsMadeOnceWithAnyNumberOfThreads) {
       pool.ForEach(kInner, [&](std::size_t i) { ++inner[o * kInner + i]; });
     });
     for (std::size_t k = 0; k < inner.size(); ++k) EXPECT_EQ(inner[k].load(), 1) << k;
+    EXPECT_EQ(pool.Threads(), c.allowed);
   }
+}
+
+TEST(ThreadPoolTest, ThreadsStartOnlyForCallsThatNoIdleThreadTakes) {
+  ThreadPool pool(8);
+  pool.ForEach(1, [](std::size_t) {});
+  EXPECT_EQ(pool.Threads(), 0u);  // the caller made the only call
+  pool.ForEach(3, [](std::size_t) {});
+  EXPECT_EQ(pool.Threads(), 2u);
+  pool.ForEach(3, [](std::size_t) {});
+  EXPECT_EQ(pool.Threads(), 2u);  // the two wait for work again
+  pool.ForEach(100, [](std::size_t) {});
+  EXPECT_EQ(pool.Threads(), 8u);
 }
 
 TEST(ThreadPoolTest, IdleThreadsTakePartInTheCallsOfABusyOne) {

@@ -29,12 +29,14 @@ void UseUtf8CharacterSet() {
     throw std::runtime_error("the C.UTF-8 locale is missing");
 }
 
-ScopedCharacterSet::ScopedCharacterSet(const char* locale)
-    : old_(std::setlocale(LC_CTYPE, nullptr)) {
-  if (std::setlocale(LC_CTYPE, locale) == nullptr)
+ScopedLocale::ScopedLocale(int category, const char* locale)
+    : category_(category), old_(std::setlocale(category, nullptr)) {
+  if (std::setlocale(category, locale) == nullptr)
     throw std::runtime_error(std::string("no locale ") + locale);
 }
 
-ScopedCharacterSet::~ScopedCharacterSet() { std::setlocale(LC_CTYPE, old_.c_str()); }
+ScopedLocale::~ScopedLocale() { std::setlocale(category_, old_.c_str()); }
+
+ScopedCharacterSet::ScopedCharacterSet(const char* locale) : ScopedLocale(LC_CTYPE, locale) {}
 
 }  // namespace m2l::test

@@ -16,15 +16,20 @@ void UseChildLocale(std::vector<std::string>& env, const std::vector<std::string
 // builds are converted to: C.UTF-8 for every test (UseUtf8CharacterSet, from
 // the tests' main), or another for a scope.
 void UseUtf8CharacterSet();
-class ScopedCharacterSet {
+class ScopedLocale {
  public:
-  explicit ScopedCharacterSet(const char* locale);
-  ~ScopedCharacterSet();
-  ScopedCharacterSet(const ScopedCharacterSet&) = delete;
-  ScopedCharacterSet& operator=(const ScopedCharacterSet&) = delete;
+  ScopedLocale(int category, const char* locale);
+  ~ScopedLocale();
+  ScopedLocale(const ScopedLocale&) = delete;
+  ScopedLocale& operator=(const ScopedLocale&) = delete;
 
  private:
+  int category_;
   std::string old_;
+};
+class ScopedCharacterSet : public ScopedLocale {
+ public:
+  explicit ScopedCharacterSet(const char* locale);
 };
 
 }  // namespace m2l::test

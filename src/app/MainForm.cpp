@@ -227,16 +227,16 @@ void TForm1::CommandLineRoute() {
   if (!IsRecipeFile(argument)) return;
   command_line_outcome_ = CommandLineOutcome::kNotConverted;
   TRecipeManagement recipe;
-  LoadFailure reason = LoadFailure::kNone;
+  LoadFailure reason;
   if (recipe.LoadFromFile(argument, &reason)) {
     ConvertRecipe(recipe, FolderPart(argument) + OutputFileName(argument));
     command_line_outcome_ = CommandLineOutcome::kConverted;
-  } else {
-    services_.log << argument << ": "
-                  << (reason == LoadFailure::kNotRecipeFile ? "not a recipe file"
-                                                            : "damaged recipe file")
-                  << ", nothing written\n"
+  } else if (reason.Damaged()) {
+    services_.log << argument << ": damaged recipe file, nothing written (" << reason.detail
+                  << ")\n"
                   << std::flush;
+  } else {
+    services_.log << argument << ": not a recipe file, nothing written\n" << std::flush;
   }
   services_.request_end();
 }

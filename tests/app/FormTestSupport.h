@@ -52,6 +52,8 @@ inline constexpr std::time_t kTestTime = 1700000000;
 std::string RecipeBytes(const std::string& dish_utf8);
 // A file with the recipe signature whose first block runs past the file's end.
 std::string DamagedRecipeBytes();
+// What the loader says of DamagedRecipeBytes().
+std::string DamagedRecipeDetail();
 // What a conversion of the recipe file at path writes.
 std::string ExpectedOutput(const std::string& recipe_path, bool use_compression);
 // The whole file, or nullopt when there is none.

@@ -370,7 +370,7 @@ TEST_F(MainFormTest, CommandLineRoute) {
        true,
        1,
        {},
-       in + "d.rci: damaged recipe file, nothing written\n"},
+       in + "d.rci: damaged recipe file, nothing written (" + DamagedRecipeDetail() + ")\n"},
       {"cannot be opened",
        missing,
        false,

@@ -152,7 +152,10 @@ TEST_F(ProgramTest, ExitStatusAndOneLineTellWhatWentWrong) {
        {not_recipe},
        not_recipe + ": not a recipe file, nothing written\n",
        true},
-      {"damaged", {damaged}, damaged + ": damaged recipe file, nothing written\n", true},
+      {"damaged",
+       {damaged},
+       damaged + ": damaged recipe file, nothing written (" + DamagedRecipeDetail() + ")\n",
+       true},
       // Ends also after the error box, which would otherwise leave an
       // invisible window running.
       {"cannot be opened", {missing}, "ファイル " + missing + " は開けません\n", true},

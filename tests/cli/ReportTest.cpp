@@ -50,8 +50,15 @@ TEST(ReporterTest, EveryLineAboutAPathIsEscapedAndCarriesItsReason) {
       {"PathInMessageEscaped",
        [](Reporter& r) { r.Failed("\x1b[2J.rci", EFOpenError("\x1b[2J.rci", "x")); },
        "rci2prc: \\x1b[2J.rci: ファイル \\x1b[2J.rci は開けません (x)\n"},
-      {"Skipped", [](Reporter& r) { r.Skipped("t\tab.rci", SkipReason::kDamagedContents); },
-       "rci2prc: t\\tab.rci: skipped: damaged contents\n"},
+      {"Skipped", [](Reporter& r) { r.Skipped("t\tab.rci", SkipReason::kNotRecipeFile); },
+       "rci2prc: t\\tab.rci: skipped: not a recipe file\n"},
+      {"SkippedWithDetail",
+       [](Reporter& r) {
+         r.Skipped("d.rci", SkipReason::kDamagedContents,
+                   "the dish photograph is not a valid JPEG: Bogus\x1b marker (bytes 80..99)");
+       },
+       "rci2prc: d.rci: skipped: damaged recipe file (the dish photograph is not a valid JPEG: "
+       "Bogus\\x1b marker (bytes 80..99))\n"},
       {"NoRecipeFile", [](Reporter& r) { r.NoRecipeFile("e\rmpty"); },
        "rci2prc: warning: e\\rmpty: no recipe file found\n"},
       {"Replaced", [](Reporter& r) { r.Replaced("out/\x7f.prc", "a/\x93\xf8.rci", "b/日本.rci"); },

@@ -8,13 +8,14 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <istream>
 #include <new>
 #include <span>
-#include <streambuf>
 #include <string>
-#include <vector>
 
+#include "platform/ByteBuffer.h"
 #include "platform/Errors.h"
+#include "platform/StringList.h"
 #include "recipe/ByteReader.h"
 #include "recipe/JpegDecoder.h"
 #include "recipe/RciClass.h"
@@ -192,22 +193,37 @@ void ParseMaterial(FieldReader& block, std::int32_t number, TMaterialManItem& en
     entry.SetAmount(block.String({Field::kEntryAmount, number}));
   } else if (entry.Kind == rci::kKindCondimentGroup) {
     entry.Condiments.SetTitle(block.String({Field::kGroupTitle, number}));
-    const StringList names(AsText(block.Framed({Field::kCondimentNames, number})));
+    // The two columns are walked line by line, side by side, with the
+    // string list's rules: no list of either is made, so a group of
+    // millions of lines costs only its records.
+    const std::string_view names = AsText(block.Framed({Field::kCondimentNames, number}));
+    std::string_view name;
+    LineCursor name_lines(names);
+    const bool has_names = name_lines.Next(name);
     // A block that ends here leaves every name without its amount.
     const FieldName amounts_field{Field::kCondimentAmounts, number};
-    if (names.Count() > 0) block.Expect(amounts_field);
+    if (has_names) block.Expect(amounts_field);
     const std::size_t amounts_start = block.Offset();
-    const StringList amounts(AsText(block.Framed(amounts_field)));
-    for (int i = 0; i < names.Count(); ++i) {
-      if (i >= amounts.Count()) {
+    const std::string_view amounts = AsText(block.Framed(amounts_field));
+    // Counted first, so that the records are allocated once.
+    std::size_t count = 0;
+    std::string_view line;
+    for (LineCursor all(names); all.Next(line);) ++count;
+    if (count > 0) entry.Condiments.Reserve(count, names.size() + amounts.size());
+    LineCursor amount_lines(amounts);
+    std::string_view amount;
+    for (bool more = has_names; more; more = name_lines.Next(name)) {
+      if (!amount_lines.Next(amount)) {
+        std::size_t amount_count = 0;
+        for (LineCursor all(amounts); all.Next(line);) ++amount_count;
         throw EDamagedRecipe(
             Kind::kFewerAmounts,
             Detail(Kind::kFewerAmounts, {{"field", rci::NameOf(amounts_field)},
-                                         {"amounts", std::to_string(amounts.Count())},
-                                         {"names", std::to_string(names.Count())},
+                                         {"amounts", std::to_string(amount_count)},
+                                         {"names", std::to_string(count)},
                                          {"byte", std::to_string(amounts_start)}}));
       }
-      entry.Condiments.Add({names[i], amounts[i]});
+      entry.Condiments.Add(name, amount);
     }
   }
 }
@@ -248,12 +264,16 @@ void ParseBlock2(FieldReader block, TRecipeManagement& recipe) {
       ParseMaterial(block, i + 1, recipe.Materials.Add());
     const std::int32_t steps = block.Count({Field::kStepCount});
     for (std::int32_t i = 0; i < steps && !block.AtEnd(); ++i) {
-      StringList& step = recipe.Steps.Add();
-      // A length of 0 or less is an empty step.
+      // An empty step gets no list of its own: 16 million of them would
+      // otherwise cost 48 bytes each. A length of 0 or less is an empty step.
+      recipe.Steps.AddEmpty();
       const FieldName text{Field::kStepText, i + 1};
       const std::size_t start = block.Offset();
       const std::int32_t size = block.LengthOf(text);
-      if (size > 0) step.SetText(AsText(block.Take(static_cast<std::size_t>(size), start, text)));
+      if (size > 0) {
+        recipe.Steps.Items(recipe.Steps.Count() - 1)
+            .SetText(AsText(block.Take(static_cast<std::size_t>(size), start, text)));
+      }
     }
     if (block.Byte() != 0)
       recipe.AdditionalInfo.SetText(AsText(block.Framed({Field::kAdditionalInfo})));
@@ -269,6 +289,18 @@ void ParseBlock2(FieldReader block, TRecipeManagement& recipe) {
   }
 }
 
+// Takes a block from the file's frame: its length, then that many bytes,
+// decoded in place. The bytes are the loader's own copy of the file, so no
+// further copy is needed.
+FieldReader TakeBlock(FieldReader& file, std::span<std::uint8_t> bytes, Field block) {
+  file.Expect({block});
+  const Bytes framed = file.Framed({block});
+  const std::span<std::uint8_t> coded =
+      bytes.subspan(static_cast<std::size_t>(framed.data() - bytes.data()), framed.size());
+  RciDecode(coded.data(), static_cast<std::int32_t>(coded.size()));
+  return FieldReader(coded, file.OffsetOf(framed), block);
+}
+
 // A read-only file descriptor, closed with the object.
 class FileHandle {
  public:
@@ -282,69 +314,81 @@ class FileHandle {
   int fd_;
 };
 
-// An input stream buffer over a file descriptor. A read error raises, with
-// the system's reason as its message. The buffer is allocated at the first
-// read, inside the loader's guard.
-class FileReadBuffer : public std::streambuf {
- public:
-  explicit FileReadBuffer(int fd) : fd_(fd) {}
-
- protected:
-  int_type underflow() override {
-    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
-    if (buffer_.empty()) buffer_.resize(kBufferSize);
-    ssize_t count;
-    do {
-      count = ::read(fd_, buffer_.data(), buffer_.size());
-    } while (count < 0 && errno == EINTR);
-    if (count < 0) throw Exception(ErrnoReason(errno));
-    if (count == 0) return traits_type::eof();
-    setg(buffer_.data(), buffer_.data(), buffer_.data() + count);
-    return traits_type::to_int_type(*gptr());
+// The bytes after the signature that the two blocks declare: L1, block 1,
+// L2, block 2, and never more than the source holds. Whatever follows block
+// 2 is never read: a recipe at the start of a 4 GB file costs its own size.
+// `read(buffer, count, offset)` returns the bytes it read at that offset
+// after the signature, fewer only at the source's end.
+template <class ReadAt>
+ByteBuffer ReadDeclaredBytes(ReadAt read, std::uint64_t available) {
+  const auto get_length = [&](std::uint64_t offset, std::int64_t& value) {
+    std::array<std::uint8_t, rci::kLengthSize> field{};
+    if (read(field.data(), field.size(), offset) != field.size()) return false;
+    value = ByteReader(field).GetLE32Signed();
+    return true;
+  };
+  // A length that is missing, negative or too long fails the parse that
+  // follows, on the bytes that are there.
+  std::uint64_t wanted = rci::kLengthSize;
+  std::int64_t l1 = 0;
+  if (get_length(0, l1) && l1 >= 0) {
+    wanted += static_cast<std::uint64_t>(l1) + rci::kLengthSize;
+    std::int64_t l2 = 0;
+    if (get_length(rci::kLengthSize + static_cast<std::uint64_t>(l1), l2) && l2 > 0)
+      wanted += static_cast<std::uint64_t>(l2);
   }
-
- private:
-  static constexpr std::size_t kBufferSize = 64 * 1024;
-  int fd_;
-  std::vector<char> buffer_;
-};
-
-// Reads the stream from its position to its end, from its buffer directly:
-// an istream would turn a read error into a state and lose the bytes read
-// with it, while here every byte before the error is counted.
-std::vector<std::uint8_t> ReadToEnd(std::istream& stream) {
-  std::streambuf& source = *stream.rdbuf();
-  std::vector<std::uint8_t> bytes;
-  try {
-    // The buffer grows only by bytes that have arrived.
-    while (source.sgetc() != std::streambuf::traits_type::eof()) {
-      const std::streamsize held = std::max<std::streamsize>(source.in_avail(), 1);
-      const std::size_t used = bytes.size();
-      bytes.resize(used + static_cast<std::size_t>(held));
-      const std::streamsize got = source.sgetn(reinterpret_cast<char*>(bytes.data() + used), held);
-      bytes.resize(used + static_cast<std::size_t>(got));
-    }
-  } catch (const std::bad_alloc&) {
-    throw;
-  } catch (const std::exception& error) {
-    throw EDamagedRecipe(
-        Kind::kReadError,
-        Detail(Kind::kReadError, {{"byte", std::to_string(rci::kSignatureSize + bytes.size())},
-                                  {"message", error.what()}}));
-  }
+  ByteBuffer bytes;
+  bytes.Resize(static_cast<std::size_t>(std::min(wanted, available)));
+  bytes.Resize(read(reinterpret_cast<std::uint8_t*>(bytes.Data()), bytes.Size(), 0));
   return bytes;
 }
 
-// Takes a block from the file's frame: its length, then that many bytes,
-// decoded in place. The bytes are the loader's own copy of the file, so no
-// further copy is needed.
-FieldReader TakeBlock(FieldReader& file, std::span<std::uint8_t> bytes, Field block) {
-  file.Expect({block});
-  const Bytes framed = file.Framed({block});
-  const std::span<std::uint8_t> coded =
-      bytes.subspan(static_cast<std::size_t>(framed.data() - bytes.data()), framed.size());
-  RciDecode(coded.data(), static_cast<std::int32_t>(coded.size()));
-  return FieldReader(coded, file.OffsetOf(framed), block);
+// Decodes and parses the two blocks in the bytes after the signature.
+void LoadBlocks(ByteBuffer bytes, TRecipeManagement& recipe) {
+  const std::span<std::uint8_t> view(reinterpret_cast<std::uint8_t*>(bytes.Data()), bytes.Size());
+  FieldReader file(view, rci::kSignatureSize, Field::kFile);
+  ParseBlock1(TakeBlock(file, view, Field::kBlock1), recipe);
+  ParseBlock2(TakeBlock(file, view, Field::kBlock2), recipe);
+}
+
+// A read of the file failed at byte (from the file's start).
+[[noreturn]] void RaiseReadError(std::uint64_t byte, const std::string& message) {
+  throw EDamagedRecipe(Kind::kReadError, Detail(Kind::kReadError, {{"byte", std::to_string(byte)},
+                                                                   {"message", message}}));
+}
+
+// As above, from a stream read in order: each length, then what it frames.
+// The buffer grows only by bytes that have arrived, at most doubling.
+ByteBuffer ReadDeclaredBytes(std::istream& stream) {
+  constexpr std::size_t kFirstChunk = 64 * 1024;
+  ByteBuffer bytes;
+  const auto take = [&](std::uint64_t count) {
+    while (count > 0) {
+      const std::size_t used = bytes.Size();
+      const auto chunk =
+          static_cast<std::size_t>(std::min<std::uint64_t>(count, std::max(kFirstChunk, used)));
+      bytes.Reserve(std::max(used + chunk, bytes.Capacity() * 2));
+      bytes.Resize(used + chunk);
+      stream.read(bytes.Data() + used, static_cast<std::streamsize>(chunk));
+      const auto got = static_cast<std::size_t>(stream.gcount());
+      bytes.Resize(used + got);
+      if (stream.bad()) RaiseReadError(rci::kSignatureSize + bytes.Size(), "read error");
+      if (got < chunk) return false;
+      count -= chunk;
+    }
+    return true;
+  };
+  const auto length_at = [&](std::size_t offset) {
+    return ByteReader(std::span(reinterpret_cast<const std::uint8_t*>(bytes.Data()) + offset,
+                                rci::kLengthSize))
+        .GetLE32Signed();
+  };
+  if (!take(rci::kLengthSize)) return bytes;
+  const std::int64_t l1 = length_at(0);
+  if (l1 < 0 || !take(static_cast<std::uint64_t>(l1) + rci::kLengthSize)) return bytes;
+  const std::int64_t l2 = length_at(rci::kLengthSize + static_cast<std::size_t>(l1));
+  if (l2 > 0) take(static_cast<std::uint64_t>(l2));
+  return bytes;
 }
 
 // Records why the load failed. It runs in the guard's handlers, so nothing
@@ -358,6 +402,34 @@ void SetFailure(LoadFailure* reason, Kind kind, MakeDetail make_detail) noexcept
     reason->detail = make_detail();
   } catch (...) {
   }
+}
+
+// The same for the exception being handled. An error before the signature
+// has matched (a read error among its bytes) makes the file no recipe file.
+void RecordFailure(LoadFailure* reason, bool signature_matched) noexcept {
+  if (!signature_matched) {
+    SetFailure(reason, Kind::kNotRecipeFile, [] { return std::string(); });
+    return;
+  }
+  try {
+    throw;
+  } catch (const EDamagedRecipe& damage) {
+    SetFailure(reason, damage.Kind(), [&] { return std::string(damage.what()); });
+  } catch (const std::bad_alloc&) {
+    SetFailure(reason, Kind::kOutOfMemory, [] { return Detail(Kind::kOutOfMemory, {}); });
+  } catch (const std::exception& error) {
+    SetFailure(reason, Kind::kStopped, [&] {
+      return Detail(Kind::kStopped, {{"message", error.what()}});
+    });
+  } catch (...) {
+    SetFailure(reason, Kind::kStopped, [] {
+      return Detail(Kind::kStopped, {{"message", "unknown error"}});
+    });
+  }
+}
+
+bool IsSignature(const char* bytes, std::size_t count) {
+  return count == rci::kSignatureSize && std::string_view(bytes, count) == rci::kSignature;
 }
 
 }  // namespace
@@ -375,45 +447,63 @@ bool TRecipeManagement::LoadFromFile(const std::string& path, LoadFailure* reaso
   if (::fstat(fd, &status) != 0) throw EFOpenError(path, ErrnoReason(errno));
   if (!S_ISREG(status.st_mode))
     throw EFOpenError(path, S_ISDIR(status.st_mode) ? ErrnoReason(EISDIR) : "not a regular file");
-  FileReadBuffer buffer(fd);
-  std::istream stream(&buffer);
-  return LoadFromStream(stream, reason);
+  const auto file_size = static_cast<std::uint64_t>(status.st_size);
+  // Reads at an offset from the file's start, until count bytes or its end.
+  const auto read_at = [fd](std::uint8_t* buffer, std::size_t count, std::uint64_t offset) {
+    std::size_t done = 0;
+    while (done < count) {
+      const ssize_t got =
+          ::pread(fd, buffer + done, count - done, static_cast<off_t>(offset + done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) RaiseReadError(offset + done, ErrnoReason(errno));
+      if (got == 0) break;
+      done += static_cast<std::size_t>(got);
+    }
+    return done;
+  };
+  return Load(
+      reason,
+      [&](char* signature) {
+        return read_at(reinterpret_cast<std::uint8_t*>(signature), rci::kSignatureSize, 0);
+      },
+      [&] {
+        return ReadDeclaredBytes(
+            [&](std::uint8_t* buffer, std::size_t count, std::uint64_t offset) {
+              return read_at(buffer, count, rci::kSignatureSize + offset);
+            },
+            file_size > rci::kSignatureSize ? file_size - rci::kSignatureSize : 0);
+      });
 }
 
 bool TRecipeManagement::LoadFromStream(std::istream& stream, LoadFailure* reason) {
   if (Locked) throw ELock();
+  return Load(
+      reason,
+      [&](char* signature) {
+        stream.read(signature, rci::kSignatureSize);
+        return static_cast<std::size_t>(stream.gcount());
+      },
+      [&] { return ReadDeclaredBytes(stream); });
+}
+
+template <class ReadSignature, class ReadBlocks>
+bool TRecipeManagement::Load(LoadFailure* reason, ReadSignature read_signature,
+                             ReadBlocks read_blocks) {
   Clear();
   ClearMaker();
+  bool signature_matched = false;
   try {
     std::array<char, rci::kSignatureSize> signature{};
-    stream.read(signature.data(), signature.size());
-    if (stream.gcount() != static_cast<std::streamsize>(signature.size()) ||
-        std::string_view(signature.data(), signature.size()) != rci::kSignature) {
+    if (!IsSignature(signature.data(), read_signature(signature.data()))) {
       SetFailure(reason, Kind::kNotRecipeFile, [] { return std::string(); });
       return false;
     }
-    std::vector<std::uint8_t> bytes = ReadToEnd(stream);
-    FieldReader file(bytes, rci::kSignatureSize, Field::kFile);
-    ParseBlock1(TakeBlock(file, bytes, Field::kBlock1), *this);
-    ParseBlock2(TakeBlock(file, bytes, Field::kBlock2), *this);
-  }
-  // Every error after the checks, a handler's and memory exhaustion
-  // included, ends the load with false.
-  catch (const EDamagedRecipe& damage) {
-    SetFailure(reason, damage.Kind(), [&] { return std::string(damage.what()); });
-    return false;
-  } catch (const std::bad_alloc&) {
-    SetFailure(reason, Kind::kOutOfMemory, [] { return Detail(Kind::kOutOfMemory, {}); });
-    return false;
-  } catch (const std::exception& error) {
-    SetFailure(reason, Kind::kStopped, [&] {
-      return Detail(Kind::kStopped, {{"message", error.what()}});
-    });
-    return false;
+    signature_matched = true;
+    LoadBlocks(read_blocks(), *this);
   } catch (...) {
-    SetFailure(reason, Kind::kStopped, [] {
-      return Detail(Kind::kStopped, {{"message", "unknown error"}});
-    });
+    // Every error after the checks, a handler's and memory exhaustion
+    // included, ends the load with false.
+    RecordFailure(reason, signature_matched);
     return false;
   }
   SetFailure(reason, Kind::kNone, [] { return std::string(); });

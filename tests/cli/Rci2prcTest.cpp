@@ -463,27 +463,17 @@ TEST_P(Rci2prcUsageTest, IsExitStatusTwoWithTheUsageOnStandardError) {
   EXPECT_FALSE(Exists("a.prc"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Rci2prcUsageTest,
-    ::testing::Values(
-        UsageCase{"NoPath", {}, "no PATH given"},
-        UsageCase{"OnlyOptions", {"-q", "--no-compress"}, "no PATH given"},
-        UsageCase{
-            "PrintWithOutput", {"--print", "-o", ".", "a.rci"}, "--print cannot be used with -o"},
-        UsageCase{"UnknownLong", {"--fast", "a.rci"}, "unknown option '--fast'"},
-        UsageCase{"UnknownShort", {"-qx", "a.rci"}, "unknown option '-x'"},
-        UsageCase{
-            "UnknownEscaped", {"--\x1b]0;x\x07", "a.rci"}, "unknown option '--\\x1b]0;x\\x07'"},
-        UsageCase{"OutputWithoutValue", {"a.rci", "-o"}, "option '-o' needs a value"},
-        UsageCase{"JobsZero", {"-j0", "a.rci"}, "invalid number of jobs '0' (1 to 1024)"},
-        UsageCase{"JobsNotANumber",
-                  {"--jobs", "many", "a.rci"},
-                  "invalid number of jobs 'many' (1 to 1024)"},
-        UsageCase{"JobsTooMany",
-                  {"--jobs=100000", "a.rci"},
-                  "invalid number of jobs '100000' (1 to 1024)"},
-        UsageCase{"FlagWithValue", {"--print=yes", "a.rci"}, "option '--print' takes no value"}),
-    [](const auto& info) { return std::string(info.param.name); });
+// The wiring of a command line that cannot be run; OptionsTest holds the
+// message of each kind.
+INSTANTIATE_TEST_SUITE_P(Cases, Rci2prcUsageTest,
+                         ::testing::Values(UsageCase{"NoPath", {}, "no PATH given"},
+                                           UsageCase{"PrintWithOutput",
+                                                     {"--print", "-o", ".", "a.rci"},
+                                                     "--print cannot be used with -o"},
+                                           UsageCase{"UnknownEscaped",
+                                                     {"--\x1b]0;x\x07", "a.rci"},
+                                                     "unknown option '--\\x1b]0;x\\x07'"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Rci2prcTest, HelpAndVersionGoToStandardOutput) {
   ProcessResult help = Run({"--help"});

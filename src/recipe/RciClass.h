@@ -35,9 +35,9 @@ class TRecipeManagement : public TManagementObject {
 
   // Opens path and loads it. True when the recipe was loaded; false when the
   // file is not a recipe file or its contents cannot be loaded (reason, when
-  // given, tells which, and for damaged contents what is broken and where). Raises ELock when
-  // locked and EFOpenError when the file cannot be opened or is not a regular file; the model is
-  // unchanged then.
+  // given, tells which, and for damaged contents what is broken and
+  // where). Raises ELock when locked and EFOpenError when the file cannot be
+  // opened or is not a regular file; the model is unchanged then.
   bool LoadFromFile(const std::string& path, LoadFailure* reason = nullptr);
   // Loads from the stream's position to its end; as LoadFromFile.
   bool LoadFromStream(std::istream& stream, LoadFailure* reason = nullptr);

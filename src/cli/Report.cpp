@@ -20,10 +20,13 @@ constexpr int kDefaultColumns = 80;
 constexpr int kMaxBarWidth = 40;
 constexpr int kMinBarWidth = 10;
 
-// Each is said after "skipped: " on a file's line and after its count in the
+// Said after "skipped: " on a file's line, and after its count in the
 // summary.
 constexpr const char* kSkipWords[] = {TrNoop("not a recipe file name"), TrNoop("not a recipe file"),
-                                      TrNoop("damaged contents")};
+                                      TrNoop("damaged recipe file")};
+constexpr const char* kSkipCountWords[] = {TrNoop("not a recipe file name"),
+                                           TrNoop("not a recipe file"), TrNoop("damaged")};
+static_assert(std::size(kSkipWords) == std::size(kSkipCountWords));
 
 std::string Duration(double seconds) {
   long s = static_cast<long>(seconds + 0.5);
@@ -123,10 +126,11 @@ void Reporter::Converted() {
   ++converted_;
 }
 
-void Reporter::Skipped(std::string_view path, SkipReason reason) {
+void Reporter::Skipped(std::string_view path, SkipReason reason, std::string_view detail) {
   auto index = static_cast<std::size_t>(reason);
-  WriteLine(FileLine(kProgramName, path, Format(Tr("skipped: %s"), {Tr(kSkipWords[index])}), {}) +
-            "\n");
+  WriteLine(
+      FileLine(kProgramName, path, Format(Tr("skipped: %s"), {Tr(kSkipWords[index])}), detail) +
+      "\n");
   std::lock_guard lock(mutex_);
   ++skipped_[index];
 }
@@ -208,12 +212,12 @@ void Reporter::Summary() {
     std::lock_guard lock(mutex_);
     std::size_t skipped = skipped_[0] + skipped_[1] + skipped_[2];
     std::string reasons;
-    for (std::size_t i = 0; i < std::size(kSkipWords); ++i) {
+    for (std::size_t i = 0; i < std::size(kSkipCountWords); ++i) {
       if (skipped_[i] == 0) continue;
       if (!reasons.empty()) reasons += Tr(", ");
       // TRANSLATORS: a count and why those files were skipped, in the
-      // summary: "2 damaged contents".
-      reasons += Format(Tr("%s %s"), {std::to_string(skipped_[i]), Tr(kSkipWords[i])});
+      // summary: "2 damaged".
+      reasons += Format(Tr("%s %s"), {std::to_string(skipped_[i]), Tr(kSkipCountWords[i])});
     }
     std::string counts = skipped > 0 ? Format(Tr("%s converted, %s skipped (%s), %s failed"),
                                               {std::to_string(converted_), std::to_string(skipped),

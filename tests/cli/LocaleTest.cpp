@@ -153,7 +153,7 @@ const std::vector<Message>& Rci2prcMessages() {
        {"notes.txt"},
        false,
        "rci2prc: notes.txt: skipped: not a recipe file name\n",
-       "rci2prc: %P: スキップ (レシピファイルの名前ではない)\n",
+       "rci2prc: %P: スキップ: レシピファイルの名前ではない\n",
        "notes.txt"},
       // A Japanese name is UTF-8 in every locale, C included: it is the
       // file's name, not a message.
@@ -161,19 +161,19 @@ const std::vector<Message>& Rci2prcMessages() {
        {"献立.txt"},
        false,
        "rci2prc: 献立.txt: skipped: not a recipe file name\n",
-       "rci2prc: %P: スキップ (レシピファイルの名前ではない)\n",
+       "rci2prc: %P: スキップ: レシピファイルの名前ではない\n",
        "献立.txt"},
       {"ShiftJisPath",
        {kSjisName},
        false,
        "rci2prc: \\x8c\\xa3\\x97\\xa7.txt: skipped: not a recipe file name\n",
-       "rci2prc: %P: スキップ (レシピファイルの名前ではない)\n",
+       "rci2prc: %P: スキップ: レシピファイルの名前ではない\n",
        "\\x8c\\xa3\\x97\\xa7.txt"},
       {"DamagedFile",
        {"bad.rci"},
        false,
-       "rci2prc: bad.rci: skipped: damaged contents\n",
-       "rci2prc: %P: スキップ (内容が壊れている)\n",
+       "rci2prc: bad.rci: skipped: damaged recipe file (block 2 ends ",
+       "rci2prc: %P: スキップ: 壊れたレシピファイル (ブロック 2 が",
        "bad.rci"},
       // The system's own message is the same Japanese in every locale; the
       // C locale's ASCII cannot show it.
@@ -198,9 +198,8 @@ const std::vector<Message>& Rci2prcMessages() {
       {"Summary",
        {"notes.txt", "bad.rci", "good.rci"},
        false,
-       "rci2prc: 1 converted, 2 skipped (1 not a recipe file name, 1 damaged contents), 0 "
-       "failed\n",
-       "rci2prc: 変換 1 件、スキップ 2 件 (レシピファイルの名前ではない 1 件、内容が壊れている 1 "
+       "rci2prc: 1 converted, 2 skipped (1 not a recipe file name, 1 damaged), 0 failed\n",
+       "rci2prc: 変換 1 件、スキップ 2 件 (レシピファイルの名前ではない 1 件、壊れている 1 "
        "件)、失敗 0 件\n",
        ""},
       {"SummaryWithoutSkips",

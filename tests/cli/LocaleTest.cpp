@@ -173,7 +173,7 @@ const std::vector<Message>& Rci2prcMessages() {
        {"bad.rci"},
        false,
        "rci2prc: bad.rci: skipped: damaged recipe file (block 2 ends ",
-       "rci2prc: %P: スキップ: 壊れたレシピファイル (ブロック 2 が",
+       "rci2prc: %P: スキップ: 壊れたレシピファイル (ブロック 2が",
        "bad.rci"},
       // The system's own message is the same Japanese in every locale; the
       // C locale's ASCII cannot show it.

@@ -3,6 +3,9 @@
 #include <charconv>
 #include <string_view>
 
+#include "convert/Book.h"
+#include "platform/MessageLine.h"
+
 namespace m2l {
 namespace {
 
@@ -36,8 +39,11 @@ class Parser {
       }
     }
     if (options_.action != Options::Action::kConvert) return options_;
+    if (options_.book && options_.output_dir) throw EUsage("--book cannot be used with -o");
     if (options_.print && options_.output_dir) throw EUsage("--print cannot be used with -o");
+    if (title_ && !options_.book) throw EUsage("--title needs --book");
     if (options_.paths.empty()) throw EUsage("no PATH given");
+    options_.book_name = title_ ? BookTitle(*title_) : DefaultBookName();
     return options_;
   }
 
@@ -62,6 +68,14 @@ class Parser {
     }
     if (name == "jobs") {
       options_.jobs = ParseJobs(Value(option, value, has_value));
+      return;
+    }
+    if (name == "book") {
+      SetBook(Value(option, value, has_value));
+      return;
+    }
+    if (name == "title") {
+      title_ = std::string(Value(option, value, has_value));
       return;
     }
     if (has_value) {
@@ -115,9 +129,24 @@ class Parser {
     options_.output_dir = std::string(dir);
   }
 
+  void SetBook(std::string_view file) {
+    if (file.empty()) throw EUsage("empty book file name");
+    if (file == "-") throw EUsage("--book - is not a file; use --print for the book's text");
+    options_.book = std::string(file);
+  }
+
+  static std::string BookTitle(const std::string& title) {
+    try {
+      return BookName(title);
+    } catch (const Exception&) {
+      throw EUsage("the title '" + EscapeForTerminal(title) + "' has no Shift-JIS form");
+    }
+  }
+
   std::span<const char* const> args_;
   std::size_t next_ = 0;
   Options options_;
+  std::optional<std::string> title_;
 };
 
 }  // namespace
@@ -126,7 +155,9 @@ Options ParseOptions(std::span<const char* const> args) { return Parser(args).Pa
 
 std::string UsageText(unsigned default_jobs) {
   return "Usage: rci2prc [options] PATH...\n"
-         "Convert recipe files (.rci) into PalmDoc e-books (.prc).\n"
+         "       rci2prc --book FILE [--title TEXT] [options] PATH...\n"
+         "Convert recipe files (.rci) into PalmDoc e-books (.prc), or all of them into\n"
+         "one cookbook.\n"
          "\n"
          "  PATH               a recipe file, or a folder searched for recipe files\n"
          "  -o, --output DIR   write the outputs under DIR (default: beside each input)\n"
@@ -136,6 +167,9 @@ std::string UsageText(unsigned default_jobs) {
          ")\n"
          "      --print        write each document's text to standard output as UTF-8\n"
          "                     instead of a file\n"
+         "      --book FILE    write every recipe into the one e-book FILE, whose table\n"
+         "                     of contents lists the dishes (with --print: its text)\n"
+         "      --title TEXT   the book's name (default: レシピ集)\n"
          "  -q, --quiet        no progress bar and no summary\n"
          "  -h, --help         usage\n"
          "      --version      version\n";

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "cli/Batch.h"
+#include "cli/BookRun.h"
 #include "cli/FileWalk.h"
 #include "cli/Options.h"
 #include "cli/Report.h"
@@ -28,6 +29,27 @@ void WriteTo(std::FILE* out, const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), out);
 }
 
+int Finish(const StopSignals& signals, Reporter& reporter, bool complete) {
+  if (signals.Stopped()) {
+    reporter.Interrupted(signals.SignalNumber());
+    reporter.Summary();
+    return kExitSignalBase + signals.SignalNumber();
+  }
+  reporter.Summary();
+  return complete && reporter.AllConverted() ? kExitConverted : kExitIncomplete;
+}
+
+int ConvertBook(const Options& options, const StopSignals& signals, Reporter& reporter,
+                const Clock& clock) {
+  BookSettings settings{*options.book, options.book_name, options.use_compression, options.print,
+                        options.jobs != 0 ? options.jobs : DefaultJobs()};
+  bool written = RunBook(options.paths, settings, reporter, clock, signals.Flag(), stdout);
+  if (options.print && (std::fflush(stdout) != 0 || std::ferror(stdout))) {
+    reporter.Failed("standard output", std::strerror(errno));
+  }
+  return Finish(signals, reporter, written);
+}
+
 int Convert(const Options& options, const StopSignals& signals) {
   // The bar would break into the texts that --print writes to the same
   // terminal.
@@ -35,6 +57,7 @@ int Convert(const Options& options, const StopSignals& signals) {
                   !(options.print && isatty(fileno(stdout)) == 1);
   Reporter reporter(stderr, !options.quiet, progress);
   SystemClock clock;
+  if (options.book) return ConvertBook(options, signals, reporter, clock);
   BatchSettings settings{options.output_dir, options.use_compression, options.print,
                          options.jobs != 0 ? options.jobs : DefaultJobs()};
   Batch batch(settings, reporter, clock, signals.Flag());
@@ -45,13 +68,7 @@ int Convert(const Options& options, const StopSignals& signals) {
   if (options.print && (std::fflush(stdout) != 0 || std::ferror(stdout))) {
     reporter.Failed("standard output", std::strerror(errno));
   }
-  if (signals.Stopped()) {
-    reporter.Interrupted(signals.SignalNumber());
-    reporter.Summary();
-    return kExitSignalBase + signals.SignalNumber();
-  }
-  reporter.Summary();
-  return reporter.AllConverted() ? kExitConverted : kExitIncomplete;
+  return Finish(signals, reporter, true);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "platform/MessageLine.h"
+
 namespace m2l {
 namespace {
 
@@ -105,6 +107,11 @@ void Reporter::Replaced(std::string_view output, std::string_view earlier, std::
 void Reporter::Interrupted(int signal_number) {
   WriteLine(std::string(kProgram) + "interrupted by signal " + std::to_string(signal_number) +
             "\n");
+}
+
+void Reporter::NoBookRecipe(std::string_view book_path) {
+  WriteLine(std::string(kProgram) + "no recipe for the book; " + EscapeForTerminal(book_path) +
+            " not written\n");
 }
 
 void Reporter::StartProgress(std::size_t total) {

@@ -1,0 +1,177 @@
+#include "cli/BookRun.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+
+#include "cli/DisplayText.h"
+#include "cli/FileWalk.h"
+#include "convert/Book.h"
+#include "platform/SafeFile.h"
+#include "recipe/RciClass.h"
+
+namespace m2l {
+namespace {
+
+constexpr auto kPollInterval = std::chrono::milliseconds(100);
+
+// One file's load and composition: a boundary, so whatever it raises becomes
+// that file's line.
+void LoadOne(TRecipeManagement& recipe, const std::string& path, std::size_t index,
+             Reporter& reporter, const ComposeRecipe& compose) {
+  try {
+    LoadFailure reason = LoadFailure::kNone;
+    if (!recipe.LoadFromFile(path, &reason)) {
+      reporter.Skipped(path, reason == LoadFailure::kNotRecipeFile ? SkipReason::kNotRecipeFile
+                                                                   : SkipReason::kDamagedContents);
+      return;
+    }
+    compose(index, recipe);
+    reporter.Converted();
+  } catch (const std::exception& error) {
+    reporter.Failed(path, error.what());
+  } catch (...) {
+    reporter.Failed(path, "unknown error");
+  }
+}
+
+}  // namespace
+
+std::size_t BookFiles::IdentityHash::operator()(const Identity& id) const noexcept {
+  return std::hash<std::uint64_t>()(static_cast<std::uint64_t>(id.inode) * 0x9E3779B97F4A7C15ULL ^
+                                    static_cast<std::uint64_t>(id.device));
+}
+
+void BookFiles::Add(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) == 0 && !seen_.insert({info.st_dev, info.st_ino}).second) return;
+  paths_.push_back(path);
+}
+
+bool BookFiles::Holds(const std::string& path) const {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && seen_.contains({info.st_dev, info.st_ino});
+}
+
+BookFiles GatherBookFiles(const std::vector<std::string>& paths, Reporter& reporter,
+                          const std::atomic<bool>& stop) {
+  BookFiles files;
+  WalkPaths(paths, reporter, stop, [&files](InputFile input) { files.Add(input.path); });
+  return files;
+}
+
+void LoadBookRecipes(const BookFiles& files, unsigned jobs, Reporter& reporter,
+                     const std::atomic<bool>& stop, const ComposeRecipe& compose) {
+  const std::vector<std::string>& paths = files.Paths();
+  std::atomic<std::size_t> cursor{0};
+  auto work = [&] {
+    try {
+      TRecipeManagement recipe;
+      for (;;) {
+        if (stop.load(std::memory_order_relaxed)) return;
+        std::size_t index = cursor.fetch_add(1);
+        if (index >= paths.size()) return;
+        LoadOne(recipe, paths[index], index, reporter, compose);
+        reporter.FileDone();
+      }
+    } catch (const std::exception& error) {
+      reporter.Failed("worker", error.what());
+    } catch (...) {
+      reporter.Failed("worker", "unknown error");
+    }
+  };
+
+  reporter.StartProgress(paths.size());
+  std::size_t workers = std::clamp<std::size_t>(jobs, 1, std::max<std::size_t>(paths.size(), 1));
+  std::mutex mutex;
+  std::condition_variable finished;
+  std::size_t running = 0;
+  std::vector<std::thread> threads;
+  for (std::size_t w = 0; w < workers; ++w) {
+    {
+      std::lock_guard lock(mutex);
+      ++running;
+    }
+    try {
+      threads.emplace_back([&] {
+        work();
+        std::lock_guard lock(mutex);
+        --running;
+        finished.notify_all();
+      });
+    } catch (const std::system_error&) {
+      // Fewer threads than asked for: the ones that started share the work.
+      std::lock_guard lock(mutex);
+      --running;
+      break;
+    }
+  }
+  if (threads.empty()) work();
+  {
+    std::unique_lock lock(mutex);
+    while (running > 0) {
+      finished.wait_for(lock, kPollInterval);
+      lock.unlock();
+      reporter.Tick();
+      lock.lock();
+    }
+  }
+  for (std::thread& t : threads) t.join();
+  reporter.FinishProgress();
+}
+
+bool RunBook(const std::vector<std::string>& paths, const BookSettings& settings,
+             Reporter& reporter, const Clock& clock, const std::atomic<bool>& stop,
+             std::FILE* print) {
+  BookFiles files = GatherBookFiles(paths, reporter, stop);
+  if (stop.load()) return false;
+
+  // Each slot is written by the one worker that loaded its file; a file that
+  // was skipped or failed leaves its slot empty.
+  std::vector<std::optional<BookRecipe>> slots(files.Size());
+  LoadBookRecipes(files, settings.jobs, reporter, stop,
+                  [&slots](std::size_t index, const TRecipeManagement& recipe) {
+                    slots[index] = MakeBookRecipe(recipe);
+                  });
+  if (stop.load()) return false;
+
+  std::vector<BookRecipe> recipes;
+  recipes.reserve(slots.size());
+  for (std::optional<BookRecipe>& slot : slots)
+    if (slot) recipes.push_back(std::move(*slot));
+  std::vector<std::optional<BookRecipe>>().swap(slots);
+  if (recipes.empty()) {
+    reporter.NoBookRecipe(settings.path);
+    return false;
+  }
+
+  try {
+    if (!settings.print && files.Holds(settings.path)) {
+      reporter.Failed(settings.path, "the book would replace one of its recipe files");
+      return false;
+    }
+    std::string database =
+        BuildBookDatabase(std::move(recipes), settings.name, settings.use_compression, clock);
+    // A stop asked for while the book was built still leaves an old file as
+    // it was.
+    if (stop.load()) return false;
+    if (settings.print) {
+      std::string text = DisplayText(database);
+      std::fwrite(text.data(), 1, text.size(), print);
+    } else {
+      WriteFileReplacing(settings.path, database);
+    }
+    return true;
+  } catch (const std::exception& error) {
+    reporter.Failed(settings.path, error.what());
+  }
+  return false;
+}
+
+}  // namespace m2l

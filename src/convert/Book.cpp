@@ -1,0 +1,113 @@
+#include "convert/Book.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "compose/IndexListClass.h"
+#include "compose/RecipeText.h"
+#include "palmdoc/DocClass.h"
+#include "palmdoc/PalmDocFormat.h"
+#include "platform/TextEncoding.h"
+
+namespace m2l {
+namespace {
+
+constexpr std::string_view kLineBreak = "\r\n";
+
+bool IsSjisLeadByte(unsigned char c) {
+  return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
+
+// The lines of a body: every one of them ends in CR LF, and no other CR or
+// LF occurs in it (its lines come from string lists, which cut at both).
+std::size_t BodyLines(std::string_view body) {
+  return static_cast<std::size_t>(std::count(body.begin(), body.end(), '\n'));
+}
+
+std::size_t DecimalDigits(std::size_t value) {
+  std::size_t digits = 1;
+  for (; value >= 10; value /= 10) ++digits;
+  return digits;
+}
+
+}  // namespace
+
+std::string BookEntryTitle(std::string_view dish_name) {
+  std::string title(dish_name);
+  for (char& c : title)
+    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+  return title;
+}
+
+BookRecipe MakeBookRecipe(const TRecipeManagement& recipe) {
+  TLektoIndexList sections;
+  FillRecipeSections(recipe, sections);
+  std::string document = BuildIndexedText(sections);
+  // The index block is the signature line and one line per section; section
+  // titles hold no line break.
+  std::size_t body_start = 0;
+  for (std::int32_t line = 0; line < sections.Count() + 1; ++line)
+    body_start = document.find(kLineBreak, body_start) + kLineBreak.size();
+  document.erase(0, body_start);
+  return BookRecipe{BookEntryTitle(recipe.DishName), std::move(document)};
+}
+
+std::string BookName(std::string_view title_utf8) {
+  std::string name = Sjis(title_utf8);
+  std::size_t end = 0;
+  for (std::size_t at = 0; at < name.size();) {
+    std::size_t next = at + (IsSjisLeadByte(static_cast<unsigned char>(name[at])) ? 2 : 1);
+    if (next > kBookNameMax) break;
+    end = std::min(next, name.size());
+    at = next;
+  }
+  name.resize(end);
+  return name;
+}
+
+std::string DefaultBookName() { return Sjis("レシピ集"); }
+
+std::string BuildBookText(std::vector<BookRecipe>& recipes) {
+  TLektoIndexList list;
+  for (BookRecipe& recipe : recipes) {
+    TLektoIndexRec& entry = list.Add();
+    entry.Title = std::move(recipe.Title);
+    entry.Lines.SetText(recipe.Body);
+    // The body now lives in the entry; dropping this copy at once keeps the
+    // book in memory once while the list fills.
+    std::string().swap(recipe.Body);
+  }
+  return BuildIndexedText(list);
+}
+
+std::size_t BookStoredLength(const std::vector<BookRecipe>& recipes) {
+  // The index block's lines and the bodies' lines each end in one LF once
+  // stored: the signature line with the count, "FirstLine:..Title" per
+  // recipe, then the bodies, whose CR LF pairs lose their CR.
+  std::size_t length = kLektoIndexSignature.size() + DecimalDigits(recipes.size()) + 1;
+  std::size_t first_line = recipes.size() + 2;
+  for (const BookRecipe& recipe : recipes) {
+    std::size_t lines = BodyLines(recipe.Body);
+    length += DecimalDigits(first_line) + kLektoIndexSeparator.size() + recipe.Title.size() + 1;
+    length += recipe.Body.size() - lines;
+    first_line += lines;
+  }
+  return length;
+}
+
+std::string BuildBookDatabase(std::vector<BookRecipe> recipes, const std::string& name,
+                              bool use_compression, const Clock& clock) {
+  // The writer would refuse such a text too, but only after it had been
+  // built: for a book that is several times the limit in memory.
+  std::size_t stored = BookStoredLength(recipes);
+  if (stored > palmdoc::kMaxTextLength) throw ETextTooLong(stored);
+
+  TPalmDoc doc(clock);
+  doc.UseCompression = use_compression;
+  doc.Header.Name = name;
+  doc.SetText(BuildBookText(recipes));
+  recipes.clear();
+  return doc.BuildDatabase();
+}
+
+}  // namespace m2l

@@ -13,6 +13,7 @@ namespace m2l {
 namespace {
 
 constexpr std::string_view kLineBreak = "\r\n";
+static_assert(kBookNameMax == palmdoc::kNameMaxLength);
 
 bool IsSjisLeadByte(unsigned char c) {
   return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);

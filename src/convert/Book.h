@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "platform/StringList.h"
 #include "recipe/RciClass.h"
 
 namespace m2l {
@@ -20,15 +21,18 @@ struct BookRecipe {
   // The index line's title: the dish name with every byte below 0x20
   // replaced by a space, so that it stays one line.
   std::string Title;
-  // The recipe's own document without its index block: from its first
-  // section's first line to its end, every line ending in CR LF.
-  std::string Body;
+  // The recipe's own document without its index block, one item per line:
+  // from its first section's first line to its end. Its first and last lines
+  // begin and end with bytes that trimming keeps ("料理名：" and a trimmed
+  // section's end), so the book writes it whole.
+  StringList Lines;
 };
 
 // The dish name as a book's index line shows it.
 std::string BookEntryTitle(std::string_view dish_name);
 
-// The recipe's part of the book.
+// The recipe's part of the book. Safe to call on several threads at once
+// (for different recipes).
 BookRecipe MakeBookRecipe(const TRecipeManagement& recipe);
 
 // The most bytes of a database name that a reader shows; the header's name
@@ -45,13 +49,13 @@ std::string DefaultBookName();
 
 // The book's text, Shift-JIS with CR LF line ends: the index block with one
 // entry per recipe, in order, then the bodies one after another. Built by
-// BuildIndexedText over one entry per recipe (Title, and Lines set from
-// Body). Each body is handed over as its entry is filled, so recipes are
-// left with empty bodies.
+// BuildIndexedText over one entry per recipe, its Title and Lines moved in
+// from the recipe, so the recipes are left empty.
 std::string BuildBookText(std::vector<BookRecipe>& recipes);
 
 // The length BuildBookText's result will have after the writer's line-end
-// conversion (every CR LF stored as LF), without building it.
+// conversion (every CR LF stored as LF), without building it; exact for
+// recipes made by MakeBookRecipe.
 std::size_t BookStoredLength(const std::vector<BookRecipe>& recipes);
 
 // The whole PalmDoc database of the book, named `name` (Shift-JIS), without

@@ -198,8 +198,8 @@ TEST(BookTest, TitleWithoutShiftJisFormRaises) {
 TEST(BookTest, BookBeyondTheRecordLimitIsRefusedBeforeItsTextIsBuilt) {
   // Bodies that alone need one byte more than the records can hold.
   std::vector<BookRecipe> book(2);
-  book[0] = BookRecipe{"a", std::string(palmdoc::kMaxTextLength / 2, 'a') + "\r\n"};
-  book[1] = BookRecipe{"b", std::string(palmdoc::kMaxTextLength / 2, 'b') + "\r\n"};
+  book[0] = BookRecipe{"a", StringList(std::string(palmdoc::kMaxTextLength / 2, 'a'))};
+  book[1] = BookRecipe{"b", StringList(std::string(palmdoc::kMaxTextLength / 2, 'b'))};
   EXPECT_GT(BookStoredLength(book), palmdoc::kMaxTextLength);
   try {
     BuildBookDatabase(std::move(book), "x", true, kClock);

@@ -131,6 +131,10 @@ bool RunBook(const std::vector<std::string>& paths, const BookSettings& settings
              std::FILE* print) {
   BookFiles files = GatherBookFiles(paths, reporter, stop);
   if (stop.load()) return false;
+  if (!settings.print && files.Holds(settings.path)) {
+    reporter.Failed(settings.path, "the book would replace one of its recipe files");
+    return false;
+  }
 
   // Each slot is written by the one worker that loaded its file; a file that
   // was skipped or failed leaves its slot empty.
@@ -152,10 +156,6 @@ bool RunBook(const std::vector<std::string>& paths, const BookSettings& settings
   }
 
   try {
-    if (!settings.print && files.Holds(settings.path)) {
-      reporter.Failed(settings.path, "the book would replace one of its recipe files");
-      return false;
-    }
     std::string database =
         BuildBookDatabase(std::move(recipes), settings.name, settings.use_compression, clock);
     // A stop asked for while the book was built still leaves an old file as

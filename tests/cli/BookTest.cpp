@@ -272,6 +272,10 @@ TEST_F(BookTest, BookThatIsOneOfItsInputsOrAFolderIsNotWritten) {
   ProcessResult run = Run({"-q", "--book", "a.rci", "a.rci"});
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.err, "rci2prc: a.rci: the book would replace one of its recipe files\n");
+  run = Run({"--book", "a.rci", "a.rci"});
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_TRUE(run.err.ends_with("rci2prc: 0 converted, 0 skipped, 1 failed\n"))
+      << "refused before loading";
   EXPECT_EQ(Read("a.rci"), recipe);
   run = Run({"-q", "--book", "shelf", "a.rci"});
   EXPECT_EQ(run.exit_status, 1);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -126,6 +127,7 @@ TEST_F(BookTest, BadFilesAreReportedAndTheBookHoldsTheRestInOrder) {
   Put("d/4.rci", RecipeBytes("四"));
   Put("notes.txt", RecipeBytes("五"));
   Put("z.rci", RecipeBytes("六"));
+  ASSERT_EQ(mkfifo(Abs("d/5.rci").c_str(), 0644), 0);  // must not block the run
   ProcessResult run = Run({"-j1", "--book=my book", "z.rci", "d", "notes.txt", "missing.rci"});
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.err,
@@ -133,8 +135,9 @@ TEST_F(BookTest, BadFilesAreReportedAndTheBookHoldsTheRestInOrder) {
             "rci2prc: missing.rci: ファイル missing.rci は開けません\n"
             "rci2prc: d/2.rci: skipped: not a recipe file\n"
             "rci2prc: d/3.rci: skipped: damaged contents\n"
+            "rci2prc: d/5.rci: ファイル d/5.rci は開けません\n"
             "rci2prc: 3 converted, 3 skipped (1 not a recipe file name, 1 not a recipe file, 1 "
-            "damaged contents), 1 failed\n");
+            "damaged contents), 2 failed\n");
   EXPECT_EQ(Read("my book"), Expected({"z.rci", "d/1.rci", "d/4.rci"}));
 }
 

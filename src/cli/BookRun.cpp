@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -13,6 +14,7 @@
 #include "cli/DisplayText.h"
 #include "cli/FileWalk.h"
 #include "convert/Book.h"
+#include "platform/Errors.h"
 #include "platform/SafeFile.h"
 #include "recipe/RciClass.h"
 
@@ -35,7 +37,7 @@ void LoadOne(TRecipeManagement& recipe, const std::string& path, std::size_t ind
     compose(index, recipe);
     reporter.Converted();
   } catch (const std::exception& error) {
-    reporter.Failed(path, error.what());
+    reporter.Failed(path, error);
   } catch (...) {
     reporter.Failed(path, "unknown error");
   }
@@ -81,7 +83,7 @@ void LoadBookRecipes(const BookFiles& files, unsigned jobs, Reporter& reporter,
         reporter.FileDone();
       }
     } catch (const std::exception& error) {
-      reporter.Failed("worker", error.what());
+      reporter.Failed("worker", error);
     } catch (...) {
       reporter.Failed("worker", "unknown error");
     }
@@ -155,22 +157,28 @@ bool RunBook(const std::vector<std::string>& paths, const BookSettings& settings
     return false;
   }
 
+  std::string text;
   try {
     std::string database =
         BuildBookDatabase(std::move(recipes), settings.name, settings.use_compression, clock);
     // A stop asked for while the book was built still leaves an old file as
     // it was.
     if (stop.load()) return false;
-    if (settings.print) {
-      std::string text = DisplayText(database);
-      std::fwrite(text.data(), 1, text.size(), print);
-    } else {
+    if (!settings.print) {
       WriteFileReplacing(settings.path, database);
+      return true;
     }
-    return true;
+    text = DisplayText(database);
   } catch (const std::exception& error) {
-    reporter.Failed(settings.path, error.what());
+    reporter.Failed(settings.path, error);
+    return false;
   }
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), print) == text.size() && std::fflush(print) == 0 &&
+      !std::ferror(print)) {
+    return true;
+  }
+  reporter.Failed("standard output", EWriteError(ErrnoReason(errno != 0 ? errno : EIO)));
   return false;
 }
 

@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "convert/Book.h"
-#include "platform/MessageLine.h"
 
 namespace m2l {
 namespace {
@@ -139,7 +138,7 @@ class Parser {
     try {
       return BookName(title);
     } catch (const Exception&) {
-      throw EUsage("the title '" + EscapeForTerminal(title) + "' has no Shift-JIS form");
+      throw EUsage("the title '" + title + "' has no Shift-JIS form");
     }
   }
 

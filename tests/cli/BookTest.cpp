@@ -132,10 +132,10 @@ TEST_F(BookTest, BadFilesAreReportedAndTheBookHoldsTheRestInOrder) {
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.err,
             "rci2prc: notes.txt: skipped: not a recipe file name\n"
-            "rci2prc: missing.rci: ファイル missing.rci は開けません\n"
+            "rci2prc: missing.rci: ファイル missing.rci は開けません (No such file or directory)\n"
             "rci2prc: d/2.rci: skipped: not a recipe file\n"
             "rci2prc: d/3.rci: skipped: damaged contents\n"
-            "rci2prc: d/5.rci: ファイル d/5.rci は開けません\n"
+            "rci2prc: d/5.rci: ファイル d/5.rci は開けません (not a regular file)\n"
             "rci2prc: 3 converted, 3 skipped (1 not a recipe file name, 1 not a recipe file, 1 "
             "damaged contents), 2 failed\n");
   EXPECT_EQ(Read("my book"), Expected({"z.rci", "d/1.rci", "d/4.rci"}));

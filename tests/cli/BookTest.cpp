@@ -286,6 +286,14 @@ TEST_F(BookTest, BookThatIsOneOfItsInputsOrAFolderIsNotWritten) {
   EXPECT_TRUE(fs::is_empty(Abs("shelf")));
 }
 
+TEST_F(BookTest, HelpDescribesTheBookOptions) {
+  ProcessResult help = Run({"--help"});
+  EXPECT_EQ(help.exit_status, 0);
+  for (const char* part :
+       {"rci2prc --book FILE [--title TEXT]", "--book FILE", "--title TEXT", "レシピ集"})
+    EXPECT_NE(help.out.find(part), std::string::npos) << part;
+}
+
 class BookStopTest : public BookTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(BookStopTest, SignalLeavesTheOldBookAndGivesTheSignalsStatus) {

@@ -1,7 +1,5 @@
 #include "convert/Book.h"
 
-#include <malloc.h>
-
 #include <algorithm>
 
 #include "compose/IndexListClass.h"
@@ -24,6 +22,15 @@ std::size_t DecimalDigits(std::size_t value) {
   std::size_t digits = 1;
   for (; value >= 10; value /= 10) ++digits;
   return digits;
+}
+
+// One entry per recipe, its title and lines moved in.
+void FillBookList(std::vector<BookRecipe>& recipes, TLektoIndexList& list) {
+  for (BookRecipe& recipe : recipes) {
+    TLektoIndexRec& entry = list.Add();
+    entry.Title = std::move(recipe.Title);
+    entry.Lines = std::move(recipe.Lines);
+  }
 }
 
 }  // namespace
@@ -66,23 +73,21 @@ std::string DefaultBookName() { return Sjis("レシピ集"); }
 
 std::string BuildBookText(std::vector<BookRecipe>& recipes) {
   TLektoIndexList list;
-  for (BookRecipe& recipe : recipes) {
-    TLektoIndexRec& entry = list.Add();
-    entry.Title = std::move(recipe.Title);
-    entry.Lines = std::move(recipe.Lines);
-  }
+  FillBookList(recipes, list);
   return BuildIndexedText(list);
 }
 
 std::size_t BookStoredLength(const std::vector<BookRecipe>& recipes) {
   // Every line of the book ends in one LF once stored: the signature line
-  // with the count, "FirstLine:..Title" per recipe, then each body's lines.
+  // with the count, "FirstLine:..Title" per recipe, then each body's lines
+  // (rendered with CR LF, so one byte less a line).
   std::size_t length = kLektoIndexSignature.size() + DecimalDigits(recipes.size()) + 1;
   std::size_t first_line = recipes.size() + 2;
   for (const BookRecipe& recipe : recipes) {
+    const auto lines = static_cast<std::size_t>(recipe.Lines.Count());
     length += DecimalDigits(first_line) + kLektoIndexSeparator.size() + recipe.Title.size() + 1;
-    for (const auto& line : recipe.Lines) length += line.size() + 1;
-    first_line += static_cast<std::size_t>(recipe.Lines.Count());
+    length += recipe.Lines.Text().size() - lines;
+    first_line += lines;
   }
   return length;
 }
@@ -91,19 +96,22 @@ std::string BuildBookDatabase(std::vector<BookRecipe> recipes, const std::string
                               bool use_compression, const Clock& clock) {
   // The writer would refuse such a text too, but only after it had been
   // built: for a book that is several times the limit in memory.
-  std::size_t stored = BookStoredLength(recipes);
-  if (stored > palmdoc::kMaxTextLength) throw ETextTooLong(stored);
+  std::size_t stored_length = BookStoredLength(recipes);
+  if (stored_length > palmdoc::kMaxTextLength) throw ETextTooLong(stored_length);
 
+  // The text is made in its stored form, as for a single recipe, so the
+  // CR LF text is never made and converted; the list goes as soon as it is.
+  StoredDocument stored;
+  {
+    TLektoIndexList list;
+    FillBookList(recipes, list);
+    recipes.clear();
+    stored = BuildStoredText(list);
+  }
   TPalmDoc doc(clock);
   doc.UseCompression = use_compression;
   doc.Header.Name = name;
-  doc.SetText(BuildBookText(recipes));
-  recipes.clear();
-  // The recipes' lines were made on the loading threads and freed here, into
-  // those threads' heaps, which keep them: handing the free pages back before
-  // the database is assembled lowered the peak of 10,000 recipes (58 MB of
-  // text) from 472 MB to 336 MB.
-  malloc_trim(0);
+  doc.SetStoredText(stored.Text());
   return doc.BuildDatabase();
 }
 

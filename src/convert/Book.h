@@ -59,8 +59,10 @@ std::string BuildBookText(std::vector<BookRecipe>& recipes);
 std::size_t BookStoredLength(const std::vector<BookRecipe>& recipes);
 
 // The whole PalmDoc database of the book, named `name` (Shift-JIS), without
-// touching the file system. Raises ETextTooLong, before the text is built,
-// when it would need more text records than a database holds.
+// touching the file system: BuildBookText's text, made in its stored form in
+// one pass (BuildStoredText) as a single recipe's document is. Raises
+// ETextTooLong, before the text is built, when it would need more text
+// records than a database holds.
 std::string BuildBookDatabase(std::vector<BookRecipe> recipes, const std::string& name,
                               bool use_compression, const Clock& clock);
 

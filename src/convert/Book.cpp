@@ -113,7 +113,7 @@ std::string BuildBookDatabase(std::vector<BookRecipe> recipes, const std::string
   // The recipes' lines were made on the loading threads and are freed into
   // those threads' heaps, which keep the pages: handing them back before the
   // database is assembled lowers the peak of 10,000 recipes (58 MB of text)
-  // from 227 to 239 MB (four runs) to 220 to 229 MB.
+  // from between 227 and 239 MB (four runs) to between 220 and 229 MB.
   malloc_trim(0);
   TPalmDoc doc(clock);
   doc.UseCompression = use_compression;

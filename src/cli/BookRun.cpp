@@ -5,17 +5,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <optional>
-#include <system_error>
-#include <thread>
 
 #include "cli/DisplayText.h"
 #include "cli/FileWalk.h"
 #include "convert/Book.h"
 #include "platform/Errors.h"
 #include "platform/SafeFile.h"
+#include "platform/ThreadPool.h"
 #include "recipe/RciClass.h"
 
 namespace m2l {
@@ -72,7 +69,8 @@ void LoadBookRecipes(const BookFiles& files, unsigned jobs, Reporter& reporter,
                      const std::atomic<bool>& stop, const ComposeRecipe& compose) {
   const std::vector<std::string>& paths = files.Paths();
   std::atomic<std::size_t> cursor{0};
-  auto work = [&] {
+  // Each worker keeps one recipe object for all the files it loads.
+  auto work = [&](std::size_t) {
     try {
       TRecipeManagement recipe;
       for (;;) {
@@ -91,40 +89,9 @@ void LoadBookRecipes(const BookFiles& files, unsigned jobs, Reporter& reporter,
 
   reporter.StartProgress(paths.size());
   std::size_t workers = std::clamp<std::size_t>(jobs, 1, std::max<std::size_t>(paths.size(), 1));
-  std::mutex mutex;
-  std::condition_variable finished;
-  std::size_t running = 0;
-  std::vector<std::thread> threads;
-  for (std::size_t w = 0; w < workers; ++w) {
-    {
-      std::lock_guard lock(mutex);
-      ++running;
-    }
-    try {
-      threads.emplace_back([&] {
-        work();
-        std::lock_guard lock(mutex);
-        --running;
-        finished.notify_all();
-      });
-    } catch (const std::system_error&) {
-      // Fewer threads than asked for: the ones that started share the work.
-      std::lock_guard lock(mutex);
-      --running;
-      break;
-    }
-  }
-  if (threads.empty()) work();
-  {
-    std::unique_lock lock(mutex);
-    while (running > 0) {
-      finished.wait_for(lock, kPollInterval);
-      lock.unlock();
-      reporter.Tick();
-      lock.lock();
-    }
-  }
-  for (std::thread& t : threads) t.join();
+  ThreadPool pool(workers);
+  pool.ForEachWaiting(
+      workers, work, [&reporter] { reporter.Tick(); }, kPollInterval);
   reporter.FinishProgress();
 }
 

@@ -25,10 +25,11 @@ constexpr auto kPollInterval = std::chrono::milliseconds(100);
 void LoadOne(TRecipeManagement& recipe, const std::string& path, std::size_t index,
              Reporter& reporter, const ComposeRecipe& compose) {
   try {
-    LoadFailure reason = LoadFailure::kNone;
+    LoadFailure reason;
     if (!recipe.LoadFromFile(path, &reason)) {
-      reporter.Skipped(path, reason == LoadFailure::kNotRecipeFile ? SkipReason::kNotRecipeFile
-                                                                   : SkipReason::kDamagedContents);
+      reporter.Skipped(path,
+                       reason.Damaged() ? SkipReason::kDamagedContents : SkipReason::kNotRecipeFile,
+                       reason.detail);
       return;
     }
     compose(index, recipe);

@@ -42,7 +42,7 @@ class Parser {
     if (options_.print && options_.output_dir) throw EUsage("--print cannot be used with -o");
     if (title_ && !options_.book) throw EUsage("--title needs --book");
     if (options_.paths.empty()) throw EUsage("no PATH given");
-    options_.book_name = title_ ? BookTitle(*title_) : DefaultBookName();
+    if (options_.book) options_.book_name = title_ ? BookTitle(*title_) : DefaultBookName();
     return options_;
   }
 

@@ -27,7 +27,7 @@ struct Options {
   bool print = false;                     // --print
   bool quiet = false;                     // -q
   std::optional<std::string> book;        // --book FILE, as given
-  std::string book_name;  // --title in Shift-JIS, cut to fit; "レシピ集" by default
+  std::string book_name;  // with --book: --title in Shift-JIS, cut to fit, or "レシピ集"
 };
 
 // Upper bound of -j: far beyond any useful number of conversions at once,

@@ -134,10 +134,11 @@ TEST_F(BookTest, BadFilesAreReportedAndTheBookHoldsTheRestInOrder) {
             "rci2prc: notes.txt: skipped: not a recipe file name\n"
             "rci2prc: missing.rci: ファイル missing.rci は開けません (No such file or directory)\n"
             "rci2prc: d/2.rci: skipped: not a recipe file\n"
-            "rci2prc: d/3.rci: skipped: damaged contents\n"
+            "rci2prc: d/3.rci: skipped: damaged recipe file (block 2 ends inside the entry count "
+            "(byte 54))\n"
             "rci2prc: d/5.rci: ファイル d/5.rci は開けません (not a regular file)\n"
             "rci2prc: 3 converted, 3 skipped (1 not a recipe file name, 1 not a recipe file, 1 "
-            "damaged contents), 2 failed\n");
+            "damaged), 2 failed\n");
   EXPECT_EQ(Read("my book"), Expected({"z.rci", "d/1.rci", "d/4.rci"}));
 }
 
@@ -152,11 +153,12 @@ TEST_F(BookTest, NoRecipeLeftWritesNothingAndKeepsAnOldBook) {
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err,
-              "rci2prc: d/3.rci: skipped: damaged contents\n"
+              "rci2prc: d/3.rci: skipped: damaged recipe file (block 2 ends inside the entry count "
+              "(byte 54))\n"
               "rci2prc: no recipe for the book; " +
                   args[1] +
                   " not written\n"
-                  "rci2prc: 0 converted, 1 skipped (1 damaged contents), 0 failed\n");
+                  "rci2prc: 0 converted, 1 skipped (1 damaged), 0 failed\n");
   }
   EXPECT_EQ(Read("old.prc"), "an old book");
   EXPECT_FALSE(Exists("new.prc"));
@@ -237,8 +239,7 @@ TEST_F(BookTest, SameFileOnceAtItsFirstPlaceAndParallelEqualsSerial) {
     run_args.insert(run_args.end(), args.begin(), args.end());
     ProcessResult run = Run(run_args);
     EXPECT_EQ(run.exit_status, 1) << run.err;
-    EXPECT_TRUE(
-        run.err.ends_with("rci2prc: 27 converted, 4 skipped (4 damaged contents), 0 failed\n"))
+    EXPECT_TRUE(run.err.ends_with("rci2prc: 27 converted, 4 skipped (4 damaged), 0 failed\n"))
         << run.err;
     books[k] = Read("b.prc");
   }

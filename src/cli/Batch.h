@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/FileWalk.h"
+#include "cli/OutputPlan.h"
 #include "cli/Report.h"
 #include "platform/Clock.h"
 
@@ -69,10 +70,9 @@ class Batch {
 
  private:
   class Printer;
-  enum class Role : std::uint8_t { kFirst, kFollower, kDropped };
+  using Role = OutputRole;
 
   void Plan();
-  void Chain(const std::vector<std::uint32_t>& members);
   void Work(Printer* printer);
   bool ConvertOne(TRecipeManagement& recipe, std::uint32_t index, Printer* printer);
 
@@ -83,8 +83,7 @@ class Batch {
   std::size_t prefix_size_ = 0;
 
   InputList inputs_;
-  // For each input: whether it starts a chain of inputs with the same output,
-  // follows in one, or is dropped as a repeat of a later one; and the next
+  // The output plan (cli/OutputPlan.h): each input's role and the next
   // input of its chain.
   std::vector<Role> roles_;
   std::vector<std::uint32_t> next_;

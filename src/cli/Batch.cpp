@@ -1,5 +1,7 @@
 #include "cli/Batch.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
@@ -10,6 +12,7 @@
 #include "cli/OutputPlan.h"
 #include "convert/Conversion.h"
 #include "palmdoc/PalmDocReader.h"
+#include "platform/SafeFile.h"
 #include "platform/TextEncoding.h"
 #include "recipe/RciClass.h"
 
@@ -142,6 +145,15 @@ void Batch::Plan() {
       [&](std::uint32_t i) { return InputIdentity::Of(inputs_.Path(i)); });
   roles_ = std::move(plan.roles);
   next_ = std::move(plan.next);
+  // No output may replace an input of the run, under any name: a link at
+  // an output's name, or a hard link, can lead to one.
+  std::vector<FileId> inputs;
+  inputs.reserve(inputs_.Size());
+  for (std::size_t i = 0; i < inputs_.Size(); ++i) {
+    struct stat info {};
+    if (::stat(inputs_.Path(i).c_str(), &info) == 0) inputs.push_back(FileId::Of(info));
+  }
+  inputs_kept_ = ProtectedFiles(std::move(inputs));
 }
 
 bool Batch::ConvertOne(TRecipeManagement& recipe, std::uint32_t index, Printer* printer) {
@@ -161,7 +173,8 @@ bool Batch::ConvertOne(TRecipeManagement& recipe, std::uint32_t index, Printer* 
     } else {
       std::string output = OutputPathFor(input, settings_.output_dir);
       if (settings_.output_dir) CreateOutputFolders(output, prefix_size_);
-      ConvertRecipe(recipe, output, settings_.use_compression, clock_);
+      WriteFileReplacing(output, BuildRecipeDatabase(recipe, settings_.use_compression, clock_),
+                         &inputs_kept_);
     }
     reporter_.Converted();
     return true;

@@ -11,6 +11,7 @@
 #include "cli/OutputPlan.h"
 #include "cli/Report.h"
 #include "platform/Clock.h"
+#include "platform/SafeFile.h"
 
 namespace m2l {
 
@@ -46,7 +47,9 @@ struct BatchSettings {
 // inputs whose outputs resolve to the same file are converted by one worker,
 // in order (the last one that converts wins, a replacement is reported), and
 // the same file reached twice for one output is converted once, at its last
-// place. With print, every added file is converted and the texts are written
+// place. An output that would replace one of the run's inputs (through a
+// link at its name, or a hard link) is refused for that input. With print,
+// every added file is converted and the texts are written
 // to the print stream in the order of adding, each headed by "==> PATH <=="
 // when more than one file was added.
 //
@@ -87,6 +90,7 @@ class Batch {
   // input of its chain.
   std::vector<Role> roles_;
   std::vector<std::uint32_t> next_;
+  ProtectedFiles inputs_kept_;
   // Files are taken in the order 0, stride, 2 * stride, ... modulo their
   // number.
   std::atomic<std::size_t> cursor_{0};

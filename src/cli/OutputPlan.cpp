@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "convert/Conversion.h"
+#include "platform/SafeFile.h"
 
 namespace m2l {
 namespace {
@@ -87,7 +88,11 @@ OutputPlan PlanOutputs(std::size_t count,
 }
 
 std::string OutputKeys::Key(const std::string& output) {
-  std::string folder = FolderPart(output);
+  // Where the writer will put it, through the writer's own resolver; an
+  // output it refuses fails the same way whenever it comes.
+  const OutputTarget target = ResolveOutputTarget(output);
+  const std::string& reached = target.refusal.empty() ? target.path : output;
+  const std::string folder = FolderPart(reached);
   if (folder != folder_ || !valid_) {
     folder_ = folder;
     valid_ = true;
@@ -97,16 +102,7 @@ std::string OutputKeys::Key(const std::string& output) {
     resolved_ = error ? folder : resolved.string();
     if (!resolved_.ends_with('/')) resolved_ += '/';
   }
-  std::string key = resolved_ + OutputFileName(output);
-  // The writer follows a link at the output's name, so two outputs meet
-  // where their links lead.
-  struct stat info {};
-  if (::lstat(key.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-    std::error_code error;
-    std::filesystem::path target = std::filesystem::weakly_canonical(key, error);
-    if (!error) key = target.string();
-  }
-  return key;
+  return resolved_ + reached.substr(folder.size());
 }
 
 }  // namespace m2l

@@ -201,7 +201,9 @@ bool OutputFaultScene::FullDisk() const {
 }
 
 std::string OutputFaultScene::Message() const {
-  return FullDisk() ? WriteError() : CreateError(output_);
+  // A closed folder is refused before anything is written, full disk or not:
+  // the old output is never written in place.
+  return case_.fault == OutputFault::kFileSizeLimit ? WriteError() : CreateError(output_);
 }
 
 bool OutputFaultScene::OldOutputKept() const {

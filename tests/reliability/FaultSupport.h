@@ -69,7 +69,8 @@ enum class OutputFault {
   kReadOnlyOutput,  // an old output the user may not write, in a writable folder
   kFileSizeLimit,   // writes fail with EFBIG after a short write, as on a full disk
   // The folder may not be written but the old output may, so no temporary
-  // file can be made; and the disk is full.
+  // file can be made; and the disk is full. The output is refused before
+  // anything is written.
   kClosedFolderFullDisk,
 };
 

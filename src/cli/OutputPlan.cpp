@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "convert/Conversion.h"
-#include "platform/SafeFile.h"
 
 namespace m2l {
 namespace {
@@ -39,9 +38,7 @@ InputIdentity InputIdentity::Of(const std::string& path) {
   InputIdentity identity;
   struct stat info {};
   if (::stat(path.c_str(), &info) == 0) {
-    identity.found = true;
-    identity.device = info.st_dev;
-    identity.inode = info.st_ino;
+    identity.file = FileId::Of(info);
   } else {
     identity.path = path;
   }

@@ -1,11 +1,12 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/SafeFile.h"
 
 namespace m2l {
 
@@ -29,10 +30,8 @@ struct OutputPlan {
 // the file), or the path itself when it cannot be looked at (it then fails
 // the same way each time).
 struct InputIdentity {
-  bool found = false;
-  dev_t device = 0;
-  ino_t inode = 0;
-  std::string path;
+  std::optional<FileId> file;
+  std::string path;  // only when file is unknown
 
   static InputIdentity Of(const std::string& path);
   bool operator==(const InputIdentity&) const = default;

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "support/Unprivileged.h"
+
 extern char** environ;
 
 namespace m2l::test {
@@ -55,6 +57,12 @@ Process::Process(const ProcessOptions& options) {
   // Everything the child needs is made before the fork.
   std::vector<std::string> args = options.args;
   std::vector<std::string> env = ChildEnvironment(options.env);
+  if (options.uid) {
+    // The program and the sanitizers' files may sit in a work tree that the
+    // other user cannot enter.
+    if (!args.empty()) args[0] = ReachablePath(args[0]);
+    UseReachableSanitizerFiles(env);
+  }
   std::vector<char*> argv = Pointers(args);
   std::vector<char*> envp = Pointers(env);
 

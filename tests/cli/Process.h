@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/Unprivileged.h"
+
 namespace m2l::test {
 
 // How to start a program.
@@ -14,7 +16,9 @@ struct ProcessOptions {
   std::string cwd;                // empty: the test's own
   std::vector<std::string> env;   // NAME=VALUE added to (or replacing in) the test's environment
   // Run as this user and group (the test must be root); their supplementary
-  // groups are dropped.
+  // groups are dropped. A program that the user cannot reach is run from a
+  // reachable copy (support/Unprivileged.h); the test skips when
+  // WhyNoUnprivilegedChild() gives a reason.
   std::optional<uid_t> uid;
   std::optional<gid_t> gid;
   // Give the child's standard error a pseudo-terminal instead of a pipe.

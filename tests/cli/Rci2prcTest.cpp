@@ -302,6 +302,7 @@ TEST_F(Rci2prcTest, UnwritableOutputFolderFailsEachFileAndLeavesNothing) {
   if (geteuid() == 0) {
     // Root writes anywhere: run as an unprivileged user, for whom the
     // root-owned folder is read-only.
+    if (const std::string why = WhyNoUnprivilegedChild(); !why.empty()) GTEST_SKIP() << why;
     passwd* nobody = getpwnam("nobody");
     ASSERT_NE(nobody, nullptr);
     options.uid = nobody->pw_uid;

@@ -25,6 +25,7 @@ class Rci2prcOutputFaultTest : public ::testing::TestWithParam<OutputFaultCase> 
 TEST_P(Rci2prcOutputFaultTest, NamesTheFileWithTheSystemsMessageAndLosesNothing) {
   const OutputFaultScene scene(GetParam(), /*recipe_inside=*/false);
   ChildSetup setup = scene.Conditions();
+  if (const std::string why = WhyChildCannotRun(setup); !why.empty()) GTEST_SKIP() << why;
   setup.env.push_back(kEpochSetting);
   const ChildResult run = RunChild(setup, {kRci2prc, "-o", scene.OutDir(), scene.Recipe()});
   EXPECT_EQ(run.exit_status, 1) << run.err;

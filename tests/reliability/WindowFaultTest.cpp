@@ -50,6 +50,8 @@ class Mirel2lektoOutputFaultTest : public ::testing::TestWithParam<OutputFaultCa
 
 TEST_P(Mirel2lektoOutputFaultTest, OneLineWithTheSystemsMessageAndNothingLost) {
   const OutputFaultScene scene(GetParam(), /*recipe_inside=*/true);
+  if (const std::string why = WhyChildCannotRun(scene.Conditions()); !why.empty())
+    GTEST_SKIP() << why;
   const ProgramCopy copy(scene.Scratch(), scene.Conditions());
   const ChildResult run = RunChild(copy.setup, {copy.program, scene.Recipe()});
   EXPECT_FALSE(run.timed_out);
@@ -70,6 +72,8 @@ class DropOutputFaultTest : public ::testing::TestWithParam<OutputFaultCase> {};
 
 TEST_P(DropOutputFaultTest, ErrorBoxWithTheSystemsMessageAndNothingLost) {
   const OutputFaultScene scene(GetParam(), /*recipe_inside=*/false);
+  if (const std::string why = WhyChildCannotRun(scene.Conditions()); !why.empty())
+    GTEST_SKIP() << why;
   const ChildResult run = RunWindow(scene.Conditions(), [&scene](FormFixture& f) {
     f.WriteSettings("[Setting]\nPath=" + scene.OutDir() + "/\n");
     f.Start();
@@ -195,6 +199,7 @@ class RecipePathFaultTest : public ::testing::TestWithParam<PathFaultCase> {
 
 TEST_P(RecipePathFaultTest, IsAnsweredAtOnceWithTheOpenErrorOrAsNoRecipeFile) {
   const PathFaultCase& c = GetParam();
+  if (const std::string why = WhyChildCannotRun(Conditions()); !why.empty()) GTEST_SKIP() << why;
   const bool huge = c.fault == PathFault::kHuge;
   const std::string path = Path();
   const std::vector<std::string> in_before = Listing(In());

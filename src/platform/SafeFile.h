@@ -58,11 +58,12 @@ OutputTarget ResolveOutputTarget(const std::string& path);
 // over the target only when complete. Where the file system offers unnamed
 // temporary files (O_TMPFILE), the file gets a name only once it is
 // complete, so a process killed while writing leaves nothing behind; else a
-// named one (".NAME.XXXXXX") is used and removed on every failure.
+// named one (".NAME.XXXXXX") is used, removed on every failure (but left by
+// a kill).
 //
-//  - A new file gets the mode an ordinary create gives (0666 less the umask,
-//    or as a default ACL says); a replaced file keeps its permission bits
-//    (0777), never setuid, setgid or sticky.
+//  - A new file gets the mode an ordinary create gives (0666 less the
+//    umask); a replaced file keeps its permission bits (0777), never setuid,
+//    setgid or sticky.
 //  - Refused before anything is written, with EFCreateError(path, reason):
 //    what ResolveOutputTarget refuses, a folder or any target that is not a
 //    regular file (a FIFO, a device, a socket, also through a link; none is

@@ -403,38 +403,29 @@ TEST_F(SafeFileTest, TargetThatCannotBeReplacedWholeIsRefusedAndKept) {
 }
 
 // A writer killed while the bytes go out leaves no file behind: the
-// temporary file has no name until it is complete.
+// temporary file has no name until it is complete. The kill comes from the
+// kernel itself, at a set point: SIGXFSZ, whose default action ends the
+// process, when the write passes the file-size limit.
 TEST_F(SafeFileTest, WriterKilledWhileWritingLeavesNothingBehind) {
   const std::string path = Path("out.prc");
   Write(path, "old database");
-  constexpr std::size_t kBytes = std::size_t{64} << 20;
-  const std::string bytes(kBytes, 'n');
   const pid_t pid = ::fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
-    ::alarm(60);
-    try {
-      WriteFileReplacing(path, bytes);
-    } catch (...) {
+    std::signal(SIGXFSZ, SIG_DFL);
+    const rlimit no_core{0, 0};
+    const rlimit limit{4096, 4096};
+    if (::setrlimit(RLIMIT_CORE, &no_core) == 0 && ::setrlimit(RLIMIT_FSIZE, &limit) == 0) {
+      try {
+        WriteFileReplacing(path, std::string(10000, 'n'));
+      } catch (...) {
+      }
     }
     ::_exit(0);
   }
-  // Killed as soon as it has a file open in the folder.
-  const std::string fd_folder = "/proc/" + std::to_string(pid) + "/fd";
-  bool seen = false;
-  for (int tries = 0; tries < 100000 && !seen; ++tries) {
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(fd_folder, error)) {
-      std::error_code ignored;
-      if (fs::read_symlink(entry.path(), ignored).string().starts_with(folder_.string())) {
-        seen = true;
-      }
-    }
-  }
-  ::kill(pid, SIGKILL);
   int status = 0;
-  ::waitpid(pid, &status, 0);
-  ASSERT_TRUE(seen) << "the writer never opened a file in the folder";
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "status " << status;
   EXPECT_EQ(Read(path), "old database");
   EXPECT_EQ(Names(folder_), std::set<std::string>{"out.prc"});
 }

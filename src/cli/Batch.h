@@ -49,13 +49,13 @@ struct BatchSettings {
 // the same file reached twice for one output is converted once, at its last
 // place. An output that would replace one of the run's inputs (through a
 // link at its name, or a hard link) is refused for that input. With print,
-// every added file is converted and the texts are written
-// to the print stream in the order of adding, each headed by "==> PATH <=="
-// when more than one file was added.
+// every added file is converted and the texts are written to the print
+// stream in the order of adding, each headed by "==> PATH <==" when more
+// than one file was added.
 //
-// Only the paths are kept per file. Each file's conversion is a boundary:
-// whatever it raises becomes that file's failure line, and no worker lets an
-// exception out.
+// Only the paths and the inputs' identities (16 bytes) are kept per file.
+// Each file's conversion is a boundary: whatever it raises becomes that
+// file's failure line, and no worker lets an exception out.
 class Batch {
  public:
   Batch(BatchSettings settings, Reporter& reporter, const Clock& clock,

@@ -254,10 +254,12 @@ bool TRecipeManagement::LoadFromFile(const std::string& path, LoadFailure* reaso
   // Linux a folder opens like a file, and a FIFO or device is no recipe
   // file either.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) throw EFOpenError(path);
+  if (fd < 0) throw EFOpenError(path, ErrnoReason(errno));
   FileHandle file(fd);
   struct stat status {};
-  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) throw EFOpenError(path);
+  if (::fstat(fd, &status) != 0) throw EFOpenError(path, ErrnoReason(errno));
+  if (!S_ISREG(status.st_mode))
+    throw EFOpenError(path, S_ISDIR(status.st_mode) ? ErrnoReason(EISDIR) : "not a regular file");
   FileReadBuffer buffer(fd);
   std::istream stream(&buffer);
   return LoadFromStream(stream, reason);

@@ -60,6 +60,9 @@ TEST(PackageTest, HoldsBothProgramsAndTheirFilesAndDeclaresItsDependencies) {
     EXPECT_NE(contents.find(std::string(file) + "\n"), std::string::npos) << file;
   }
 
+  // Tells the installed window program from a build tree.
+  EXPECT_NE(contents.find("./usr/share/mirel2lekto/installed\n"), std::string::npos);
+
   auto [read, depends] = Capture("dpkg-deb -f " + Quoted(package->string()) + " Depends");
   ASSERT_TRUE(read);
   for (const char* dependency :
@@ -102,6 +105,32 @@ TEST(PackageTest, UnpackedRci2prcConvertsARecipe) {
               Quoted((root / "usr/bin/rci2prc").string()) + " -q " + Quoted(recipe) + " 2>&1");
   EXPECT_TRUE(converted) << output;
   EXPECT_EQ(FileBytes(scratch.Path() / "curry.prc"), ExpectedOutput(recipe, true));
+}
+
+// The packaged window program is installed: run by whoever (root too, as the
+// tests run here), it keeps its settings in the configuration folder and
+// never beside itself in usr/bin.
+TEST(PackageTest, UnpackedMirel2lektoKeepsItsSettingsInTheConfigFolder) {
+  const auto package = FindPackage();
+  if (!package) GTEST_SKIP() << "no package built (scripts/package)";
+  ScratchDir scratch;
+  const fs::path root = scratch.Path() / "root";
+  ASSERT_TRUE(
+      Capture("dpkg-deb -x " + Quoted(package->string()) + " " + Quoted(root.string())).first);
+  const fs::path home = scratch.Path() / "home";
+  fs::create_directories(home);
+
+  const std::string recipe = scratch.Write("curry.rci", RecipeBytes("カレーライス"));
+  auto [converted, output] =
+      Capture("env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_CONFIG_HOME HOME=" + Quoted(home.string()) +
+              " SOURCE_DATE_EPOCH=" + std::to_string(kTestTime) + " " +
+              Quoted((root / "usr/bin/mirel2lekto").string()) + " " + Quoted(recipe) + " 2>&1");
+  EXPECT_TRUE(converted) << output;
+  EXPECT_EQ(output, "");
+  EXPECT_EQ(FileBytes(scratch.Path() / "curry.prc"), ExpectedOutput(recipe, true));
+  EXPECT_EQ(FileBytes(home / ".config/mirel2lekto/mirel2lekto.ini"),
+            "[Setting]\nPath=" + home.string() + "/\nCompressed=1\n");
+  EXPECT_FALSE(fs::exists(root / "usr/bin/mirel2lekto.ini"));
 }
 
 }  // namespace

@@ -73,6 +73,11 @@ Process::Process(const ProcessOptions& options) {
     dup2(err_pipe[1], STDERR_FILENO);
     int null = open("/dev/null", O_RDONLY);
     dup2(null, STDIN_FILENO);
+    if (!options.stdout_file.empty()) {
+      int file = open(options.stdout_file.c_str(), O_WRONLY | O_CLOEXEC);
+      if (file < 0 || dup2(file, STDOUT_FILENO) < 0) _exit(126);
+    }
+    for (int fd : options.closed) close(fd);
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
     if (options.gid && (setgroups(0, nullptr) != 0 || setgid(*options.gid) != 0)) _exit(126);
     if (options.uid && setuid(*options.uid) != 0) _exit(126);

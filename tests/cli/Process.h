@@ -23,6 +23,12 @@ struct ProcessOptions {
   std::optional<gid_t> gid;
   // Give the child's standard error a pseudo-terminal instead of a pipe.
   bool stderr_terminal = false;
+  // Open this file for writing as the child's standard output instead of the
+  // pipe (for example /dev/full); run.out then stays empty.
+  std::string stdout_file;
+  // Standard descriptors (0, 1, 2) the child starts with closed, as a shell's
+  // "2>&-" leaves them.
+  std::vector<int> closed;
 };
 
 struct ProcessResult {

@@ -206,6 +206,20 @@ std::string OutputFaultScene::Message() const {
   return case_.fault == OutputFault::kFileSizeLimit ? WriteError() : CreateError(output_);
 }
 
+std::string OutputFaultScene::Reason() const {
+  switch (case_.fault) {
+    case OutputFault::kMissingFolder:
+      return "No such file or directory";
+    case OutputFault::kFileSizeLimit:
+      return "File too large";
+    case OutputFault::kClosedFolder:
+    case OutputFault::kReadOnlyOutput:
+    case OutputFault::kClosedFolderFullDisk:
+      break;
+  }
+  return "Permission denied";
+}
+
 bool OutputFaultScene::OldOutputKept() const {
   return !old_bytes_ || (fs::is_regular_file(output_) && ReadFileBytes(output_) == *old_bytes_);
 }

@@ -116,6 +116,8 @@ class OutputFaultScene {
   ChildSetup Conditions(ChildSetup setup = {}) const;
   // The system's message for the fault.
   std::string Message() const;
+  // The reason beside it on standard error.
+  std::string Reason() const;
   // The old output byte for byte (or still no output), and no other file in
   // the output folder: no temporary file, no partial output.
   void ExpectNothingLost() const;

@@ -29,8 +29,9 @@ TEST_P(Rci2prcOutputFaultTest, NamesTheFileWithTheSystemsMessageAndLosesNothing)
   setup.env.push_back(kEpochSetting);
   const ChildResult run = RunChild(setup, {kRci2prc, "-o", scene.OutDir(), scene.Recipe()});
   EXPECT_EQ(run.exit_status, 1) << run.err;
-  EXPECT_EQ(run.err, "rci2prc: " + scene.Recipe() + ": " + scene.Message() +
-                         "\nrci2prc: 0 converted, 0 skipped, 1 failed\n");
+  // A failure while writing names the output it is about.
+  EXPECT_EQ(run.err, "rci2prc: " + scene.Output() + ": " + scene.Message() + " (" + scene.Reason() +
+                         ")\nrci2prc: 0 converted, 0 skipped, 1 failed\n");
   scene.ExpectNothingLost();
 }
 
@@ -56,7 +57,7 @@ TEST(Rci2prcFullDiskTest, OutputsThatFitAreWrittenTheOthersNamedAndKept) {
     PutFile(in / (name + ".rci"), RecipeFile("料理" + std::to_string(i), fits ? 0 : 30000));
     PutFile(out / (name + ".prc"), "old output of " + name);
     if (!fits) {
-      expected_err += "rci2prc: in/" + name + ".rci: " + WriteError() + "\n";
+      expected_err += "rci2prc: out/" + name + ".prc: " + WriteError() + " (File too large)\n";
     }
   }
   ChildSetup setup;
@@ -101,8 +102,8 @@ struct TargetCase {
   bool unprivileged;
   // Makes the scene under root and gives the arguments after "rci2prc".
   std::function<std::vector<std::string>(const fs::path& root)> make;
-  const char* refused_input;
   const char* refused_output;
+  const char* reason;
   const char* kept;  // a file whose bytes must not change, or ""
 };
 
@@ -126,14 +127,14 @@ const TargetCase kTargetCases[] = {
        }
        return std::vector<std::string>{"-o", "shared", "in/a.rci"};
      },
-     "in/a.rci", "shared/a.prc", "home/private"},
+     "shared/a.prc", "refusing to follow another user's link in a shared folder", "home/private"},
     {"Fifo", false,
      [](const fs::path& root) {
        fs::create_directories(root / "out");
        if (::mkfifo((root / "out/a.prc").c_str(), 0666) != 0) throw std::runtime_error("mkfifo");
        return std::vector<std::string>{"-o", "out", "in/a.rci", "in/b.rci"};
      },
-     "in/a.rci", "out/a.prc", ""},
+     "out/a.prc", "not a regular file", ""},
     {"LinkToFifo", false,
      [](const fs::path& root) {
        fs::create_directories(root / "out");
@@ -141,19 +142,19 @@ const TargetCase kTargetCases[] = {
        fs::create_symlink("../fifo", root / "out/a.prc");
        return std::vector<std::string>{"-o", "out", "in/a.rci", "in/b.rci"};
      },
-     "in/a.rci", "out/a.prc", ""},
+     "out/a.prc", "not a regular file", ""},
     {"LinkToInput", false,
      [](const fs::path& root) {
        fs::create_symlink("b.rci", root / "in/a.prc");
        return std::vector<std::string>{"in"};
      },
-     "in/a.rci", "in/a.prc", "in/b.rci"},
+     "in/a.prc", "the output would replace an input", "in/b.rci"},
     {"HardLinkToInput", false,
      [](const fs::path& root) {
        fs::create_hard_link(root / "in/b.rci", root / "in/a.prc");
        return std::vector<std::string>{"in"};
      },
-     "in/a.rci", "in/a.prc", "in/b.rci"},
+     "in/a.prc", "the output would replace an input", "in/b.rci"},
 };
 
 class Rci2prcOutputTargetTest : public ::testing::TestWithParam<TargetCase> {};
@@ -179,8 +180,9 @@ TEST_P(Rci2prcOutputTargetTest, IsRefusedForItsInputAndLeavesTheFileBehindIt) {
   const ChildResult run = RunChild(setup, args);
   EXPECT_FALSE(run.timed_out) << "the batch blocked";
   EXPECT_EQ(run.exit_status, 1) << run.err;
-  const std::string line =
-      std::string("rci2prc: ") + c.refused_input + ": " + CreateError(c.refused_output);
+  // A failure while writing names the output it is about.
+  const std::string line = std::string("rci2prc: ") + c.refused_output + ": " +
+                           CreateError(c.refused_output) + " (" + c.reason + ")\n";
   EXPECT_NE(run.err.find(line), std::string::npos) << run.err;
   EXPECT_NE(run.err.find(" 1 failed\n"), std::string::npos) << run.err;
   if (*c.kept) {

@@ -168,14 +168,23 @@ void Batch::Plan() {
   roles_ = std::move(plan.roles);
   next_ = std::move(plan.next);
   // No output may replace an input of the run, under any name: a link at
-  // an output's name, or a hard link, can lead to one.
+  // an output's name, or a hard link, can lead to one. Nor may an output
+  // appear where an input that is not there yet (a dangling link) leads,
+  // or whether that input loads would depend on the order of the work.
   std::vector<FileId> inputs;
+  std::vector<std::string> missing;
+  TargetKeys missing_keys;
   inputs.reserve(inputs_.Size());
   for (std::size_t i = 0; i < inputs_.Size(); ++i) {
     struct stat info {};
-    if (::stat(inputs_.Path(i).c_str(), &info) == 0) inputs.push_back(FileId::Of(info));
+    if (::stat(inputs_.Path(i).c_str(), &info) == 0) {
+      inputs.push_back(FileId::Of(info));
+    } else {
+      // Where the open would look for it, even into a folder not there.
+      missing.push_back(missing_keys.Key(ResolveOutputTarget(inputs_.Path(i)).path));
+    }
   }
-  inputs_kept_ = ProtectedFiles(std::move(inputs));
+  inputs_kept_ = ProtectedFiles(std::move(inputs), std::move(missing));
 }
 
 bool Batch::ConvertOne(TRecipeManagement& recipe, std::uint32_t index, Printer* printer) {

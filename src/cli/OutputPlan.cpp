@@ -3,10 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <utility>
-
-#include "convert/Conversion.h"
 
 namespace m2l {
 namespace {
@@ -88,18 +85,7 @@ std::string OutputKeys::Key(const std::string& output) {
   // Where the writer will put it, through the writer's own resolver; an
   // output it refuses fails the same way whenever it comes.
   const OutputTarget target = ResolveOutputTarget(output);
-  const std::string& reached = target.refusal.empty() ? target.path : output;
-  const std::string folder = FolderPart(reached);
-  if (folder != folder_ || !valid_) {
-    folder_ = folder;
-    valid_ = true;
-    std::error_code error;
-    std::filesystem::path resolved = std::filesystem::weakly_canonical(
-        std::filesystem::absolute(folder.empty() ? "." : folder, error), error);
-    resolved_ = error ? folder : resolved.string();
-    if (!resolved_.ends_with('/')) resolved_ += '/';
-  }
-  return resolved_ + reached.substr(folder.size());
+  return keys_.Key(target.refusal.empty() ? target.path : output);
 }
 
 }  // namespace m2l

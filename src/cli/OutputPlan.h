@@ -47,20 +47,16 @@ OutputPlan PlanOutputs(std::size_t count,
                        const std::function<std::string(std::uint32_t)>& output_key,
                        const std::function<InputIdentity(std::uint32_t)>& input_identity);
 
-// The key of an output path: the file the writer will reach through it
-// (ResolveOutputTarget: links at its name followed as the writer follows
-// them, dangling ones included) with its folder resolved as far as it exists
-// (a subfolder under -o may be made later), so that two spellings of one
-// file compare equal. Consecutive outputs mostly share their folder, so the
-// last folder's answer is kept.
+// The key of an output path: the TargetKey of the file the writer will
+// reach through it (ResolveOutputTarget: links at its name followed as the
+// writer follows them, dangling ones included), so that two spellings of one
+// file compare equal.
 class OutputKeys {
  public:
   std::string Key(const std::string& output);
 
  private:
-  std::string folder_;
-  std::string resolved_;
-  bool valid_ = false;
+  TargetKeys keys_;
 };
 
 }  // namespace m2l

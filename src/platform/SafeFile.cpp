@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <random>
@@ -30,6 +31,7 @@ constexpr int kTempNameAttempts = 100;
 const char kSharedFolderLink[] = "refusing to follow another user's link in a shared folder";
 const char kNotRegularFile[] = "not a regular file";
 const char kReplacesInput[] = "the output would replace an input";
+const char kLinkIntoMissingFolder[] = "the link leads into a folder that does not exist";
 
 std::string FolderOf(const std::string& path) {
   const auto slash = path.rfind('/');
@@ -220,12 +222,37 @@ void WriteNamed(const std::string& path, const std::string& target, std::optiona
 
 }  // namespace
 
-ProtectedFiles::ProtectedFiles(std::vector<FileId> files) : files_(std::move(files)) {
+ProtectedFiles::ProtectedFiles(std::vector<FileId> files, std::vector<std::string> names)
+    : files_(std::move(files)), names_(std::move(names)) {
   std::sort(files_.begin(), files_.end());
+  std::sort(names_.begin(), names_.end());
 }
 
 bool ProtectedFiles::Contains(FileId file) const {
   return std::binary_search(files_.begin(), files_.end(), file);
+}
+
+bool ProtectedFiles::ContainsName(const std::string& key) const {
+  if (std::binary_search(names_.begin(), names_.end(), key)) return true;
+  // A file where a folder of a kept name would be changes how that name
+  // fails to open (ENOTDIR for ENOENT).
+  const std::string folder = key + "/";
+  const auto after = std::lower_bound(names_.begin(), names_.end(), folder);
+  return after != names_.end() && after->starts_with(folder);
+}
+
+std::string TargetKeys::Key(const std::string& path) {
+  const std::string folder = FolderOf(path);
+  if (folder != folder_ || !valid_) {
+    folder_ = folder;
+    valid_ = true;
+    std::error_code error;
+    const std::filesystem::path resolved =
+        std::filesystem::weakly_canonical(std::filesystem::absolute(folder, error), error);
+    resolved_ = error ? folder : resolved.string();
+    if (!resolved_.ends_with('/')) resolved_ += '/';
+  }
+  return resolved_ + NameOf(path);
 }
 
 OutputTarget ResolveOutputTarget(const std::string& path) {
@@ -238,9 +265,22 @@ OutputTarget ResolveOutputTarget(const std::string& path) {
   for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
     struct stat info {};
     if (::lstat(target.path.c_str(), &info) != 0) {
+      const int error = errno;
+      // A link whose target's folder is missing fails whenever it comes,
+      // but with ENOENT or ENOTDIR depending on whether another output has
+      // meanwhile put a file where that folder would be (a dangling link
+      // "a/c/t.prc -> ../a" creates the file a/a): one reason for both, so
+      // the order of the outputs never shows.
+      if (hop > 0 && (error == ENOENT || error == ENOTDIR)) {
+        struct stat folder {};
+        if (::stat(FolderOf(target.path).c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)) {
+          target.refusal = kLinkIntoMissingFolder;
+          return target;
+        }
+      }
       // A name not there yet is created; any other failure (a folder part
       // that is no folder or may not be searched) fails the create too.
-      if (errno != ENOENT) target.refusal = ErrnoReason(errno);
+      if (error != ENOENT) target.refusal = ErrnoReason(error);
       return target;
     }
     if (!S_ISLNK(info.st_mode)) {
@@ -288,6 +328,11 @@ void WriteFileReplacing(const std::string& path, std::string_view bytes,
       throw EFCreateError(path, ErrnoReason(errno));
     }
     mode = target.info.st_mode & kKeptModeBits;
+  }
+
+  if (!target.exists && keep != nullptr && keep->HasNames() &&
+      keep->ContainsName(TargetKey(target.path))) {
+    throw EFCreateError(path, kReplacesInput);
   }
 
   TemporaryFile temporary;

@@ -19,16 +19,23 @@ struct FileId {
   auto operator<=>(const FileId&) const = default;
 };
 
-// Files that no output may replace (the inputs of a run). Built once, then
-// only read, so threads may share it.
+// Files that no output may replace (the inputs of a run): the identities of
+// those that exist, and the names (as TargetKey gives them) where those that
+// do not exist yet would be, such as the end of a dangling link given as an
+// input, which an output would otherwise create. ContainsName is also true
+// for a key that is one of a kept name's folders. Built once, then only
+// read, so threads may share it.
 class ProtectedFiles {
  public:
   ProtectedFiles() = default;
-  explicit ProtectedFiles(std::vector<FileId> files);
+  explicit ProtectedFiles(std::vector<FileId> files, std::vector<std::string> names = {});
   bool Contains(FileId file) const;
+  bool ContainsName(const std::string& key) const;
+  bool HasNames() const { return !names_.empty(); }
 
  private:
-  std::vector<FileId> files_;  // sorted
+  std::vector<FileId> files_;       // sorted
+  std::vector<std::string> names_;  // sorted
 };
 
 // Where writing through `path` lands. The one resolver of output names: the
@@ -51,6 +58,22 @@ struct OutputTarget {
   std::string refusal;
 };
 OutputTarget ResolveOutputTarget(const std::string& path);
+
+// The one name that every spelling of a path shares: its folder (the part
+// before the last "/", "." without one) made absolute with links and "."
+// and ".." resolved as far as it exists (a folder may be made later), then
+// the file name. Consecutive paths mostly share their folder, so the last
+// folder's answer is kept.
+class TargetKeys {
+ public:
+  std::string Key(const std::string& path);
+
+ private:
+  std::string folder_;
+  std::string resolved_;
+  bool valid_ = false;
+};
+inline std::string TargetKey(const std::string& path) { return TargetKeys().Key(path); }
 
 // Makes `bytes` the contents of the file at `path`, which ResolveOutputTarget
 // names, so that no reader and no failure ever sees a partial file: the

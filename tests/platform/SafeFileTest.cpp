@@ -156,6 +156,8 @@ TEST_F(SafeFileTest, ResolverNamesTheFileTheWriteReaches) {
   fs::create_symlink("gone.prc", folder_ / "dangling.prc");
   fs::create_symlink("sub/../dangling.prc", folder_ / "to-dangling.prc");
   fs::create_symlink(Path("sub"), folder_ / "folder.prc");
+  fs::create_symlink("missing/x.prc", folder_ / "into-missing.prc");
+  fs::create_symlink("file.prc/x.prc", folder_ / "into-file.prc");
   struct ResolveCase {
     std::string name;
     std::string path;
@@ -171,6 +173,11 @@ TEST_F(SafeFileTest, ResolverNamesTheFileTheWriteReaches) {
       {"to-dangling.prc", Path("sub/../gone.prc"), false, ""},
       {"folder.prc", Path("sub"), true, "Is a directory"},
       {"file.prc/x.prc", Path("file.prc/x.prc"), false, "Not a directory"},
+      // Through a link into a folder that is not there, or is a file.
+      {"into-missing.prc", Path("missing/x.prc"), false,
+       "the link leads into a folder that does not exist"},
+      {"into-file.prc", Path("file.prc/x.prc"), false,
+       "the link leads into a folder that does not exist"},
   };
   for (const ResolveCase& c : kCases) {
     const OutputTarget target = ResolveOutputTarget(Path(c.name));
@@ -288,7 +295,8 @@ TEST_F(SafeFileTest, TargetThatIsNoRegularFileIsRefusedWithoutOpeningIt) {
 }
 
 // An output that is one of the files to keep, under any name (a link, a hard
-// link), is refused; another file is replaced as usual.
+// link), or that would appear where a kept name leads, is refused; another
+// file is replaced as usual.
 TEST_F(SafeFileTest, FileToKeepIsNeverReplaced) {
   const std::string input = Path("b.rci");
   Write(input, "recipe");
@@ -297,9 +305,14 @@ TEST_F(SafeFileTest, FileToKeepIsNeverReplaced) {
   Write(Path("other.prc"), "old");
   struct stat info {};
   ASSERT_EQ(::stat(input.c_str(), &info), 0);
-  const ProtectedFiles keep({FileId::Of(info)});
+  // An input not there yet, named through another spelling of the folder.
+  fs::create_symlink("later.rci", folder_ / "to-later.prc");
+  fs::create_directory(folder_ / "sub");
+  const ProtectedFiles keep(
+      {FileId::Of(info)}, {TargetKey(Path("sub/../later.rci")), TargetKey(Path("gone.prc/x.rci"))});
 
-  for (const std::string name : {"a.prc", "hard.prc", "b.rci"}) {
+  for (const std::string name :
+       {"a.prc", "hard.prc", "b.rci", "to-later.prc", "later.rci", "gone.prc"}) {
     EXPECT_EQ(Outcome(Path(name), "database", &keep),
               CreateMessage(Path(name), "the output would replace an input"))
         << name;
@@ -307,7 +320,8 @@ TEST_F(SafeFileTest, FileToKeepIsNeverReplaced) {
   EXPECT_EQ(Read(input), "recipe");
   EXPECT_EQ(Outcome(Path("other.prc"), "database", &keep), "");
   EXPECT_EQ(Read(Path("other.prc")), "database");
-  EXPECT_EQ(Names(folder_), (std::set<std::string>{"a.prc", "b.rci", "hard.prc", "other.prc"}));
+  EXPECT_EQ(Names(folder_), (std::set<std::string>{"a.prc", "b.rci", "hard.prc", "other.prc", "sub",
+                                                   "to-later.prc"}));
 }
 
 // The kernel's rule for links under fs.protected_symlinks=1, kept whatever

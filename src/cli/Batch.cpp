@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "convert/Conversion.h"
+#include "epub/EpubConversion.h"
 #include "palmdoc/PalmDocReader.h"
 #include "platform/TextEncoding.h"
 #include "recipe/RciClass.h"
@@ -43,7 +44,7 @@ class OutputKeys {
       resolved_ = error ? folder : resolved.string();
       if (!resolved_.ends_with('/')) resolved_ += '/';
     }
-    std::string key = resolved_ + OutputFileName(output);
+    std::string key = resolved_ + output.substr(folder.size());
     // The writer follows a link at the output's name, so two outputs meet
     // where their links lead.
     struct stat info {};
@@ -201,7 +202,8 @@ void Batch::Plan() {
     OutputKeys keys;
     std::hash<std::string> hash;
     for (std::uint32_t i = 0; i < n; ++i)
-      hashed[i] = {hash(keys.Key(OutputPathFor(inputs_[i], settings_.output_dir))), i};
+      hashed[i] = {
+          hash(keys.Key(OutputPathFor(inputs_[i], settings_.output_dir, settings_.format))), i};
   }
   std::sort(hashed.begin(), hashed.end());
   for (std::size_t begin = 0; begin < n;) {
@@ -212,7 +214,8 @@ void Batch::Plan() {
       std::vector<std::pair<std::string, std::uint32_t>> run;
       for (std::size_t k = begin; k < end; ++k) {
         std::uint32_t i = hashed[k].second;
-        run.emplace_back(keys.Key(OutputPathFor(inputs_[i], settings_.output_dir)), i);
+        run.emplace_back(
+            keys.Key(OutputPathFor(inputs_[i], settings_.output_dir, settings_.format)), i);
       }
       std::sort(run.begin(), run.end());
       for (std::size_t a = 0; a < run.size();) {
@@ -267,9 +270,13 @@ bool Batch::ConvertOne(TRecipeManagement& recipe, std::uint32_t index, Printer* 
       printer->Put(index,
                    DisplayText(BuildRecipeDatabase(recipe, settings_.use_compression, clock_)));
     } else {
-      std::string output = OutputPathFor(input, settings_.output_dir);
+      std::string output = OutputPathFor(input, settings_.output_dir, settings_.format);
       if (settings_.output_dir) CreateOutputFolders(output, prefix_size_);
-      ConvertRecipe(recipe, output, settings_.use_compression, clock_);
+      if (settings_.format == OutputFormat::kEpub) {
+        ConvertRecipeToEpub(recipe, input.path, output, clock_);
+      } else {
+        ConvertRecipe(recipe, output, settings_.use_compression, clock_);
+      }
     }
     reporter_.Converted();
     return true;
@@ -298,8 +305,8 @@ void Batch::Work(Printer* printer) {
         if (printer && !printer->WaitTurn(i)) return;
         bool converted = ConvertOne(recipe, i, printer);
         if (converted && earlier != kEnd) {
-          reporter_.Replaced(OutputPathFor(inputs_[i], settings_.output_dir), inputs_.Path(earlier),
-                             inputs_.Path(i));
+          reporter_.Replaced(OutputPathFor(inputs_[i], settings_.output_dir, settings_.format),
+                             inputs_.Path(earlier), inputs_.Path(i));
         }
         if (converted) earlier = i;
         reporter_.FileDone();

@@ -37,6 +37,7 @@ struct BatchSettings {
   bool use_compression = true;
   bool print = false;  // write the texts to the print stream instead of files
   unsigned jobs = 1;
+  OutputFormat format = OutputFormat::kPrc;
 };
 
 // The conversions of one run. Files are added in argument order (walk order

@@ -17,6 +17,12 @@ unsigned ParseJobs(std::string_view value) {
   return jobs;
 }
 
+OutputFormat ParseFormat(std::string_view value) {
+  if (value == "prc") return OutputFormat::kPrc;
+  if (value == "epub") return OutputFormat::kEpub;
+  throw EUsage("unknown format '" + std::string(value) + "' (epub or prc)");
+}
+
 class Parser {
  public:
   explicit Parser(std::span<const char* const> args) : args_(args) {}
@@ -37,6 +43,11 @@ class Parser {
     }
     if (options_.action != Options::Action::kConvert) return options_;
     if (options_.print && options_.output_dir) throw EUsage("--print cannot be used with -o");
+    if (options_.format == OutputFormat::kEpub) {
+      if (options_.print) throw EUsage("--print cannot be used with --format epub");
+      if (!options_.use_compression)
+        throw EUsage("--no-compress cannot be used with --format epub");
+    }
     if (options_.paths.empty()) throw EUsage("no PATH given");
     return options_;
   }
@@ -62,6 +73,10 @@ class Parser {
     }
     if (name == "jobs") {
       options_.jobs = ParseJobs(Value(option, value, has_value));
+      return;
+    }
+    if (name == "format") {
+      options_.format = ParseFormat(Value(option, value, has_value));
       return;
     }
     if (has_value) {
@@ -126,10 +141,12 @@ Options ParseOptions(std::span<const char* const> args) { return Parser(args).Pa
 
 std::string UsageText(unsigned default_jobs) {
   return "Usage: rci2prc [options] PATH...\n"
-         "Convert recipe files (.rci) into PalmDoc e-books (.prc).\n"
+         "Convert recipe files (.rci) into PalmDoc e-books (.prc), or into EPUB 3\n"
+         "publications with their photographs (.epub).\n"
          "\n"
          "  PATH               a recipe file, or a folder searched for recipe files\n"
          "  -o, --output DIR   write the outputs under DIR (default: beside each input)\n"
+         "      --format FMT   prc (default): PalmDoc e-books; epub: EPUB 3 publications\n"
          "      --no-compress  store the text records uncompressed\n"
          "  -j, --jobs N       conversions at once (default: " +
          std::to_string(default_jobs) +

@@ -36,7 +36,7 @@ int Convert(const Options& options, const StopSignals& signals) {
   Reporter reporter(stderr, !options.quiet, progress);
   SystemClock clock;
   BatchSettings settings{options.output_dir, options.use_compression, options.print,
-                         options.jobs != 0 ? options.jobs : DefaultJobs()};
+                         options.jobs != 0 ? options.jobs : DefaultJobs(), options.format};
   Batch batch(settings, reporter, clock, signals.Flag());
   WalkPaths(options.paths, reporter, signals.Flag(),
             [&batch](InputFile input) { batch.Add(std::move(input)); });

@@ -13,6 +13,7 @@
 
 #include "Process.h"
 #include "convert/Conversion.h"
+#include "epub/EpubConversion.h"
 #include "palmdoc/PalmDocReader.h"
 #include "platform/TextEncoding.h"
 #include "recipe/RciClass.h"
@@ -144,6 +145,33 @@ TEST_F(Rci2prcTest, OneFileIsConvertedBesideItselfAsTheCoreBuildsIt) {
   run = Run({"-q", "r/a.rci"});
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.err, "");
+}
+
+// The EPUB takes the output-name rule with ".epub", beside the input or under
+// -o, and is the publication the core builds; "--format prc" is the default.
+TEST_F(Rci2prcTest, EpubFormatWritesTheCoresPublicationUnderTheOutputNameRule) {
+  Put("r/a.b.rci", RecipeBytes("鶏の照り焼き", 0, true));
+  Put("coll/sub/c.RCI", RecipeBytes("豚汁"));
+  MakeDir("out");
+  ProcessResult run = Run({"--format", "epub", "-q", "r/a.b.rci", "-o", "out", "coll"});
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  run = Run({"--format=epub", "-q", "r/a.b.rci"});
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"coll/sub/c.RCI", "out/a.b.epub",
+                                                 "out/sub/c.epub", "r/a.b.epub", "r/a.b.rci"}));
+  auto expected = [this](const std::string& rel) {
+    TRecipeManagement recipe;
+    EXPECT_TRUE(recipe.LoadFromFile(Abs(rel).string())) << rel;
+    std::string path = Abs(rel).string();
+    return BuildRecipeEpub(recipe, path, InputIdentifier(std::span(&path, 1)), kEpoch);
+  };
+  EXPECT_EQ(Read("out/a.b.epub"), expected("r/a.b.rci"));
+  EXPECT_EQ(Read("r/a.b.epub"), expected("r/a.b.rci"));
+  EXPECT_EQ(Read("out/sub/c.epub"), expected("coll/sub/c.RCI"));
+
+  run = Run({"--format", "prc", "-q", "r/a.b.rci"});
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(Read("r/a.b.prc"), Expected("r/a.b.rci"));
 }
 
 TEST_F(Rci2prcTest, CompressionChoiceGivesTheCoresDatabase) {
@@ -435,7 +463,15 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"JobsTooMany",
                   {"--jobs=100000", "a.rci"},
                   "invalid number of jobs '100000' (1 to 1024)"},
-        UsageCase{"FlagWithValue", {"--print=yes", "a.rci"}, "option '--print' takes no value"}),
+        UsageCase{"FlagWithValue", {"--print=yes", "a.rci"}, "option '--print' takes no value"},
+        UsageCase{"UnknownFormat", {"--format=pdf", "a.rci"}, "unknown format 'pdf' (epub or prc)"},
+        UsageCase{"FormatWithoutValue", {"a.rci", "--format"}, "option '--format' needs a value"},
+        UsageCase{"EpubWithPrint",
+                  {"--format", "epub", "--print", "a.rci"},
+                  "--print cannot be used with --format epub"},
+        UsageCase{"EpubWithNoCompress",
+                  {"--no-compress", "--format=epub", "a.rci"},
+                  "--no-compress cannot be used with --format epub"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Rci2prcTest, HelpAndVersionGoToStandardOutput) {

@@ -56,7 +56,9 @@ std::string Encode(const RawImage& image, int quality, bool progressive,
   info.image_width = static_cast<JDIMENSION>(image.Width);
   info.image_height = static_cast<JDIMENSION>(image.Height);
   info.input_components = image.Components;
-  info.in_color_space = image.Components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+  info.in_color_space = image.Components == 1   ? JCS_GRAYSCALE
+                        : image.Components == 4 ? JCS_CMYK
+                                                : JCS_RGB;
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, quality, TRUE);
   if (script != nullptr) {

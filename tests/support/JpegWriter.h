@@ -9,7 +9,7 @@ namespace m2l::test {
 struct JpegOptions {
   int Width = 16;
   int Height = 8;
-  int Components = 3;  // 1 grayscale, 3 colour
+  int Components = 3;  // 1 grayscale, 3 colour, 4 CMYK
   int Quality = 85;
   bool Progressive = false;  // libjpeg's usual progression (about ten scans)
   // A progressive grayscale image of exactly this many scans, 2 to 127, in
@@ -21,7 +21,7 @@ struct JpegOptions {
 struct RawImage {
   int Width = 0;
   int Height = 0;
-  int Components = 3;  // 1 grayscale, 3 RGB
+  int Components = 3;  // 1 grayscale, 3 RGB, 4 CMYK
   std::vector<std::uint8_t> Pixels;
 };
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // The numbers of the PalmDoc database format, as this program writes and
-// reads it. Every number in the file is big-endian.
+// reads it (docs/palmdoc-format.md describes the format in words). Every
+// number in the file is big-endian.
 //
 // File layout, n text records:
 //
@@ -78,6 +79,13 @@ inline constexpr std::size_t kGapSize = 2;
 // Record 0.
 inline constexpr std::size_t kRecord0Size = 2 + 2 + 4 + 2 + 2 + 4;
 static_assert(kRecord0Size == 16);
+// Field offsets inside record 0.
+inline constexpr std::size_t kRecord0VersionOffset = 0;
+inline constexpr std::size_t kRecord0TextLengthOffset = 4;
+inline constexpr std::size_t kRecord0RecordCountOffset = 8;
+inline constexpr std::size_t kRecord0RecordSizeOffset = 10;
+inline constexpr std::size_t kRecord0PositionOffset = 12;
+static_assert(kRecord0PositionOffset + 4 == kRecord0Size);
 inline constexpr std::uint16_t kVersionUncompressed = 1;
 inline constexpr std::uint16_t kVersionCompressed = 2;
 

@@ -9,15 +9,20 @@
 
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 namespace m2l {
 
 namespace {
+
+// The strip the rows are decoded into: an iMCU row of the tallest sampling
+// (4 x 8 rows) is the most libjpeg returns in one call.
+constexpr int kMaxStripRows = 32;
 
 struct ErrorState {
   jpeg_error_mgr manager;  // first: libjpeg hands callbacks its address
@@ -83,18 +88,26 @@ bool ReadHeader(DecoderState* state, const unsigned char* data, unsigned long si
 
 bool StartDecoding(DecoderState* state) {
   if (setjmp(state->error.jump) != 0) return false;
+  // Plain (box) upsampling of the colour components: fancy upsampling only
+  // smooths the pixels nobody reads, and costs a fifth of a photograph's
+  // decoding. It cannot fail where the fancy one would not, so the same
+  // images are refused.
+  state->info.do_fancy_upsampling = FALSE;
   jpeg_start_decompress(&state->info);
   return true;
 }
 
 // The rows are what the image is; whatever follows its last row (up to the
 // end marker) is not read, so trailing data cannot fail a decoded image.
-bool ReadRows(DecoderState* state, unsigned char* pixels, std::size_t row_bytes) {
+// Every row passes through the same strip: nothing reads the pixels, they
+// are decoded only so that the errors of a full decode fail the load.
+bool ReadRows(DecoderState* state, unsigned char* strip, std::size_t row_bytes, int strip_rows) {
   if (setjmp(state->error.jump) != 0) return false;
+  JSAMPROW rows[kMaxStripRows];
+  for (int r = 0; r < strip_rows; ++r) rows[r] = strip + row_bytes * static_cast<std::size_t>(r);
   while (state->info.output_scanline < state->info.output_height) {
-    JSAMPROW row = pixels + row_bytes * state->info.output_scanline;
     // The memory source never suspends; zero rows would mean it did.
-    if (jpeg_read_scanlines(&state->info, &row, 1) == 0) {
+    if (jpeg_read_scanlines(&state->info, rows, static_cast<JDIMENSION>(strip_rows)) == 0) {
       std::snprintf(state->error.message, sizeof state->error.message, "JPEG decoder suspended");
       return false;
     }
@@ -131,14 +144,26 @@ Picture DecodeJpeg(std::span<const std::uint8_t> data) {
   if (pixels > kMaxPicturePixels) throw EJpegError("JPEG image too large");
 
   if (!StartDecoding(state)) decoder.Fail();
+  const std::size_t row_bytes = std::size_t{state->info.output_width} *
+                                static_cast<std::size_t>(state->info.output_components);
+  // One iMCU row (16 rows of a colour photograph) per call, so that libjpeg
+  // hands over all the rows it has decoded at once. The library's build
+  // decides whether the scaled DCT size is named for both directions.
+#if JPEG_LIB_VERSION >= 70
+  const int dct_rows = state->info.min_DCT_v_scaled_size;
+#else
+  const int dct_rows = state->info.min_DCT_scaled_size;
+#endif
+  const int strip_rows = std::clamp(state->info.max_v_samp_factor * dct_rows, 1, kMaxStripRows);
+  const auto strip = std::make_unique_for_overwrite<unsigned char[]>(
+      row_bytes * static_cast<std::size_t>(strip_rows));
+  if (!ReadRows(state, strip.get(), row_bytes, strip_rows)) decoder.Fail();
+
   Picture picture;
   picture.Width = static_cast<int>(state->info.output_width);
   picture.Height = static_cast<int>(state->info.output_height);
   picture.Components = state->info.output_components;
-  const std::size_t row_bytes =
-      std::size_t{state->info.output_width} * static_cast<std::size_t>(picture.Components);
-  picture.Pixels.resize(row_bytes * state->info.output_height);
-  if (!ReadRows(state, picture.Pixels.data(), row_bytes)) decoder.Fail();
+  picture.Jpeg.assign(reinterpret_cast<const char*>(data.data()), data.size());
   return picture;
 }
 

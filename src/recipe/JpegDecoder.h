@@ -22,11 +22,14 @@ inline constexpr std::uint64_t kMaxPicturePixels = 50'000'000;
 // about ten.
 inline constexpr int kMaxProgressiveScans = 100;
 
-// Decodes one JPEG image at full size: grayscale gives one component per
-// pixel, colour three (RGB), CMYK four. Raises EJpegError when the bytes are
+// Decodes one JPEG image in full, through a strip of rows that is reused, and
+// returns its size (grayscale gives one component per pixel, colour three,
+// CMYK four) with a copy of the bytes. Raises EJpegError when the bytes are
 // not a JPEG image, when the decoder meets an error, or when a guard above
-// refuses the image. Warnings, such as data that ends early, are ignored:
-// the picture then holds what was decoded.
+// refuses the image. Warnings, such as data that ends early, are ignored: the
+// image is then what was decoded. Memory: the strip, and for a progressive
+// image the coefficients libjpeg holds for the whole of it (about 2 bytes a
+// sample, which kMaxPicturePixels bounds).
 Picture DecodeJpeg(std::span<const std::uint8_t> data);
 
 }  // namespace m2l

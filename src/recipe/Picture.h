@@ -1,20 +1,18 @@
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
-#include "recipe/PixelAllocator.h"
+#include <string>
 
 namespace m2l {
 
-// A decoded raster image, or nothing. Pixels are rows of Width * Components
-// bytes, top row first; nothing in the system reads them beyond the loader's
-// tests.
+// A picture of the recipe, or nothing: the JPEG bytes as the file holds them,
+// which the loader decoded in full before it kept them, and the image's size.
+// Nothing in the system reads the pixels, so none are kept; an output that
+// shows the picture writes Jpeg as it stands.
 struct Picture {
   int Width = 0;
   int Height = 0;
-  int Components = 0;
-  std::vector<std::uint8_t, PixelAllocator<std::uint8_t>> Pixels;
+  int Components = 0;  // of the decoded image: 1 grayscale, 3 colour, 4 CMYK
+  std::string Jpeg;
 
   bool Empty() const { return Width == 0 || Height == 0; }
   void Clear() { *this = Picture{}; }

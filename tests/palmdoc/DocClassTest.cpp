@@ -70,7 +70,8 @@ TEST(DocClassTest, EmptyTextGivesTheSmallestDatabase) {
   const test::ScopedTimeZone utc("UTC");
   EXPECT_EQ(Hex(Build("", false)), Hex(expected));
   std::string compressed_expected = expected;
-  compressed_expected[Record0Offset(0) + 1] = kVersionCompressed;
+  compressed_expected[Record0Offset(0) + kRecord0VersionOffset + 1] =
+      kVersionCompressed;  // low byte
   EXPECT_EQ(Hex(Build("", true)), Hex(compressed_expected));
 }
 
@@ -95,8 +96,8 @@ TEST_P(RecordSlicingTest, UncompressedLayoutFollowsTheLength) {
 
   ASSERT_EQ(db.size(), FirstTextOffset(n) + length);
   EXPECT_EQ(GetBE16(db, kNumRecordsOffset), n + 1);
-  EXPECT_EQ(GetBE32(db, Record0Offset(n) + 4), length);
-  EXPECT_EQ(GetBE16(db, Record0Offset(n) + 8), n);
+  EXPECT_EQ(GetBE32(db, Record0Offset(n) + kRecord0TextLengthOffset), length);
+  EXPECT_EQ(GetBE16(db, Record0Offset(n) + kRecord0RecordCountOffset), n);
   EXPECT_EQ(GetBE32(db, EntryOffset(0)), Record0Offset(n));
   for (std::size_t k = 1; k <= n; ++k) {
     const std::size_t offset = FirstTextOffset(n) + kTextRecordSize * (k - 1);
@@ -125,8 +126,8 @@ TEST(DocClassTest, CompressedOffsetsFollowTheCompressedLengths) {
     const std::size_t n = (stored.size() + kTextRecordSize - 1) / kTextRecordSize;
     ASSERT_EQ(n >= 64, records >= 64);  // both sides of the threshold for threads
 
-    EXPECT_EQ(GetBE16(db, Record0Offset(n)), kVersionCompressed);
-    EXPECT_EQ(GetBE32(db, Record0Offset(n) + 4), stored.size());
+    EXPECT_EQ(GetBE16(db, Record0Offset(n) + kRecord0VersionOffset), kVersionCompressed);
+    EXPECT_EQ(GetBE32(db, Record0Offset(n) + kRecord0TextLengthOffset), stored.size());
     std::size_t offset = FirstTextOffset(n);
     for (std::size_t k = 1; k <= n; ++k) {
       const std::string coded =
@@ -162,7 +163,7 @@ TEST_P(LineEndTest, DropsCrBeforeLfOnly) {
     const std::string db = Build(c.text, compressed);
     const std::size_t n = (c.stored.size() + kTextRecordSize - 1) / kTextRecordSize;
     EXPECT_EQ(GetBE16(db, kNumRecordsOffset), n + 1);
-    EXPECT_EQ(GetBE32(db, Record0Offset(n) + 4), c.stored.size());
+    EXPECT_EQ(GetBE32(db, Record0Offset(n) + kRecord0TextLengthOffset), c.stored.size());
     EXPECT_EQ(ReadPalmDocText(db), c.stored);
   }
 }

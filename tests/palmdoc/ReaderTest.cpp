@@ -137,13 +137,16 @@ INSTANTIATE_TEST_SUITE_P(
                                static_cast<std::uint32_t>(kRecord0 + 10));
                      },
                      "record 0: cut short"},
-        DatabaseCase{"unknown_version", [](std::string& db) { PutBE16(db, kRecord0, 3); },
+        DatabaseCase{"unknown_version",
+                     [](std::string& db) { PutBE16(db, kRecord0 + kRecord0VersionOffset, 3); },
                      "unknown version 3"},
         DatabaseCase{"more_text_records_than_records",
-                     [](std::string& db) { PutBE16(db, kRecord0 + 8, 3); },
+                     [](std::string& db) { PutBE16(db, kRecord0 + kRecord0RecordCountOffset, 3); },
                      "3 text records, but the database holds 2"},
         DatabaseCase{"text_length_wrong",
-                     [](std::string& db) { PutBE32(db, kRecord0 + 4, kTextRecordSize + 499); },
+                     [](std::string& db) {
+                       PutBE32(db, kRecord0 + kRecord0TextLengthOffset, kTextRecordSize + 499);
+                     },
                      "text length 4595, but the records hold 4596 bytes"},
         DatabaseCase{"last_record_cut", [](std::string& db) { db.resize(db.size() - 1); },
                      "text length 4596"},

@@ -1,29 +1,22 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <span>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "recipe/JpegDecoder.h"
+#include "support/JpegReference.h"
 #include "support/JpegWriter.h"
 
 namespace m2l::test {
 namespace {
 
+using namespace std::string_view_literals;
+
 std::span<const std::uint8_t> Bytes(const std::string& s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
-
-// Mean distance of the decoded pixels from the pattern they were made of.
-double MeanError(const Picture& p) {
-  double sum = 0;
-  for (int y = 0; y < p.Height; ++y)
-    for (int x = 0; x < p.Width; ++x)
-      for (int c = 0; c < p.Components; ++c) {
-        const int got = p.Pixels[static_cast<std::size_t>((y * p.Width + x) * p.Components + c)];
-        sum += std::abs(got - JpegPatternValue(x, y, c));
-      }
-  return sum / static_cast<double>(p.Pixels.size());
 }
 
 int CountScans(const std::string& jpeg) {
@@ -63,20 +56,23 @@ JpegOptions Options(int width, int height, int components, bool progressive = fa
   return options;
 }
 
-TEST(JpegDecoder, DecodesTheWholeImageAtFullSize) {
+TEST(JpegDecoder, KeepsTheSizeAndTheBytesOfTheImage) {
+  JpegOptions cmyk = Options(24, 16, 4);
+  cmyk.Progressive = true;
   const DecodeCase cases[] = {
       {"grayscale", Options(8, 8, 1), 1},
       {"colour of odd size", Options(33, 17, 3), 3},
       {"progressive colour", Options(40, 24, 3, true), 3},
+      {"progressive CMYK", cmyk, 4},
   };
   for (const DecodeCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const Picture p = DecodeJpeg(Bytes(MakeJpeg(c.options)));
+    const std::string jpeg = MakeJpeg(c.options);
+    const Picture p = DecodeJpeg(Bytes(jpeg));
     EXPECT_EQ(p.Width, c.options.Width);
     EXPECT_EQ(p.Height, c.options.Height);
     EXPECT_EQ(p.Components, c.components);
-    ASSERT_EQ(p.Pixels.size(), static_cast<std::size_t>(p.Width * p.Height * p.Components));
-    EXPECT_LT(MeanError(p), 8.0);
+    EXPECT_EQ(p.Jpeg, jpeg);
   }
 }
 
@@ -88,15 +84,120 @@ TEST(JpegDecoder, RefusesWhatIsNoJpegImage) {
   }
 }
 
-TEST(JpegDecoder, DataThatEndsEarlyKeepsWhatWasDecoded) {
+TEST(JpegDecoder, DataThatEndsEarlyOrRunsOnIsAccepted) {
   const std::string jpeg = MakeJpeg(Options(64, 64, 3));
-  const Picture p = DecodeJpeg(Bytes(jpeg.substr(0, jpeg.size() * 2 / 3)));
-  EXPECT_EQ(p.Width, 64);
-  EXPECT_EQ(p.Height, 64);
-  // The first rows arrived whole.
-  EXPECT_NEAR(p.Pixels[0], JpegPatternValue(0, 0, 0), 8);
-  // Bytes after the image are not read.
-  EXPECT_NO_THROW(DecodeJpeg(Bytes(jpeg + "trailing bytes")));
+  for (const std::string& bytes : {jpeg.substr(0, jpeg.size() * 2 / 3), jpeg + "trailing bytes"}) {
+    const Picture p = DecodeJpeg(Bytes(bytes));
+    EXPECT_EQ(p.Width, 64);
+    EXPECT_EQ(p.Height, 64);
+    EXPECT_EQ(p.Jpeg, bytes);
+  }
+}
+
+// The images the corpus below damages: every kind of image the decoder has
+// a path for (baseline and progressive, each colour space, restart markers,
+// every sampling libjpeg supports, and some it refuses).
+std::vector<std::pair<std::string, std::string>> CorpusImages() {
+  std::vector<std::pair<std::string, std::string>> images;
+  auto add = [&](std::string name, JpegOptions options) {
+    images.emplace_back(std::move(name), MakeJpeg(options));
+  };
+  add("baseline colour 4:2:0", Options(40, 24, 3));
+  add("baseline grayscale", Options(33, 17, 1));
+  add("progressive colour", Options(40, 32, 3, true));
+  add("progressive grayscale of 12 scans", Options(24, 24, 1, true, 12));
+  add("baseline CMYK", Options(24, 16, 4));
+  add("progressive CMYK", Options(24, 16, 4, true));
+  JpegOptions restarts = Options(48, 40, 3);
+  restarts.RestartRows = 1;
+  add("restart after every MCU row", restarts);
+  restarts.Progressive = true;
+  add("progressive with restarts", restarts);
+  struct Sampling {
+    const char* name;
+    int h, v;
+  };
+  for (const Sampling s :
+       {Sampling{"4:4:4", 1, 1}, Sampling{"4:2:2", 2, 1}, Sampling{"4:4:0", 1, 2},
+        Sampling{"4:1:1", 4, 1}, Sampling{"3x1", 3, 1}, Sampling{"1x4", 1, 4}}) {
+    JpegOptions options = Options(40, 36, 3);
+    options.Factors[0] = {s.h, s.v};
+    options.Factors[1] = options.Factors[2] = {1, 1};
+    add(std::string("sampling ") + s.name, options);
+  }
+  // Ratios that are not whole numbers, which libjpeg cannot upsample.
+  JpegOptions flat = Options(40, 36, 3);
+  flat.Factors[0] = flat.Factors[1] = flat.Factors[2] = {1, 1};
+  const std::string full = MakeJpeg(flat);
+  images.emplace_back("fractional sampling 3x1 : 2x1",
+                      WithJpegSampling(WithJpegSampling(full, 0, 3, 1), 1, 2, 1));
+  images.emplace_back(
+      "fractional sampling 2x2 : 1x1 : 2x1",
+      WithJpegSampling(WithJpegSampling(MakeJpeg(Options(40, 36, 3)), 2, 2, 1), 0, 2, 2));
+  return images;
+}
+
+// Each image cut short, with bytes flipped, and with markers put in at
+// places spread over it.
+std::vector<std::pair<std::string, std::string>> Damaged(const std::string& jpeg) {
+  std::vector<std::pair<std::string, std::string>> out;
+  const std::size_t n = jpeg.size();
+  constexpr std::size_t kPlaces = 24;
+  for (std::size_t k = 0; k < kPlaces; ++k) {
+    const std::size_t at = 2 + (n - 2) * k / kPlaces;
+    out.emplace_back("cut at " + std::to_string(at), jpeg.substr(0, at));
+    for (const unsigned char mask : {0xFF, 0x01, 0x80}) {
+      std::string flipped = jpeg;
+      flipped[at] = static_cast<char>(flipped[at] ^ mask);
+      out.emplace_back("byte " + std::to_string(at) + " ^ " + std::to_string(mask), flipped);
+    }
+    // End of image, a restart, a second start of image, a scan header, an
+    // empty table, a restart interval, and a lone FF.
+    for (const std::string_view marker :
+         {"\xFF\xD9"sv, "\xFF\xD0"sv, "\xFF\xD8"sv, "\xFF\xDA\x00\x08\x01\x01\x00\x00\x3F\x00"sv,
+          "\xFF\xC4\x00\x03\x00"sv, "\xFF\xDD\x00\x04\x00\x01"sv, "\xFF"sv}) {
+      std::string inserted = jpeg;
+      inserted.insert(at, marker);
+      out.emplace_back("marker " + std::to_string(static_cast<unsigned char>(marker.back())) +
+                           " at " + std::to_string(at),
+                       inserted);
+    }
+  }
+  for (const std::size_t cut : {n - 1, n - 2})
+    out.emplace_back("cut at " + std::to_string(cut), jpeg.substr(0, cut));
+  return out;
+}
+
+// The loader keeps no pixels, and decodes through a strip with plain
+// upsampling; it must still accept and refuse exactly what a full-size
+// decode with libjpeg's defaults accepts and refuses.
+TEST(JpegDecoder, RefusesWhatAFullDecodeRefusesOverADamagedCorpus) {
+  int refused = 0;
+  int total = 0;
+  for (const auto& [image, jpeg] : CorpusImages()) {
+    std::vector<std::pair<std::string, std::string>> variants = Damaged(jpeg);
+    variants.emplace_back("intact", jpeg);
+    for (const auto& [damage, bytes] : variants) {
+      SCOPED_TRACE(image + ", " + damage);
+      const ReferenceDecode expected = DecodeJpegInFull(bytes);
+      std::string error;
+      Picture got;
+      try {
+        got = DecodeJpeg(Bytes(bytes));
+      } catch (const EJpegError& e) {
+        error = e.what();
+      }
+      EXPECT_EQ(error, expected.Error);
+      EXPECT_EQ(got.Width, expected.Width);
+      EXPECT_EQ(got.Height, expected.Height);
+      EXPECT_EQ(got.Components, expected.Components);
+      refused += expected.Error.empty() ? 0 : 1;
+      ++total;
+    }
+  }
+  // The corpus is worth its name only if it holds both outcomes in number.
+  EXPECT_GT(refused, total / 10);
+  EXPECT_LT(refused, total * 9 / 10);
 }
 
 TEST(JpegDecoder, RefusesImagesAboveThePixelLimitBeforeDecoding) {

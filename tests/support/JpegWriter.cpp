@@ -43,7 +43,7 @@ std::uint8_t JpegPatternValue(int x, int y, int c) {
 namespace {
 
 std::string Encode(const RawImage& image, int quality, bool progressive,
-                   const std::vector<jpeg_scan_info>* script) {
+                   const std::vector<jpeg_scan_info>* script, const JpegOptions* extra = nullptr) {
   // libjpeg's standard error handler ends the program: a test helper given
   // a bad image has nothing better to do.
   jpeg_compress_struct info{};
@@ -61,6 +61,14 @@ std::string Encode(const RawImage& image, int quality, bool progressive,
                                                 : JCS_RGB;
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, quality, TRUE);
+  if (extra != nullptr) {
+    info.restart_in_rows = extra->RestartRows;
+    for (int c = 0; c < info.num_components && c < 4; ++c) {
+      if (extra->Factors[c].H == 0) continue;
+      info.comp_info[c].h_samp_factor = extra->Factors[c].H;
+      info.comp_info[c].v_samp_factor = extra->Factors[c].V;
+    }
+  }
   if (script != nullptr) {
     info.scan_info = script->data();
     info.num_scans = static_cast<int>(script->size());
@@ -97,9 +105,9 @@ std::string MakeJpeg(const JpegOptions& options) {
       for (int c = 0; c < image.Components; ++c) image.Pixels.push_back(JpegPatternValue(x, y, c));
   if (options.Scans > 0) {
     const std::vector<jpeg_scan_info> script = ScanScript(options.Scans);
-    return Encode(image, options.Quality, true, &script);
+    return Encode(image, options.Quality, true, &script, &options);
   }
-  return Encode(image, options.Quality, options.Progressive, nullptr);
+  return Encode(image, options.Quality, options.Progressive, nullptr, &options);
 }
 
 std::string MakeJpeg(int width, int height, int components) {
@@ -110,24 +118,43 @@ std::string MakeJpeg(int width, int height, int components) {
   return MakeJpeg(options);
 }
 
-std::string WithJpegSize(std::string jpeg, std::uint16_t width, std::uint16_t height) {
-  // Walk the markers to the first frame header (SOF0..SOF2):
-  // FF Cn, length (2), precision (1), height (2), width (2), all big-endian.
+namespace {
+
+// The offset of the first frame header (SOF0..SOF2): FF Cn, length (2),
+// precision (1), height (2), width (2), components (1), then per component
+// its id (1), sampling factors (1: horizontal in the high 4 bits) and
+// quantisation table (1); all big-endian.
+std::size_t FrameHeader(const std::string& jpeg) {
   std::size_t at = 2;
-  while (at + 9 <= jpeg.size()) {
+  while (at + 10 <= jpeg.size()) {
     const auto marker = static_cast<unsigned char>(jpeg[at + 1]);
     const std::size_t length =
         (static_cast<unsigned char>(jpeg[at + 2]) << 8) | static_cast<unsigned char>(jpeg[at + 3]);
-    if (marker >= 0xC0 && marker <= 0xC2) {
-      jpeg[at + 5] = static_cast<char>(height >> 8);
-      jpeg[at + 6] = static_cast<char>(height & 0xFF);
-      jpeg[at + 7] = static_cast<char>(width >> 8);
-      jpeg[at + 8] = static_cast<char>(width & 0xFF);
-      return jpeg;
-    }
+    if (marker >= 0xC0 && marker <= 0xC2) return at;
     at += 2 + length;
   }
   throw std::invalid_argument("no frame header");
+}
+
+}  // namespace
+
+std::string WithJpegSize(std::string jpeg, std::uint16_t width, std::uint16_t height) {
+  const std::size_t at = FrameHeader(jpeg);
+  jpeg[at + 5] = static_cast<char>(height >> 8);
+  jpeg[at + 6] = static_cast<char>(height & 0xFF);
+  jpeg[at + 7] = static_cast<char>(width >> 8);
+  jpeg[at + 8] = static_cast<char>(width & 0xFF);
+  return jpeg;
+}
+
+std::string WithJpegSampling(std::string jpeg, int component, int h, int v) {
+  const std::size_t at = FrameHeader(jpeg);
+  const std::size_t factors = at + 10 + 3 * static_cast<std::size_t>(component) + 1;
+  if (component < 0 || component >= static_cast<unsigned char>(jpeg[at + 9]) ||
+      factors >= jpeg.size())
+    throw std::invalid_argument("no such component");
+  jpeg[factors] = static_cast<char>(h << 4 | v);
+  return jpeg;
 }
 
 }  // namespace m2l::test

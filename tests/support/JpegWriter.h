@@ -15,6 +15,16 @@ struct JpegOptions {
   // A progressive grayscale image of exactly this many scans, 2 to 127, in
   // place of the usual progression; 0 for none.
   int Scans = 0;
+  // A restart marker after every this many MCU rows; 0 for none.
+  int RestartRows = 0;
+  // Sampling factors (horizontal, vertical; 1 to 4) of each component; 0 for
+  // libjpeg's default (4:2:0 colour). The largest factor must be a whole
+  // multiple of each component's, or libjpeg cannot encode the image (see
+  // WithJpegSampling).
+  struct Sampling {
+    int H = 0, V = 0;
+  };
+  Sampling Factors[4] = {};
 };
 
 // Raw pixels to encode: rows of Width * Components bytes, top row first.
@@ -38,5 +48,9 @@ std::uint8_t JpegPatternValue(int x, int y, int c);
 // The JPEG with the size in its frame header replaced; nothing else changes,
 // so the image data no longer fits the header.
 std::string WithJpegSize(std::string jpeg, std::uint16_t width, std::uint16_t height);
+
+// The JPEG with the sampling factors of one component (0 the first) replaced
+// in its frame header, for ratios that libjpeg cannot encode.
+std::string WithJpegSampling(std::string jpeg, int component, int h, int v);
 
 }  // namespace m2l::test

@@ -25,10 +25,11 @@ std::string RecipeStem(std::size_t number) {
   return std::string(kRecipePrefix) + digits;
 }
 
-// The JPEG bytes of a photograph, or nothing.
+// The JPEG bytes of a photograph as the file holds them (the load has
+// decoded them in full), or nothing.
 std::string_view JpegOf(const Picture& picture) {
   if (picture.Empty()) return {};
-  return {};
+  return picture.Jpeg;
 }
 
 // Writes one content document. Every recipe value passes through
@@ -58,12 +59,15 @@ class PageWriter {
     out_ += '>';
   }
 
-  void Image(std::string_view src, std::string_view css_class, std::string_view alt_sjis) {
+  // The size lets a reader lay the page out before it decodes the image.
+  void Image(std::string_view src, std::string_view css_class, const Picture& picture,
+             std::string_view alt_sjis) {
     out_ += "<img class=\"";
     out_ += css_class;
     out_ += "\" src=\"";
     out_ += src;
-    out_ += "\" alt=\"";
+    out_ += "\" width=\"" + std::to_string(picture.Width) + "\" height=\"" +
+            std::to_string(picture.Height) + "\" alt=\"";
     Line(alt_sjis);
     out_ += "\"/>";
   }
@@ -136,7 +140,7 @@ RecipePage BuildRecipePage(const TRecipeManagement& recipe, std::size_t number,
   w.Raw("</h1>\n");
   if (!dish_jpeg.empty()) {
     w.Raw("<figure class=\"dish-photo\">");
-    w.Image(dish_src, "dish", recipe.DishName);
+    w.Image(dish_src, "dish", recipe.DishPhoto, recipe.DishName);
     w.Raw("</figure>\n");
   }
 
@@ -151,7 +155,8 @@ RecipePage BuildRecipePage(const TRecipeManagement& recipe, std::size_t number,
   for (const DishInfoLine& line : DishInfoLines(recipe)) {
     bool maker = line.field == DishInfoLine::Field::kMaker;
     w.Open("p", maker ? "maker" : "");
-    if (maker && !maker_jpeg.empty()) w.Image(maker_src, "maker-photo", *line.label + line.value);
+    if (maker && !maker_jpeg.empty())
+      w.Image(maker_src, "maker-photo", recipe.Maker.Photo, *line.label + line.value);
     w.Raw("<span class=\"label\">");
     w.Text(*line.label);
     w.Raw("</span>");

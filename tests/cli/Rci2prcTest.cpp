@@ -157,8 +157,8 @@ TEST_F(Rci2prcTest, EpubFormatWritesTheCoresPublicationUnderTheOutputNameRule) {
   EXPECT_EQ(run.exit_status, 0) << run.err;
   run = Run({"--format=epub", "-q", "r/a.b.rci"});
   EXPECT_EQ(run.exit_status, 0) << run.err;
-  EXPECT_EQ(Listing(), (std::vector<std::string>{"coll/sub/c.RCI", "out/a.b.epub",
-                                                 "out/sub/c.epub", "r/a.b.epub", "r/a.b.rci"}));
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"coll/sub/c.RCI", "out/a.b.epub", "out/sub/c.epub",
+                                                 "r/a.b.epub", "r/a.b.rci"}));
   auto expected = [this](const std::string& rel) {
     TRecipeManagement recipe;
     EXPECT_TRUE(recipe.LoadFromFile(Abs(rel).string())) << rel;

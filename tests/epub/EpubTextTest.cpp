@@ -1,7 +1,6 @@
-#include "epub/EpubText.h"
-
 #include <gtest/gtest.h>
 
+#include "epub/EpubText.h"
 #include "platform/TextEncoding.h"
 
 namespace m2l {

@@ -1,7 +1,6 @@
-#include "epub/NameUuid.h"
-
 #include <gtest/gtest.h>
 
+#include "epub/NameUuid.h"
 #include "platform/Errors.h"
 #include "support/ScratchFile.h"
 

@@ -7,6 +7,7 @@
 #include "epub/EpubText.h"
 #include "epub/NameUuid.h"
 #include "epub/RecipeXhtml.h"
+#include "platform/Errors.h"
 #include "platform/SafeFile.h"
 #include "platform/StringList.h"
 
@@ -51,6 +52,7 @@ std::string BuildRecipeEpub(const TRecipeManagement& recipe, std::string_view in
 
 std::string BuildBookEpub(std::span<const EpubBookRecipe> recipes, std::string_view title,
                           const std::string& identifier, std::time_t modified) {
+  if (recipes.empty()) throw Exception("EPUB: a book needs one recipe at least");
   EpubPublication publication;
   publication.title = XmlLineFromUtf8(title);
   publication.identifier = identifier;

@@ -26,7 +26,8 @@ std::string BuildRecipeEpub(const TRecipeManagement& recipe, std::string_view in
 // The EPUB 3 cookbook of the recipes in book order: one content document
 // each (r0001.xhtml, ...), each dish a navigation entry with its sections
 // under it, the first dish photograph as cover image, each distinct author
-// name a creator. title is UTF-8 as given and used whole.
+// name a creator. title is UTF-8 as given and used whole. Raises Exception
+// for an empty list: a publication needs one document at least.
 std::string BuildBookEpub(std::span<const EpubBookRecipe> recipes, std::string_view title,
                           const std::string& identifier, std::time_t modified);
 

@@ -14,6 +14,10 @@ namespace {
 
 using namespace epub;
 
+// zlib's fastest level: the default (6) spent a third of a collection's
+// conversion in deflate and made the EPUB batch 1.8 times the PalmDoc one.
+constexpr zip_uint32_t kDeflateLevel = 1;
+
 constexpr std::string_view kXmlDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 
 // The manifest id of a file in the content folder: its name without folder
@@ -113,8 +117,8 @@ class MemoryArchive {
       Fail("cannot add a file", zip_strerror(archive_.get()));
     }
     auto entry = static_cast<zip_uint64_t>(index);
-    if (zip_set_file_compression(archive_.get(), entry, store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0) !=
-            0 ||
+    std::int32_t method = store ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
+    if (zip_set_file_compression(archive_.get(), entry, method, store ? 0 : kDeflateLevel) != 0 ||
         zip_file_set_dostime(archive_.get(), entry, time_.time, time_.date, 0) != 0) {
       Fail("cannot set a file's attributes", zip_strerror(archive_.get()));
     }

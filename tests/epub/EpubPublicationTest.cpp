@@ -18,6 +18,7 @@
 #include "compose/RecipeText.h"
 #include "epub/EpubConversion.h"
 #include "epub/EpubPackage.h"
+#include "platform/Errors.h"
 #include "platform/TextEncoding.h"
 #include "recipe/RciClass.h"
 #include "support/RciWriter.h"
@@ -253,6 +254,8 @@ TEST_F(EpubPublicationTest, BookHasADocumentAndANavigationEntryPerDishInBookOrde
       std::find_if(odd.begin(), odd.end(), [](const auto& f) { return f.file == "cmyk.rci"; });
   EXPECT_EQ(cmyk->data, it->maker_jpeg);
   EXPECT_NE(FindEntry(entries, "EPUB/r0006.xhtml"), nullptr);
+
+  EXPECT_THROW(BuildBookEpub({}, "レシピ集", kId, kEpoch), Exception);
 }
 
 // Entry times are the publication's time in UTC, whatever the zone.

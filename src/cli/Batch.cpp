@@ -258,6 +258,10 @@ void Batch::Chain(const std::vector<std::uint32_t>& members) {
 bool Batch::ConvertOne(TRecipeManagement& recipe, std::uint32_t index, Printer* printer) {
   const InputFile input = inputs_[index];
   try {
+    // An EPUB's identifier is a hash of the input's bytes, taken while the
+    // load decodes the file.
+    std::optional<InputIdentifierTask> identifier;
+    if (settings_.format == OutputFormat::kEpub && !printer) identifier.emplace(input.path);
     LoadFailure reason = LoadFailure::kNone;
     if (!recipe.LoadFromFile(input.path, &reason)) {
       reporter_.Skipped(input.path, reason == LoadFailure::kNotRecipeFile
@@ -273,7 +277,7 @@ bool Batch::ConvertOne(TRecipeManagement& recipe, std::uint32_t index, Printer* 
       std::string output = OutputPathFor(input, settings_.output_dir, settings_.format);
       if (settings_.output_dir) CreateOutputFolders(output, prefix_size_);
       if (settings_.format == OutputFormat::kEpub) {
-        ConvertRecipeToEpub(recipe, input.path, output, clock_);
+        ConvertRecipeToEpub(recipe, input.path, output, identifier->Get(), clock_);
       } else {
         ConvertRecipe(recipe, output, settings_.use_compression, clock_);
       }

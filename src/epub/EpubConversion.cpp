@@ -1,6 +1,8 @@
 #include "epub/EpubConversion.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "epub/EpubPackage.h"
@@ -43,34 +45,54 @@ std::string BuildRecipeEpub(const TRecipeManagement& recipe, std::string_view in
   }
   publication.identifier = identifier;
   publication.modified = modified;
-  RecipePage page = BuildRecipePage(recipe, 1, publication.title);
+  // Stored: the batch writes thousands of these, and deflating their text
+  // made a run of 10,000 recipes 1.5 to 2.4 times the PalmDoc batch (stored,
+  // 1.3 times) for a third of the text's bytes; the photographs, most of
+  // the bytes, are stored either way.
+  publication.deflate_text = false;
+  RecipePage page = BuildRecipePage(recipe, publication.title);
+  PlaceRecipePage(page, 1);
   publication.nav = std::move(page.sections);
   publication.documents.push_back(std::move(page.document));
   MarkCover(publication, {page.has_dish_photo});
   return BuildEpubArchive(publication);
 }
 
-std::string BuildBookEpub(std::span<const EpubBookRecipe> recipes, std::string_view title,
+EpubBookRecipe MakeEpubBookRecipe(const TRecipeManagement& recipe, std::string_view input_path) {
+  EpubBookRecipe part;
+  part.title = RecipeTitle(recipe, input_path);
+  part.creator = Creator(recipe);
+  part.page = BuildRecipePage(recipe, part.title);
+  for (EpubImage& image : part.page.document.images) {
+    part.jpegs.emplace_back(image.jpeg);
+    image.jpeg = {};
+  }
+  return part;
+}
+
+std::string BuildBookEpub(std::vector<EpubBookRecipe>& recipes, std::string_view title,
                           const std::string& identifier, std::time_t modified) {
   if (recipes.empty()) throw Exception("EPUB: a book needs one recipe at least");
   EpubPublication publication;
   publication.title = XmlLineFromUtf8(title);
+  publication.deflate_text = true;  // one file, written once
   publication.identifier = identifier;
   publication.modified = modified;
   std::vector<bool> has_dish_photo;
   publication.documents.reserve(recipes.size());
   for (std::size_t i = 0; i < recipes.size(); ++i) {
-    const TRecipeManagement& recipe = *recipes[i].recipe;
-    std::string dish_title = RecipeTitle(recipe, recipes[i].input_path);
-    RecipePage page = BuildRecipePage(recipe, i + 1, dish_title);
-    publication.nav.push_back(
-        {std::move(dish_title), page.document.content.path, std::move(page.sections)});
+    EpubBookRecipe& part = recipes[i];
+    RecipePage& page = part.page;
+    PlaceRecipePage(page, i + 1);
+    // The parts stay where they are until the archive is built.
+    for (std::size_t k = 0; k < page.document.images.size(); ++k)
+      page.document.images[k].jpeg = part.jpegs[k];
+    publication.nav.push_back({part.title, page.document.content.path, std::move(page.sections)});
     publication.documents.push_back(std::move(page.document));
     has_dish_photo.push_back(page.has_dish_photo);
-    std::string creator = Creator(recipe);
-    if (!creator.empty() && std::find(publication.creators.begin(), publication.creators.end(),
-                                      creator) == publication.creators.end()) {
-      publication.creators.push_back(std::move(creator));
+    if (!part.creator.empty() && std::find(publication.creators.begin(), publication.creators.end(),
+                                           part.creator) == publication.creators.end()) {
+      publication.creators.push_back(part.creator);
     }
   }
   MarkCover(publication, has_dish_photo);
@@ -83,9 +105,26 @@ std::string InputIdentifier(std::span<const std::string> input_paths) {
   return uuid.Urn();
 }
 
+InputIdentifierTask::InputIdentifierTask(std::string path) {
+  std::error_code error;
+  std::uintmax_t size = std::filesystem::file_size(path, error);
+  auto hash = [path = std::move(path)] { return InputIdentifier(std::span(&path, 1)); };
+  if (!error && size >= kThreadFrom) {
+    try {
+      identifier_ = std::async(std::launch::async, hash);
+      return;
+    } catch (const std::system_error&) {
+      // No thread to be had: hashed when asked for, as a small file is.
+    }
+  }
+  identifier_ = std::async(std::launch::deferred, hash);
+}
+
+std::string InputIdentifierTask::Get() { return identifier_.get(); }
+
 void ConvertRecipeToEpub(const TRecipeManagement& recipe, const std::string& input_path,
-                         const std::string& output_path, const Clock& clock) {
-  std::string identifier = InputIdentifier(std::span(&input_path, 1));
+                         const std::string& output_path, const std::string& identifier,
+                         const Clock& clock) {
   WriteFileReplacing(output_path, BuildRecipeEpub(recipe, input_path, identifier, clock.Now()));
 }
 

@@ -1,21 +1,32 @@
 #pragma once
 
+#include <cstdint>
 #include <ctime>
+#include <future>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "epub/RecipeXhtml.h"
 #include "platform/Clock.h"
 #include "recipe/RciClass.h"
 
 namespace m2l {
 
-// One recipe of a book, loaded, with the path it was loaded from (for its
-// title when the dish name is blank).
+// One recipe's part of an EPUB book, made on the thread that loaded it and
+// independent of that recipe afterwards: the worker's recipe is reused for
+// the next file, so the photographs' bytes are copied in.
 struct EpubBookRecipe {
-  const TRecipeManagement* recipe;
-  std::string input_path;
+  std::string title;    // escaped (RecipeTitle)
+  std::string creator;  // escaped; empty when the recipe names no author
+  RecipePage page;      // not yet placed; its images are pointed at jpegs when the book is built
+  std::vector<std::string> jpegs;  // the bytes of page.document.images, in their order
 };
+
+// input_path is the file the recipe was loaded from (for the title when the
+// dish name is blank). Safe to call on several threads at once.
+EpubBookRecipe MakeEpubBookRecipe(const TRecipeManagement& recipe, std::string_view input_path);
 
 // The EPUB 3 publication of one recipe: one content document, the sections
 // as navigation entries, the dish photograph as cover image. identifier is
@@ -26,9 +37,11 @@ std::string BuildRecipeEpub(const TRecipeManagement& recipe, std::string_view in
 // The EPUB 3 cookbook of the recipes in book order: one content document
 // each (r0001.xhtml, ...), each dish a navigation entry with its sections
 // under it, the first dish photograph as cover image, each distinct author
-// name a creator. title is UTF-8 as given and used whole. Raises Exception
-// for an empty list: a publication needs one document at least.
-std::string BuildBookEpub(std::span<const EpubBookRecipe> recipes, std::string_view title,
+// name a creator. title is UTF-8 as given and used whole. The recipes' pages
+// are placed and moved into the book, their bytes read where they are: do
+// not use the recipes again. Raises Exception for an empty list: a
+// publication needs one document at least.
+std::string BuildBookEpub(std::vector<EpubBookRecipe>& recipes, std::string_view title,
                           const std::string& identifier, std::time_t modified);
 
 // The identifier of a publication made from these input files, in this
@@ -36,11 +49,32 @@ std::string BuildBookEpub(std::span<const EpubBookRecipe> recipes, std::string_v
 // EFOpenError when a file cannot be read.
 std::string InputIdentifier(std::span<const std::string> input_paths);
 
+// InputIdentifier of one file, worked out beside the recipe's load: started
+// before the load, a large file is read and hashed on a thread of its own
+// while the load decodes its photographs; a small one is hashed when Get is
+// called (a thread would cost more than it saves). The destructor waits for
+// a thread that was started.
+class InputIdentifierTask {
+ public:
+  // Inputs of at least this size are hashed on a thread of their own: a
+  // 4.6 MB file with a 12-megapixel photograph takes 3 ms to hash, against
+  // 65 ms to load.
+  static constexpr std::uintmax_t kThreadFrom = 1 << 20;
+
+  explicit InputIdentifierTask(std::string path);
+  // Raises as InputIdentifier. Call it once.
+  std::string Get();
+
+ private:
+  std::future<std::string> identifier_;
+};
+
 // Writes the recipe loaded from input_path as an EPUB at output_path,
-// replacing a file of that name through the safe writer. Raises as
-// WriteFileReplacing does, or EFOpenError when the input cannot be read for
-// its identifier; an old file is then left as it was.
+// replacing a file of that name through the safe writer; identifier is the
+// input's (InputIdentifier). Raises as WriteFileReplacing does; an old file
+// is then left as it was.
 void ConvertRecipeToEpub(const TRecipeManagement& recipe, const std::string& input_path,
-                         const std::string& output_path, const Clock& clock);
+                         const std::string& output_path, const std::string& identifier,
+                         const Clock& clock);
 
 }  // namespace m2l

@@ -14,9 +14,9 @@ namespace {
 
 using namespace epub;
 
-// zlib's fastest level: the default (6) spent a third of a collection's
-// conversion in deflate and made the EPUB batch 1.8 times the PalmDoc one.
-constexpr zip_uint32_t kDeflateLevel = 1;
+// zlib's usual balance of size and speed, for books: a book is written
+// once, and its text (118 MB for 10,000 recipes) deflates to a third.
+constexpr zip_uint32_t kDeflateLevel = 6;
 
 constexpr std::string_view kXmlDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 
@@ -100,14 +100,14 @@ class MemoryArchive {
     // The buffer outlives the archive: its bytes are read back after the
     // archive is closed.
     zip_source_keep(buffer_.get());
-    archive_.reset(zip_open_from_source(buffer_.get(), ZIP_TRUNCATE, &error));
+    archive_.reset(zip_open_from_source(buffer_.get(), ZIP_CREATE | ZIP_TRUNCATE, &error));
     if (!archive_) {
       zip_source_free(buffer_.get());  // the reference the failed open did not take
       Fail("cannot open an archive", &error);
     }
   }
 
-  void Add(std::string_view name, std::string_view bytes, bool store) {
+  void Add(std::string_view name, std::string_view bytes, bool deflate) {
     zip_source_t* source = zip_source_buffer(archive_.get(), bytes.data(), bytes.size(), 0);
     if (source == nullptr) Fail("cannot add a file", zip_strerror(archive_.get()));
     zip_int64_t index =
@@ -117,8 +117,8 @@ class MemoryArchive {
       Fail("cannot add a file", zip_strerror(archive_.get()));
     }
     auto entry = static_cast<zip_uint64_t>(index);
-    std::int32_t method = store ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
-    if (zip_set_file_compression(archive_.get(), entry, method, store ? 0 : kDeflateLevel) != 0 ||
+    std::int32_t method = deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE;
+    if (zip_set_file_compression(archive_.get(), entry, method, deflate ? kDeflateLevel : 0) != 0 ||
         zip_file_set_dostime(archive_.get(), entry, time_.time, time_.date, 0) != 0) {
       Fail("cannot set a file's attributes", zip_strerror(archive_.get()));
     }
@@ -258,16 +258,17 @@ std::string BuildEpubArchive(const EpubPublication& publication) {
   const std::string folder(kContentFolder);
 
   MemoryArchive archive(ToDosTime(publication.modified));
-  archive.Add(kMimetypeName, kMimetype, true);
-  archive.Add(kContainerName, container, false);
-  archive.Add(folder + std::string(kPackageName), package, false);
-  archive.Add(folder + std::string(kNavName), navigation, false);
-  archive.Add(folder + std::string(kStyleName), StyleSheet(), false);
+  const bool deflate = publication.deflate_text;
+  archive.Add(kMimetypeName, kMimetype, false);
+  archive.Add(kContainerName, container, deflate);
+  archive.Add(folder + std::string(kPackageName), package, deflate);
+  archive.Add(folder + std::string(kNavName), navigation, deflate);
+  archive.Add(folder + std::string(kStyleName), StyleSheet(), deflate);
   for (const auto& document : publication.documents) {
-    archive.Add(folder + document.content.path, document.content.xhtml, false);
+    archive.Add(folder + document.content.path, document.content.xhtml, deflate);
     // JPEG data does not deflate; storing it keeps the bytes as they are.
     for (const EpubImage& image : document.images)
-      archive.Add(folder + image.path, image.jpeg, true);
+      archive.Add(folder + image.path, image.jpeg, false);
   }
   return archive.Finish();
 }

@@ -43,6 +43,8 @@ struct EpubPublication {
   };
   std::vector<Document> documents;
   std::vector<EpubNavEntry> nav;
+  // Deflate the text files (books), or store them (single recipes).
+  bool deflate_text = false;
 };
 
 // The package document, the navigation document and the container file.
@@ -56,9 +58,10 @@ std::string_view StyleSheet();
 std::string ModifiedTime(std::time_t t);
 
 // The whole EPUB file: a ZIP archive built in memory by libzip, "mimetype"
-// first and stored, the photographs stored, everything else deflated, every
-// entry timed at publication.modified in UTC. The same publication gives
-// the same bytes in any time zone. Raises Exception when libzip fails.
+// first, the photographs stored, the text files deflated or stored as
+// publication.deflate_text says, every entry timed at publication.modified
+// in UTC. The same publication gives the same bytes in any time zone.
+// Raises Exception when libzip fails.
 std::string BuildEpubArchive(const EpubPublication& publication);
 
 }  // namespace m2l

@@ -102,15 +102,10 @@ std::string RecipeTitle(const TRecipeManagement& recipe, std::string_view input_
   return XmlLineFromUtf8(stem.empty() ? name : stem);
 }
 
-std::string RecipeDocumentName(std::size_t number) {
-  return RecipeStem(number) + std::string(kXhtmlExtension);
-}
-
-RecipePage BuildRecipePage(const TRecipeManagement& recipe, std::size_t number,
-                           const std::string& title) {
+RecipePage BuildRecipePage(const TRecipeManagement& recipe, const std::string& title) {
   const ComposeTexts& t = DocumentTexts();
   RecipePage page;
-  const std::string stem = RecipeStem(number);
+  const std::string stem(1, kPlacePlaceholder);
   page.document.content.path = stem + std::string(kXhtmlExtension);
   const std::string& href = page.document.content.path;
 
@@ -131,7 +126,11 @@ RecipePage BuildRecipePage(const TRecipeManagement& recipe, std::size_t number,
   w.Raw(
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html>\n"
       "<html xmlns=\"http://www.w3.org/1999/xhtml\" xmlns:epub=\"http://www.idpf.org/2007/ops\" "
-      "xml:lang=\"ja\" lang=\"ja\">\n<head>\n<meta charset=\"UTF-8\"/>\n<title>");
+      "xml:lang=\"");
+  w.Raw(kLanguage);
+  w.Raw("\" lang=\"");
+  w.Raw(kLanguage);
+  w.Raw("\">\n<head>\n<meta charset=\"UTF-8\"/>\n<title>");
   w.Raw(title);
   w.Raw("</title>\n<link rel=\"stylesheet\" type=\"text/css\" href=\"");
   w.Raw(kStyleName);
@@ -221,6 +220,26 @@ RecipePage BuildRecipePage(const TRecipeManagement& recipe, std::size_t number,
   }
   w.Raw("</body>\n</html>\n");
   return page;
+}
+
+void PlaceRecipePage(RecipePage& page, std::size_t number) {
+  const std::string stem = RecipeStem(number);
+  auto place = [&stem](std::string& text) {
+    std::string placed;
+    placed.reserve(text.size() + 8 * stem.size());
+    std::size_t from = 0;
+    for (std::size_t at; (at = text.find(kPlacePlaceholder, from)) != std::string::npos;
+         from = at + 1) {
+      placed.append(text, from, at - from);
+      placed += stem;
+    }
+    placed.append(text, from);
+    text = std::move(placed);
+  };
+  place(page.document.content.path);
+  place(page.document.content.xhtml);
+  for (EpubImage& image : page.document.images) place(image.path);
+  for (EpubNavEntry& section : page.sections) place(section.href);
 }
 
 }  // namespace m2l

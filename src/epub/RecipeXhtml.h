@@ -11,8 +11,12 @@
 namespace m2l {
 
 // The content document of one recipe and what the package needs to know of
-// it. The images point at the recipe's JPEG bytes: the recipe must outlive
-// the page's use.
+// it. The images point at the recipe's JPEG bytes: the recipe (or a copy of
+// the bytes the images are pointed at again) must outlive the page's use.
+// A page is made before its place in the book is known (a book's recipes
+// are laid out on their loading threads, and a file that fails leaves no
+// place); until PlaceRecipePage, every name that depends on the place holds
+// kPlacePlaceholder.
 struct RecipePage {
   EpubPublication::Document document;
   std::vector<EpubNavEntry> sections;  // "料理情報", "材料", "作り方"[, "追加情報"]
@@ -24,15 +28,20 @@ struct RecipePage {
 // (the whole file name when that leaves nothing).
 std::string RecipeTitle(const TRecipeManagement& recipe, std::string_view input_path);
 
-// The file name of the content document of the recipe at place `number`
-// (from 1) in book order: "r0001.xhtml".
-std::string RecipeDocumentName(std::size_t number);
+// Stands for the page's name ("r0001") until it is placed: a control byte,
+// which escaped text never holds.
+inline constexpr char kPlacePlaceholder = '\x01';
 
 // Lays the recipe out as an XHTML content document: the title as heading,
 // the dish photograph, then the sections of the PalmDoc document with the
 // same labels and values (the author's photograph beside the author's line),
-// the steps as an ordered list. title is RecipeTitle's.
-RecipePage BuildRecipePage(const TRecipeManagement& recipe, std::size_t number,
-                           const std::string& title);
+// the steps as an ordered list. title is RecipeTitle's. Safe to call on
+// several threads at once.
+RecipePage BuildRecipePage(const TRecipeManagement& recipe, const std::string& title);
+
+// Gives the page its place in book order, from 1: the document becomes
+// "r0001.xhtml", its images "images/r0001-dish.jpg" and "-maker.jpg", and
+// its links and navigation entries follow.
+void PlaceRecipePage(RecipePage& page, std::size_t number);
 
 }  // namespace m2l

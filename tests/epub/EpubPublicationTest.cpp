@@ -119,10 +119,7 @@ TEST_F(EpubPublicationTest, ArchiveStartsWithTheStoredMimetypeAndHoldsFilesInFix
                                              "EPUB/package.opf", "EPUB/nav.xhtml", "EPUB/style.css",
                                              "EPUB/r0001.xhtml", "EPUB/images/r0001-dish.jpg",
                                              "EPUB/images/r0001-maker.jpg"}));
-  for (const ZipEntry& e : entries) {
-    bool stored = e.name == "mimetype" || e.name.ends_with(".jpg");
-    EXPECT_EQ(e.method, stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE) << e.name;
-  }
+  for (const ZipEntry& e : entries) EXPECT_EQ(e.method, ZIP_CM_STORE) << e.name;
   // The photographs are the file's JPEG bytes, unchanged.
   ASSERT_EQ(entries.size(), 8u);
   EXPECT_EQ(entries[6].data, full.dish_jpeg);
@@ -213,13 +210,25 @@ TEST_F(EpubPublicationTest, BookHasADocumentAndANavigationEntryPerDishInBookOrde
   std::vector<EpubFixture> odd = OddRecipes();
   std::vector<EpubBookRecipe> book;
   // No photograph, then the grayscale one: the cover is the second dish's.
+  // One recipe is loaded again for each file, as a book's loading threads
+  // do, so the parts must not point into it.
+  TRecipeManagement recipe;
   for (const char* name :
        {"empty.rci", "grayscale.rci", "cmyk.rci", "markup.rci", "teriyaki.rci", "cmyk.rci"}) {
     auto it = std::find_if(odd.begin(), odd.end(), [&](const auto& f) { return f.file == name; });
     ASSERT_NE(it, odd.end());
-    book.push_back({&Load(*it), it->file});
+    ASSERT_TRUE(recipe.LoadFromFile(scratch_.Write(it->file, it->bytes)));
+    book.push_back(MakeEpubBookRecipe(recipe, it->file));
   }
-  std::vector<ZipEntry> entries = ReadZip(BuildBookEpub(book, "私の&レシピ集", kId, kEpoch));
+  recipe.Clear();
+  std::string epub = BuildBookEpub(book, "私の&レシピ集", kId, kEpoch);
+  EXPECT_EQ(epub.substr(30, 28), "mimetypeapplication/epub+zip");
+  std::vector<ZipEntry> entries = ReadZip(epub);
+  // A book's text is deflated; the mimetype and the photographs are stored.
+  for (const ZipEntry& e : entries) {
+    bool stored = e.name == "mimetype" || e.name.ends_with(".jpg");
+    EXPECT_EQ(e.method, stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE) << e.name;
+  }
   const ZipEntry* opf = FindEntry(entries, "EPUB/package.opf");
   const ZipEntry* nav = FindEntry(entries, "EPUB/nav.xhtml");
   ASSERT_TRUE(opf && nav);
@@ -255,7 +264,8 @@ TEST_F(EpubPublicationTest, BookHasADocumentAndANavigationEntryPerDishInBookOrde
   EXPECT_EQ(cmyk->data, it->maker_jpeg);
   EXPECT_NE(FindEntry(entries, "EPUB/r0006.xhtml"), nullptr);
 
-  EXPECT_THROW(BuildBookEpub({}, "レシピ集", kId, kEpoch), Exception);
+  std::vector<EpubBookRecipe> none;
+  EXPECT_THROW(BuildBookEpub(none, "レシピ集", kId, kEpoch), Exception);
 }
 
 // Entry times are the publication's time in UTC, whatever the zone.
@@ -280,6 +290,25 @@ TEST_F(EpubPublicationTest, SameInputGivesTheSameBytesInAnyTimeZone) {
   EXPECT_EQ(built[0], built[2]);
   // DOS time and date of the first entry: 22:13:20, 2023-11-14.
   EXPECT_EQ(built[0].substr(10, 4), DosBytes(22, 13, 20, 2023, 11, 14));
+}
+
+}  // namespace
+}  // namespace m2l::test
+
+namespace m2l::test {
+namespace {
+
+// Hashed on a thread of its own or when asked for, the identifier is the
+// one of the file's bytes; a file that cannot be read raises when asked for.
+TEST(InputIdentifierTaskTest, GivesTheInputsIdentifierOnEitherRoad) {
+  ScratchDir dir;
+  for (std::size_t size : {std::size_t{10}, std::size_t{InputIdentifierTask::kThreadFrom + 1}}) {
+    std::string path = dir.Write("f" + std::to_string(size), std::string(size, 'r'));
+    InputIdentifierTask task(path);
+    EXPECT_EQ(task.Get(), InputIdentifier(std::span(&path, 1))) << size;
+  }
+  InputIdentifierTask missing((dir.Path() / "missing.rci").string());
+  EXPECT_THROW(missing.Get(), EFOpenError);
 }
 
 }  // namespace

@@ -102,12 +102,11 @@ std::vector<CheckCase> Cases() {
                      std::vector<std::string> paths = ExampleFiles();
                      for (const EpubFixture& f : OddRecipes())
                        paths.push_back(dir.Write(f.file, f.bytes));
-                     std::vector<std::unique_ptr<TRecipeManagement>> recipes;
+                     TRecipeManagement recipe;
                      std::vector<EpubBookRecipe> book;
                      for (const std::string& path : paths) {
-                       recipes.push_back(std::make_unique<TRecipeManagement>());
-                       EXPECT_TRUE(recipes.back()->LoadFromFile(path)) << path;
-                       book.push_back({recipes.back().get(), path});
+                       EXPECT_TRUE(recipe.LoadFromFile(path)) << path;
+                       book.push_back(MakeEpubBookRecipe(recipe, path));
                      }
                      return BuildBookEpub(book, "レシピ集", InputIdentifier(paths), kEpoch);
                    }});

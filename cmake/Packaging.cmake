@@ -1,6 +1,41 @@
 # The Debian package: both programs, the desktop entry, the MIME type, the
-# icons and the man page, as the install() rules of each folder give them.
-# Made from a release build with `cpack -G DEB` (scripts/package does both).
+# icons, the man pages, the copyright file and the changelog, as the install()
+# rules of each folder and of this file give them. Made from a release build
+# with `cpack -G DEB` (scripts/package does both).
+
+# The man pages and the package's changelog are installed compressed, as
+# Debian wants them; gzip -n keeps no name or time, so a rebuild gives the
+# same bytes.
+find_program(M2L_GZIP gzip REQUIRED)
+set(m2l_compressed_dir ${CMAKE_BINARY_DIR}/compressed)
+set(m2l_compressed)
+# m2l_install_compressed(SOURCE NAME DESTINATION): SOURCE as NAME.gz.
+function(m2l_install_compressed source name destination)
+  set(copy ${m2l_compressed_dir}/${name})
+  add_custom_command(OUTPUT ${copy}.gz
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${m2l_compressed_dir}
+    COMMAND ${CMAKE_COMMAND} -E copy ${source} ${copy}
+    COMMAND ${M2L_GZIP} -9nf ${copy}
+    DEPENDS ${source} VERBATIM)
+  set(m2l_compressed ${m2l_compressed} ${copy}.gz PARENT_SCOPE)
+  install(FILES ${copy}.gz DESTINATION ${destination})
+endfunction()
+
+m2l_install_compressed(${PROJECT_SOURCE_DIR}/docs/rci2prc.1 rci2prc.1 ${CMAKE_INSTALL_MANDIR}/man1)
+if(M2L_GUI)
+  m2l_install_compressed(${PROJECT_SOURCE_DIR}/docs/mirel2lekto.1 mirel2lekto.1
+                         ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
+# A package whose version has no Debian revision is native: its changelog is
+# changelog.gz, and its first entry must name this version.
+file(STRINGS ${PROJECT_SOURCE_DIR}/data/package/changelog m2l_changelog_head LIMIT_COUNT 1)
+if(NOT m2l_changelog_head MATCHES "^mirel2lekto \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "data/package/changelog does not begin with version ${PROJECT_VERSION}")
+endif()
+m2l_install_compressed(${PROJECT_SOURCE_DIR}/data/package/changelog changelog
+                       ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/data/package/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+add_custom_target(m2l_compressed_docs ALL DEPENDS ${m2l_compressed})
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME mirel2lekto)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

@@ -19,7 +19,6 @@
 
 #include "convert/Conversion.h"
 #include "platform/Errors.h"
-#include "platform/ProfileFile.h"
 #include "platform/gui/DropHandling.h"
 #include "recipe/RciClass.h"
 
@@ -40,24 +39,16 @@ constexpr int kAnimationStep = 8;
 constexpr int kAnimationStart = 40;
 constexpr int kAnimationLastLeft = 128;
 
-constexpr char kSettingsSection[] = "Setting";
-constexpr char kPathKey[] = "Path";
-constexpr char kCompressedKey[] = "Compressed";
-
 constexpr char kOutputFolderInstruction[] = "出力先";
 constexpr char kLoadFailed[] = "読み込みに失敗しました。";
+// The settings file keeps one value a line: a folder whose name holds a line
+// break cannot be stored.
+constexpr char kFolderWithLineBreak[] = "フォルダ名に改行が含まれているため、出力先にできません。";
 
 QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
 
 QString FromOsBytes(const std::string& bytes) {
   return QFile::decodeName(QByteArray::fromStdString(bytes));
-}
-
-std::string OneLine(std::string text) {
-  for (char& c : text) {
-    if (c == '\r' || c == '\n') c = ' ';
-  }
-  return text;
 }
 
 QLabel* MakeImage(QWidget* parent, const char* name, const QString& picture, QRect geometry) {
@@ -116,6 +107,7 @@ TForm1::TForm1(FormServices services, std::string command_line_argument)
                            Qt::WindowCloseButtonHint),
       OpenDialog1(services.open_dialog),
       services_(std::move(services)),
+      settings_store_(services_.settings, services_.log),
       command_line_argument_(std::move(command_line_argument)) {
   setObjectName("Form1");
   setWindowTitle(Text("ミレルのレシピ　ｔｏ　Ｌｅｋｔｏ"));
@@ -180,16 +172,7 @@ void TForm1::FormCreate() {
   // The command-line route's error is shown here, so that start-up still
   // registers for drops and makes DroppedFiles: the window that stays open
   // then takes dropped files like any other.
-  Guarded([this] {
-    try {
-      CommandLineRoute();
-    } catch (const std::exception& error) {
-      if (!services_.error_box.WritesToStandardError()) {
-        services_.log << OneLine(error.what()) << '\n' << std::flush;
-      }
-      throw;
-    }
-  });
+  Guarded([this] { CommandLineRoute(); });
   setAcceptDrops(true);
   DroppedFiles = std::make_unique<StringList>();
 }
@@ -204,40 +187,24 @@ int TForm1::ExitStatus() const {
 }
 
 void TForm1::LoadSettings() {
-  const ProfileFile file(services_.settings.settings_file);
-  OutputFolder =
-      file.ReadString(kSettingsSection, kPathKey, services_.settings.default_output_folder);
-  CheckBox1->setChecked(file.ReadInteger(kSettingsSection, kCompressedKey, 1) != 0);
+  const WindowSettings settings = settings_store_.Load();
+  OutputFolder = settings.output_folder;
+  CheckBox1->setChecked(settings.compressed);
   ShowOutputFolder();
 }
 
-void TForm1::SaveSettings() {
-  ProfileFile file(services_.settings.settings_file);
-  file.WriteString(kSettingsSection, kPathKey, OutputFolder);
-  file.WriteString(kSettingsSection, kCompressedKey, CheckBox1->isChecked() ? "1" : "0");
-  file.UpdateFile();
-}
+void TForm1::SaveSettings() { settings_store_.Save({OutputFolder, CheckBox1->isChecked()}); }
 
 void TForm1::ShowOutputFolder() {
   Edit1->setText(FromOsBytes(ShortenPath(OutputFolder, kEdit1Width, services_.width_measure)));
 }
 
 void TForm1::CommandLineRoute() {
-  const std::string& argument = command_line_argument_;
-  if (!IsRecipeFile(argument)) return;
+  if (!IsRecipeFile(command_line_argument_)) return;
+  // Until the route has ended well: an error raised in it leaves this.
   command_line_outcome_ = CommandLineOutcome::kNotConverted;
-  TRecipeManagement recipe;
-  LoadFailure reason = LoadFailure::kNone;
-  if (recipe.LoadFromFile(argument, &reason)) {
-    ConvertRecipe(recipe, FolderPart(argument) + OutputFileName(argument));
-    command_line_outcome_ = CommandLineOutcome::kConverted;
-  } else {
-    services_.log << argument << ": "
-                  << (reason == LoadFailure::kNotRecipeFile ? "not a recipe file"
-                                                            : "damaged recipe file")
-                  << ", nothing written\n"
-                  << std::flush;
-  }
+  command_line_outcome_ = m2l::CommandLineRoute(command_line_argument_, CheckBox1->isChecked(),
+                                                services_.clock, services_.log);
   services_.request_end();
 }
 
@@ -253,6 +220,9 @@ void TForm1::SpeedButton2Click() {
   std::optional<std::string> folder =
       services_.folder_chooser.SelectDirectory(kOutputFolderInstruction);
   if (!folder) return;
+  if (folder->find_first_of("\r\n") != std::string::npos) {
+    throw Exception(kFolderWithLineBreak, "a folder name holding CR or LF");
+  }
   if (folder->empty() || folder->back() != '/') *folder += '/';
   OutputFolder = *folder;
   ShowOutputFolder();
@@ -273,7 +243,8 @@ void TForm1::WMDropFiles(const std::vector<std::string>& paths) {
 
 void TForm1::ConvertFileList(const StringList& paths) {
   TRecipeManagement recipe;
-  for (const std::string& path : paths) {
+  for (const std::string_view item : paths) {
+    const std::string path(item);
     if (!IsRecipeFile(path)) continue;
     if (!recipe.LoadFromFile(path)) continue;
     ConvertRecipe(recipe, OutputFolder + OutputFileName(path));

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "app/CommandLineRoute.h"
+#include "app/WindowSettings.h"
 #include "platform/Clock.h"
 #include "platform/PathShortening.h"
 #include "platform/SettingsLocation.h"
@@ -42,7 +44,8 @@ struct FormServices {
   const TextWidthMeasure& width_measure;
   SettingsLocation settings;
   const Clock& clock;
-  // Receives the command-line route's one line when it does not convert.
+  // Receives the lines about files: the command-line route's line when it
+  // does not convert, and a refused settings file's.
   std::ostream& log;
   // Asks the application to end its run loop.
   std::function<void()> request_end;
@@ -83,6 +86,8 @@ class TForm1 : public QWidget {
   // Raises EProfileWriteError when the file cannot be written.
   void SaveSettings();
   void SpeedButton1Click();
+  // Raises Exception for a chosen folder holding CR or LF, which the
+  // settings file cannot keep; the output folder then stays.
   void SpeedButton2Click();
   void Timer1Timer();
   void WMDropFiles(const std::vector<std::string>& paths);
@@ -114,13 +119,12 @@ class TForm1 : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
-  enum class CommandLineOutcome { kNoRecipeArgument, kConverted, kNotConverted };
-
   void CommandLineRoute();
   void ShowOutputFolder();
   void Guarded(const std::function<void()>& handler);
 
   FormServices services_;
+  SettingsStore settings_store_;
   std::string command_line_argument_;
   CommandLineOutcome command_line_outcome_ = CommandLineOutcome::kNoRecipeArgument;
   bool shown_before_ = false;

@@ -1,38 +1,64 @@
 #include <QIcon>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <exception>
 #include <iostream>
+#include <optional>
 #include <string>
 
+#include "app/CommandLineRoute.h"
 #include "app/MainForm.h"
 #include "convert/Conversion.h"
 #include "platform/Clock.h"
+#include "platform/Errors.h"
 #include "platform/SettingsLocation.h"
+#include "platform/StandardDescriptors.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/FontTextWidth.h"
+#include "platform/gui/ScreenAccess.h"
 
 namespace {
 
-int Run(int& argc, char** argv) {
-  // The first argument's bytes as they stand: Qt removes its own options from
-  // argv and decodes the rest with loss.
-  const std::string argument = argc > 1 ? argv[1] : "";
+constexpr char kUsage[] =
+    "Usage: mirel2lekto [RECIPE.rci]\n"
+    "Converts Mirel recipe files (.rci) into PalmDoc e-books (.prc) for Lekto.\n"
+    "\n"
+    "Without an argument the window opens: drop recipe files on it, or choose one\n"
+    "with its button; the outputs go to the output folder shown in the window.\n"
+    "With a recipe file (its name ending in .rci) the file is converted into a\n"
+    ".prc file beside itself and the program ends: exit status 0 when it was\n"
+    "converted, 1 when not, with one line on standard error saying why. This\n"
+    "works without a screen too; the window needs one.\n"
+    "\n"
+    "  --help     show this text and end\n"
+    "  --version  show the version and end\n"
+    "\n"
+    "rci2prc converts many files and folders at once, without a window.\n";
 
-  // Without a screen only the command-line route can do anything; the window
-  // would wait for ever for input that cannot come.
-  if (!m2l::ScreenAvailable() && !m2l::IsRecipeFile(argument)) {
-    std::cerr << "mirel2lekto: needs a screen (neither DISPLAY nor WAYLAND_DISPLAY is set); "
-                 "rci2prc converts recipe files without one\n";
-    return 1;
+// Writes text to standard output; a failed write is an error (exit 1), as
+// it is for every other tool.
+int PrintToStandardOutput(const std::string& text) {
+  if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0) {
+    return 0;
   }
+  const int error = errno;
+  std::cerr << m2l::kProgramName << ": standard output: " << m2l::ErrnoReason(error) << '\n';
+  return 1;
+}
 
-  m2l::Application app(argc, argv, m2l::kApplicationTitle);
+int RunWithScreen(int& argc, char** argv, const std::string& argument,
+                  const m2l::SettingsLocation& settings, const std::string& platform,
+                  const m2l::UserFolders& user, const m2l::Clock& clock) {
+  m2l::Application app(argc, argv, m2l::kApplicationTitle, platform);
+  // The display answered but Qt could not open it: as with no screen at all.
+  if (!app.HasScreen()) return m2l::RunWithoutScreen(argument, settings, clock, std::cerr);
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/mirel2lekto.png")));
 
   m2l::QtOpenFileDialog open_dialog("レシピ選択", "レシピファイル(*.rci)", "rci");
-  m2l::QtFolderChooser folder_chooser;
+  m2l::QtFolderChooser folder_chooser(m2l::DesktopFolder(user));
   const m2l::FontTextWidth width(m2l::WindowFont());
-  const m2l::SystemClock clock;
   m2l::ErrorBox& error_box = app.StandardErrorBox();
 
   m2l::TForm1 form(
@@ -41,17 +67,13 @@ int Run(int& argc, char** argv) {
           .open_dialog = open_dialog,
           .folder_chooser = folder_chooser,
           .width_measure = width,
-          .settings =
-              m2l::FindSettingsLocation(m2l::ExecutablePath(), m2l::UserFoldersFromEnvironment()),
+          .settings = settings,
           .clock = clock,
           .log = std::cerr,
           .request_end = [&app] { app.RequestEnd(); },
       },
       argument);
   m2l::RunGuarded(error_box, [&form] { form.FormCreate(); });
-  // Without a screen nobody could close the window: the program ends after
-  // the command-line route, also when that route raised.
-  if (!app.HasScreen()) app.RequestEnd();
   form.show();
   app.Run();
   // After the loop and before the window and the application go, inside the
@@ -60,13 +82,37 @@ int Run(int& argc, char** argv) {
   return form.ExitStatus();
 }
 
+int Run(int& argc, char** argv) {
+  // The first argument's bytes as they stand: Qt removes its own options from
+  // argv and decodes the rest with loss.
+  const std::string argument = argc > 1 ? argv[1] : "";
+  // Neither name ends in .rci, so no route is taken from anyone.
+  if (argument == "--help") return PrintToStandardOutput(kUsage);
+  if (argument == "--version") return PrintToStandardOutput("mirel2lekto " M2L_VERSION "\n");
+
+  const std::string executable = m2l::ExecutablePath();
+  const m2l::UserFolders user = m2l::UserFoldersFromEnvironment();
+  const m2l::SettingsLocation settings = m2l::FindSettingsLocation(
+      executable, user, m2l::IsInstalled(executable, M2L_INSTALLED_MARKER));
+  const m2l::SystemClock clock;
+
+  // Decided before Qt starts: without a screen the command-line route runs
+  // with no Qt application, platform, fonts or window, and an unusable
+  // display (set, but no server answers) counts as none.
+  const std::optional<std::string> platform =
+      m2l::ChooseScreenPlatform(m2l::ScreenEnvironmentFromProcess());
+  if (!platform) return m2l::RunWithoutScreen(argument, settings, clock, std::cerr);
+  return RunWithScreen(argc, argv, argument, settings, *platform, user, clock);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  m2l::EnsureStandardDescriptors();
   try {
     return Run(argc, argv);
   } catch (const std::exception& error) {
-    std::cerr << "mirel2lekto: " << error.what() << '\n';
+    std::cerr << m2l::kProgramName << ": " << error.what() << '\n';
     return 1;
   }
 }

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
@@ -14,6 +15,8 @@
 #include "convert/Conversion.h"
 #include "epub/EpubConversion.h"
 #include "palmdoc/PalmDocReader.h"
+#include "platform/Errors.h"
+#include "platform/MessageLine.h"
 #include "platform/TextEncoding.h"
 #include "recipe/RciClass.h"
 
@@ -103,11 +106,18 @@ std::string DisplayText(const std::string& database) {
 // Writes the texts in the order of their inputs while the workers finish them
 // in any order. Each input gets one slot in a ring; a worker waits for its
 // input's turn before converting, so at most `ahead` texts wait at a time.
+// A text counts as converted once it has been flushed to out, and as failed
+// when it could not be written.
 class Batch::Printer {
  public:
   Printer(std::FILE* out, std::size_t ahead, bool headers, const InputList& inputs,
-          const std::atomic<bool>& stop)
-      : out_(out), headers_(headers), inputs_(inputs), stop_(stop), slots_(ahead) {}
+          Reporter& reporter, const std::atomic<bool>& stop)
+      : out_(out),
+        headers_(headers),
+        inputs_(inputs),
+        reporter_(reporter),
+        stop_(stop),
+        slots_(ahead) {}
 
   // Blocks until index may be converted; false when stopped meanwhile.
   bool WaitTurn(std::size_t index) {
@@ -142,19 +152,31 @@ class Batch::Printer {
   };
 
   void Emit(const std::string& path, const std::string& text) {
+    std::string head;
     if (headers_) {
-      if (!first_) std::fputc('\n', out_);
-      std::fputs("==> ", out_);
-      std::fwrite(path.data(), 1, path.size(), out_);
-      std::fputs(" <==\n", out_);
+      if (!first_) head += '\n';
+      head += "==> " + EscapeForTerminal(path) + " <==\n";
     }
     first_ = false;
-    std::fwrite(text.data(), 1, text.size(), out_);
+    errno = 0;
+    int error = 0;
+    if (std::fwrite(head.data(), 1, head.size(), out_) != head.size() ||
+        std::fwrite(text.data(), 1, text.size(), out_) != text.size() || std::fflush(out_) != 0) {
+      error = errno;
+    }
+    if (error == 0 && !std::ferror(out_)) {
+      reporter_.Converted();
+      return;
+    }
+    // The next text is tried on its own.
+    std::clearerr(out_);
+    reporter_.Failed(path, EWriteError(ErrnoReason(error != 0 ? error : EIO)));
   }
 
   std::FILE* out_;
   bool headers_;
   const InputList& inputs_;
+  Reporter& reporter_;
   const std::atomic<bool>& stop_;
   std::mutex mutex_;
   std::condition_variable turn_;
@@ -257,6 +279,9 @@ void Batch::Chain(const std::vector<std::uint32_t>& members) {
 
 bool Batch::ConvertOne(TRecipeManagement& recipe, std::uint32_t index, Printer* printer) {
   const InputFile input = inputs_[index];
+  // A failure names the file it is about: the input, or its output once that
+  // is being written.
+  std::string about = input.path;
   try {
     // An EPUB's identifier is a hash of the input's bytes, taken while the
     // load decodes the file.
@@ -271,23 +296,27 @@ bool Batch::ConvertOne(TRecipeManagement& recipe, std::uint32_t index, Printer* 
       return false;
     }
     if (printer) {
+      // The printer counts the text once it is written.
       printer->Put(index,
                    DisplayText(BuildRecipeDatabase(recipe, settings_.use_compression, clock_)));
+      return true;
+    }
+    // Reading the input again for its identifier fails as the input's.
+    const std::string epub_identifier = identifier ? identifier->Get() : std::string();
+    std::string output = OutputPathFor(input, settings_.output_dir, settings_.format);
+    about = output;
+    if (settings_.output_dir) CreateOutputFolders(output, prefix_size_);
+    if (settings_.format == OutputFormat::kEpub) {
+      ConvertRecipeToEpub(recipe, input.path, output, epub_identifier, clock_);
     } else {
-      std::string output = OutputPathFor(input, settings_.output_dir, settings_.format);
-      if (settings_.output_dir) CreateOutputFolders(output, prefix_size_);
-      if (settings_.format == OutputFormat::kEpub) {
-        ConvertRecipeToEpub(recipe, input.path, output, identifier->Get(), clock_);
-      } else {
-        ConvertRecipe(recipe, output, settings_.use_compression, clock_);
-      }
+      ConvertRecipe(recipe, output, settings_.use_compression, clock_);
     }
     reporter_.Converted();
     return true;
   } catch (const std::exception& error) {
-    reporter_.Failed(input.path, error.what());
+    reporter_.Failed(about, error);
   } catch (...) {
-    reporter_.Failed(input.path, "unknown error");
+    reporter_.Failed(about, "unknown error");
   }
   if (printer) printer->Put(index, std::nullopt);
   return false;
@@ -317,7 +346,7 @@ void Batch::Work(Printer* printer) {
       }
     }
   } catch (const std::exception& error) {
-    reporter_.Failed("worker", error.what());
+    reporter_.Failed("worker", error);
   } catch (...) {
     reporter_.Failed("worker", "unknown error");
   }
@@ -345,7 +374,8 @@ void Batch::Run(std::FILE* print) {
 
   std::optional<Printer> printer;
   if (settings_.print)
-    printer.emplace(print, workers * kPrintAheadPerWorker, inputs_.Size() > 1, inputs_, stop_);
+    printer.emplace(print, workers * kPrintAheadPerWorker, inputs_.Size() > 1, inputs_, reporter_,
+                    stop_);
   Printer* p = printer ? &*printer : nullptr;
 
   std::mutex mutex;

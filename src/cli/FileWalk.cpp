@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
+#include <optional>
 
 #include "convert/Conversion.h"
 #include "platform/Errors.h"
@@ -30,12 +30,13 @@ class Walker {
          const std::function<void(InputFile)>& found)
       : reporter_(reporter), stop_(stop), found_(found) {}
 
-  // Walks the folder PATH root; returns the number of recipe files found.
-  std::size_t WalkRoot(const std::string& root) {
+  // Walks the folder PATH root; returns the number of recipe files found,
+  // or nothing when root itself could not be read (which is reported).
+  std::optional<std::size_t> WalkRoot(const std::string& root) {
     count_ = 0;
     std::string prefix = root.ends_with('/') ? root : root + "/";
     kept_from_ = static_cast<std::uint32_t>(prefix.size());
-    WalkFolder(prefix);
+    if (!WalkFolder(prefix)) return std::nullopt;
     return count_;
   }
 
@@ -75,20 +76,20 @@ class Walker {
     return ok;
   }
 
-  void WalkFolder(const std::string& prefix) {
+  // False when the folder's entries could not be read.
+  bool WalkFolder(const std::string& prefix) {
     std::vector<Entry> entries;
     if (!ReadEntries(prefix, entries)) {
-      std::string message = std::string("cannot read folder: ") + std::strerror(errno);
-      reporter_.Failed(
-          prefix.size() > 1 ? std::string_view(prefix).substr(0, prefix.size() - 1) : prefix,
-          message);
-      return;
+      const int error = errno;
+      std::string folder = prefix.size() > 1 ? prefix.substr(0, prefix.size() - 1) : prefix;
+      reporter_.Failed(folder, EFOpenError(folder, ErrnoReason(error)));
+      return false;
     }
     // std::string compares as unsigned bytes.
     std::sort(entries.begin(), entries.end(),
               [](const Entry& a, const Entry& b) { return a.name < b.name; });
     for (const Entry& entry : entries) {
-      if (stop_.load(std::memory_order_relaxed)) return;
+      if (stop_.load(std::memory_order_relaxed)) return true;
       if (entry.folder) {
         WalkFolder(prefix + entry.name + "/");
       } else {
@@ -96,6 +97,7 @@ class Walker {
         found_(InputFile{prefix + entry.name, kept_from_});
       }
     }
+    return true;
   }
 
   Reporter& reporter_;
@@ -126,7 +128,8 @@ void CreateOutputFolders(const std::string& output, std::size_t existing_prefix)
        slash = folder.find('/', slash + 1)) {
     std::string part = folder.substr(0, slash);
     if (part.empty() || part.size() < existing_prefix) continue;
-    if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) throw EFCreateError(output);
+    if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
+      throw EFCreateError(output, ErrnoReason(errno));
   }
 }
 
@@ -137,9 +140,10 @@ void WalkPaths(const std::vector<std::string>& paths, Reporter& reporter,
     if (stop.load(std::memory_order_relaxed)) return;
     struct stat info {};
     if (stat(path.c_str(), &info) != 0) {
-      reporter.Failed(path, EFOpenError(path).what());
+      reporter.Failed(path, EFOpenError(path, ErrnoReason(errno)));
     } else if (S_ISDIR(info.st_mode)) {
-      if (walker.WalkRoot(path) == 0 && !stop.load(std::memory_order_relaxed))
+      if (walker.WalkRoot(path) == std::optional<std::size_t>(0) &&
+          !stop.load(std::memory_order_relaxed))
         reporter.NoRecipeFile(path);
     } else if (IsRecipeFile(path)) {
       found(InputFile{path, static_cast<std::uint32_t>(FolderPart(path).size())});

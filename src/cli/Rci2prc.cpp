@@ -1,11 +1,15 @@
 #include "cli/Rci2prc.h"
 
+#include <sched.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
-#include <cstring>
 #include <exception>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -15,20 +19,114 @@
 #include "cli/Report.h"
 #include "cli/StopSignals.h"
 #include "platform/Clock.h"
+#include "platform/Errors.h"
+#include "platform/MessageLine.h"
 
 namespace m2l {
 namespace {
 
+constexpr std::string_view kProgram = "rci2prc";
 constexpr int kExitConverted = 0;
 constexpr int kExitIncomplete = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitSignalBase = 128;
+// Enough for every machine Linux runs on (its CONFIG_NR_CPUS goes to 8192).
+constexpr int kMaxCpus = 8192;
 
 void WriteTo(std::FILE* out, const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), out);
+  std::fflush(out);
+}
+
+// Writes text to standard output and makes sure it got there, as GNU tools
+// do before they exit: a full disk or a closed descriptor behind standard
+// output is an error, reported in one line on standard error.
+int WriteStandardOutput(const std::string& text) {
+  errno = 0;
+  int error = 0;
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0 ||
+      std::ferror(stdout)) {
+    error = errno != 0 ? errno : EIO;
+  }
+  if (error == 0) return kExitConverted;
+  WriteTo(stderr, std::string(kProgram) + ": standard output: " + ErrnoReason(error) + "\n");
+  return kExitIncomplete;
+}
+
+std::string ReadSmallFile(const std::string& path) {
+  std::ifstream in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Where the cgroup v2 hierarchy is mounted, and the cgroup it shows as its
+// root; false when it is not mounted.
+bool FindCgroup2Mount(std::string& mount_point, std::string& mount_root) {
+  std::ifstream mounts("/proc/self/mountinfo");
+  std::string line;
+  while (std::getline(mounts, line)) {
+    // "ID PARENT MAJ:MIN ROOT MOUNT-POINT OPTIONS [OPTIONAL...] - TYPE SOURCE ..."
+    std::size_t separator = line.find(" - ");
+    if (separator == std::string::npos) continue;
+    std::istringstream after(line.substr(separator + 3));
+    std::string type;
+    after >> type;
+    if (type != "cgroup2") continue;
+    std::istringstream before(line.substr(0, separator));
+    std::string id, parent, device;
+    before >> id >> parent >> device >> mount_root >> mount_point;
+    return !mount_point.empty();
+  }
+  return false;
+}
+
+// This process's cgroup in the v2 hierarchy: the path of the "0::" line of
+// /proc/self/cgroup.
+std::string OwnCgroup() {
+  std::ifstream in("/proc/self/cgroup");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.starts_with("0::")) return line.substr(3);
+  }
+  return {};
+}
+
+unsigned AffinityCount() {
+  cpu_set_t* set = CPU_ALLOC(kMaxCpus);
+  if (set == nullptr) return 0;
+  std::size_t size = CPU_ALLOC_SIZE(kMaxCpus);
+  CPU_ZERO_S(size, set);
+  unsigned count = 0;
+  if (sched_getaffinity(0, size, set) == 0) count = static_cast<unsigned>(CPU_COUNT_S(size, set));
+  CPU_FREE(set);
+  return count;
 }
 
 int Convert(const Options& options, const StopSignals& signals) {
+  // The outputs go under -o DIR, which is never created: check it once, so
+  // that a mistyped folder is one line and not one error for every file.
+  if (options.output_dir) {
+    struct stat info {};
+    const std::string& dir = *options.output_dir;
+    // Without its final slashes, so that "file/" is a file that is not a
+    // folder rather than a folder that is not there.
+    std::string named = dir;
+    while (named.size() > 1 && named.ends_with('/')) named.pop_back();
+    if (stat(named.c_str(), &info) != 0) {
+      int error = errno;
+      std::string line = error == ENOENT || error == ENOTDIR
+                             ? FileLine(kProgram, dir, "no such folder", {})
+                             : FileLine(kProgram, dir, "cannot use folder", ErrnoReason(error));
+      WriteTo(stderr, line + "\n");
+      return kExitIncomplete;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+      WriteTo(stderr, FileLine(kProgram, dir, "not a folder", {}) + "\n");
+      return kExitIncomplete;
+    }
+  }
+
   // The bar would break into the texts that --print writes to the same
   // terminal.
   bool progress = !options.quiet && isatty(fileno(stderr)) == 1 &&
@@ -42,22 +140,66 @@ int Convert(const Options& options, const StopSignals& signals) {
             [&batch](InputFile input) { batch.Add(std::move(input)); });
   if (!signals.Stopped()) batch.Run(stdout);
 
-  if (options.print && (std::fflush(stdout) != 0 || std::ferror(stdout))) {
-    reporter.Failed("standard output", std::strerror(errno));
-  }
   if (signals.Stopped()) {
     reporter.Interrupted(signals.SignalNumber());
     reporter.Summary();
     return kExitSignalBase + signals.SignalNumber();
   }
   reporter.Summary();
-  return reporter.AllConverted() ? kExitConverted : kExitIncomplete;
+  return reporter.AllConverted() && !reporter.ErrorStreamFailed() ? kExitConverted
+                                                                  : kExitIncomplete;
 }
 
 }  // namespace
 
+unsigned CpuMaxLimit(std::string_view cpu_max) {
+  std::size_t space = cpu_max.find(' ');
+  if (space == std::string_view::npos) return 0;
+  std::string_view quota_text = cpu_max.substr(0, space);
+  std::string_view period_text = cpu_max.substr(space + 1);
+  while (!period_text.empty() && (period_text.back() == '\n' || period_text.back() == ' '))
+    period_text.remove_suffix(1);
+  unsigned long long quota = 0;
+  unsigned long long period = 0;
+  auto parse = [](std::string_view text, unsigned long long& value) {
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return !text.empty() && error == std::errc() && end == text.data() + text.size();
+  };
+  if (!parse(quota_text, quota) || !parse(period_text, period) || period == 0) return 0;
+  unsigned long long processors = quota / period + (quota % period != 0 ? 1 : 0);
+  if (processors == 0) return 1;
+  return processors > kMaxJobs ? kMaxJobs : static_cast<unsigned>(processors);
+}
+
+unsigned CgroupCpuLimit(const std::string& mount_point, const std::string& mount_root,
+                        const std::string& cgroup) {
+  // Without a cgroup namespace, the mount may show a cgroup below the
+  // hierarchy's root (a container's own) as its root.
+  std::string below = cgroup;
+  if (mount_root != "/" && below.starts_with(mount_root) &&
+      (below.size() == mount_root.size() || below[mount_root.size()] == '/')) {
+    below.erase(0, mount_root.size());
+  }
+  unsigned limit = 0;
+  for (;;) {
+    while (below.ends_with('/')) below.pop_back();
+    unsigned here = CpuMaxLimit(ReadSmallFile(mount_point + below + "/cpu.max"));
+    if (here != 0 && (limit == 0 || here < limit)) limit = here;
+    std::size_t slash = below.rfind('/');
+    if (below.empty() || slash == std::string::npos) return limit;
+    below.erase(slash);
+  }
+}
+
 unsigned DefaultJobs() {
-  unsigned processors = std::thread::hardware_concurrency();
+  unsigned processors = AffinityCount();
+  if (processors == 0) processors = std::thread::hardware_concurrency();
+  std::string mount_point;
+  std::string mount_root;
+  if (FindCgroup2Mount(mount_point, mount_root)) {
+    unsigned limit = CgroupCpuLimit(mount_point, mount_root, OwnCgroup());
+    if (limit != 0 && (processors == 0 || limit < processors)) processors = limit;
+  }
   return processors == 0 ? 1 : processors;
 }
 
@@ -68,24 +210,24 @@ int RunRci2prc(std::span<const char* const> args) {
     try {
       options = ParseOptions(args);
     } catch (const EUsage& error) {
-      WriteTo(stderr, std::string("rci2prc: ") + error.what() + "\n" + UsageText(DefaultJobs()));
+      // The message quotes the argument, which may hold any bytes.
+      WriteTo(stderr, std::string(kProgram) + ": " + EscapeForTerminal(error.what()) + "\n" +
+                          UsageText(DefaultJobs()));
       return kExitUsage;
     }
     switch (options.action) {
       case Options::Action::kHelp:
-        WriteTo(stdout, UsageText(DefaultJobs()));
-        return kExitConverted;
+        return WriteStandardOutput(UsageText(DefaultJobs()));
       case Options::Action::kVersion:
-        WriteTo(stdout, "rci2prc (mirel2lekto) " M2L_VERSION "\n");
-        return kExitConverted;
+        return WriteStandardOutput("rci2prc (mirel2lekto) " M2L_VERSION "\n");
       case Options::Action::kConvert:
         break;
     }
     return Convert(options, signals);
   } catch (const std::exception& error) {
-    WriteTo(stderr, std::string("rci2prc: ") + error.what() + "\n");
+    WriteTo(stderr, std::string(kProgram) + ": " + EscapeForTerminal(error.what()) + "\n");
   } catch (...) {
-    WriteTo(stderr, "rci2prc: unknown error\n");
+    WriteTo(stderr, std::string(kProgram) + ": unknown error\n");
   }
   return kExitIncomplete;
 }

@@ -5,9 +5,13 @@
 
 #include <algorithm>
 
+#include "platform/Errors.h"
+#include "platform/MessageLine.h"
+
 namespace m2l {
 namespace {
 
+constexpr std::string_view kProgramName = "rci2prc";
 constexpr std::string_view kProgram = "rci2prc: ";
 // Short runs show no bar at all; a longer one shows it after this delay.
 constexpr double kProgressDelaySeconds = 0.5;
@@ -59,16 +63,23 @@ std::string FormatProgress(std::size_t done, std::size_t total, double seconds, 
 Reporter::Reporter(std::FILE* err, bool summary, bool progress)
     : err_(err), summary_(summary), progress_(progress) {}
 
+void Reporter::PutLocked(const std::string& text) {
+  if (std::fwrite(text.data(), 1, text.size(), err_) != text.size() || std::fflush(err_) != 0)
+    err_failed_ = true;
+  // Every line is tried on its own: a reader of a full pipe or disk may
+  // still get the later ones.
+  std::clearerr(err_);
+}
+
 void Reporter::WriteLine(const std::string& line) {
   std::lock_guard lock(mutex_);
   ClearBarLocked();
-  std::fwrite(line.data(), 1, line.size(), err_);
-  std::fflush(err_);
+  PutLocked(line);
 }
 
 void Reporter::ClearBarLocked() {
   if (!bar_shown_) return;
-  std::fputs("\r\x1b[K", err_);
+  PutLocked("\r\x1b[K");
   bar_shown_ = false;
 }
 
@@ -79,27 +90,32 @@ void Reporter::Converted() {
 
 void Reporter::Skipped(std::string_view path, SkipReason reason) {
   auto index = static_cast<std::size_t>(reason);
-  WriteLine(std::string(kProgram) + std::string(path) +
-            ": skipped: " + std::string(kSkipWords[index]) + "\n");
+  WriteLine(FileLine(kProgramName, path, "skipped: " + std::string(kSkipWords[index]), {}) + "\n");
   std::lock_guard lock(mutex_);
   ++skipped_[index];
 }
 
-void Reporter::Failed(std::string_view path, std::string_view message) {
-  WriteLine(std::string(kProgram) + std::string(path) + ": " + std::string(message) + "\n");
+void Reporter::Failed(std::string_view path, std::string_view message, std::string_view reason) {
+  WriteLine(FileLine(kProgramName, path, message, reason) + "\n");
   std::lock_guard lock(mutex_);
   ++failed_;
 }
 
+void Reporter::Failed(std::string_view path, const std::exception& error) {
+  const auto* own = dynamic_cast<const Exception*>(&error);
+  Failed(path, error.what(), own != nullptr ? std::string_view(own->Reason()) : std::string_view());
+}
+
 void Reporter::NoRecipeFile(std::string_view folder) {
-  WriteLine(std::string(kProgram) + "warning: " + std::string(folder) + ": no recipe file found\n");
+  WriteLine(std::string(kProgram) + "warning: " + EscapeForTerminal(folder) +
+            ": no recipe file found\n");
   std::lock_guard lock(mutex_);
   empty_folder_ = true;
 }
 
 void Reporter::Replaced(std::string_view output, std::string_view earlier, std::string_view later) {
-  WriteLine(std::string(kProgram) + "warning: " + std::string(output) + ": output of " +
-            std::string(earlier) + " replaced by " + std::string(later) + "\n");
+  WriteLine(std::string(kProgram) + "warning: " + EscapeForTerminal(output) + ": output of " +
+            EscapeForTerminal(earlier) + " replaced by " + EscapeForTerminal(later) + "\n");
 }
 
 void Reporter::Interrupted(int signal_number) {
@@ -124,17 +140,13 @@ void Reporter::Tick() {
   std::lock_guard lock(mutex_);
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
   if (seconds < kProgressDelaySeconds) return;
-  std::string line =
-      "\r" + FormatProgress(done_, total_, seconds, TerminalColumns(err_)) + "\x1b[K";
-  std::fwrite(line.data(), 1, line.size(), err_);
-  std::fflush(err_);
+  PutLocked("\r" + FormatProgress(done_, total_, seconds, TerminalColumns(err_)) + "\x1b[K");
   bar_shown_ = true;
 }
 
 void Reporter::FinishProgress() {
   std::lock_guard lock(mutex_);
   ClearBarLocked();
-  std::fflush(err_);
 }
 
 void Reporter::Summary() {
@@ -162,6 +174,11 @@ void Reporter::Summary() {
 bool Reporter::AllConverted() const {
   std::lock_guard lock(mutex_);
   return skipped_[0] + skipped_[1] + skipped_[2] == 0 && failed_ == 0 && !empty_folder_;
+}
+
+bool Reporter::ErrorStreamFailed() const {
+  std::lock_guard lock(mutex_);
+  return err_failed_;
 }
 
 }  // namespace m2l

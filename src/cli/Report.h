@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
+#include <exception>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -21,8 +22,9 @@ enum class SkipReason {
 std::string FormatProgress(std::size_t done, std::size_t total, double seconds, int width);
 
 // The program's messages on standard error and its counts. Safe to call from
-// any thread; every message is written as one line in one piece. Names are not
-// kept: each skipped or failed file is reported as it happens and only counted.
+// any thread; every message is written as one line in one piece, every path
+// in it escaped for the terminal. Names are not kept: each skipped or failed
+// file is reported as it happens and only counted.
 class Reporter {
  public:
   // summary: print the closing summary line. progress: draw a progress bar
@@ -31,7 +33,10 @@ class Reporter {
 
   void Converted();
   void Skipped(std::string_view path, SkipReason reason);
-  void Failed(std::string_view path, std::string_view message);
+  // "rci2prc: PATH: MESSAGE (REASON)"; without reason when it is empty.
+  void Failed(std::string_view path, std::string_view message, std::string_view reason = {});
+  // The same for an error: its message, and its reason when it has one.
+  void Failed(std::string_view path, const std::exception& error);
   // A named folder in which the walk found no recipe file.
   void NoRecipeFile(std::string_view folder);
   // later converted to output, replacing the output that earlier had written.
@@ -51,10 +56,14 @@ class Reporter {
   // True when everything asked was converted: nothing skipped or failed and
   // no folder without recipe files.
   bool AllConverted() const;
+  // True when a write to err failed (standard error closed, or a full disk
+  // behind it): the messages did not all reach the user.
+  bool ErrorStreamFailed() const;
 
  private:
   void WriteLine(const std::string& line);
   void ClearBarLocked();
+  void PutLocked(const std::string& text);
 
   std::FILE* err_;
   bool summary_;
@@ -65,6 +74,7 @@ class Reporter {
   std::size_t skipped_[3] = {};
   std::size_t failed_ = 0;
   bool empty_folder_ = false;
+  bool err_failed_ = false;
 
   std::size_t total_ = 0;
   std::size_t done_ = 0;

@@ -1,6 +1,7 @@
 #include "platform/ProfileFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -72,8 +73,8 @@ int HexDigit(char c) {
 
 }  // namespace
 
-EProfileWriteError::EProfileWriteError(const std::string& path)
-    : Exception(path + " に書き込めません") {}
+EProfileWriteError::EProfileWriteError(const std::string& path, std::string reason)
+    : Exception(path + " に書き込めません", std::move(reason)) {}
 
 std::optional<std::int32_t> ParseProfileInteger(std::string_view text) {
   bool negative = false;
@@ -110,22 +111,56 @@ std::optional<std::int32_t> ParseProfileInteger(std::string_view text) {
 }
 
 ProfileFile::ProfileFile(std::string path) : path_(std::move(path)) {
-  // A file that cannot be opened or read (missing, a folder, no permission)
-  // gives the defaults, as the profile functions do.
-  int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return;
+  auto refuse = [this](std::string reason) {
+    state_ = ProfileState::kRefused;
+    refused_reason_ = std::move(reason);
+  };
+  // stat before open: opening a FIFO waits for a writer, and opening a
+  // device may do something to it. fstat after open closes the gap between
+  // the two.
+  struct stat info {};
+  if (::stat(path_.c_str(), &info) != 0) {
+    if (errno != ENOENT && errno != ENOTDIR) refuse(ErrnoReason(errno));
+    return;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    refuse("not a regular file");
+    return;
+  }
+  const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno != ENOENT) refuse(ErrnoReason(errno));
+    return;
+  }
   std::string text;
-  char buffer[4096];
-  bool failed = false;
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) failed = true;
-    if (n <= 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
+  std::string reason;
+  if (::fstat(fd, &info) != 0) {
+    reason = ErrnoReason(errno);
+  } else if (!S_ISREG(info.st_mode)) {
+    reason = "not a regular file";
+  } else {
+    // One byte beyond the limit tells a file that grew past it meanwhile.
+    char buffer[4096];
+    for (;;) {
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) reason = ErrnoReason(errno);
+      if (n <= 0) break;
+      text.append(buffer, static_cast<std::size_t>(n));
+      if (text.size() > kMaxProfileSize) break;
+    }
   }
   ::close(fd);
-  if (!failed) Parse(text);
+  if (reason.empty() &&
+      (static_cast<std::size_t>(info.st_size) > kMaxProfileSize || text.size() > kMaxProfileSize)) {
+    reason = "larger than 64 KB";
+  }
+  if (!reason.empty()) {
+    refuse(std::move(reason));
+    return;
+  }
+  state_ = ProfileState::kRead;
+  Parse(text);
 }
 
 ProfileFile ProfileFile::FromText(std::string_view text) {
@@ -196,6 +231,13 @@ std::string ProfileFile::NewLineEnd() const {
 
 void ProfileFile::WriteString(std::string_view section, std::string_view key,
                               std::string_view value) {
+  // A line break would end the line early and make the rest a line of its
+  // own: a key or section of the value's choosing.
+  for (std::string_view part : {section, key, value}) {
+    if (part.find_first_of("\r\n") != std::string_view::npos) {
+      throw Exception("設定に改行を書き込めません", "a value holding CR or LF");
+    }
+  }
   const std::string end = NewLineEnd();
   std::size_t s = FindSection(section);
   if (s != kNone) {
@@ -242,8 +284,8 @@ void ProfileFile::UpdateFile() const {
       std::filesystem::create_directories(folder, ignored);
     }
     WriteFileReplacing(path_, Text());
-  } catch (const Exception&) {
-    throw EProfileWriteError(path_);
+  } catch (const Exception& error) {
+    throw EProfileWriteError(path_, error.Reason());
   }
 }
 

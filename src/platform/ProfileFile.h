@@ -13,8 +13,18 @@ namespace m2l {
 // The settings file could not be written: "%s に書き込めません".
 class EProfileWriteError : public Exception {
  public:
-  explicit EProfileWriteError(const std::string& path);
+  explicit EProfileWriteError(const std::string& path, std::string reason = {});
 };
+
+// How the file was found when it was read.
+enum class ProfileState {
+  kRead,     // a regular file, read whole
+  kMissing,  // no file of that name (or its folder is missing): empty
+  kRefused,  // not read and to be left alone: see RefusedReason
+};
+
+// A settings file is a few lines; anything larger is not one.
+inline constexpr std::size_t kMaxProfileSize = 64 * 1024;
 
 // A profile (INI) file with the rules of the Windows profile functions, kept
 // in memory between reading and writing.
@@ -34,13 +44,20 @@ class EProfileWriteError : public Exception {
 // (LF for a new file).
 class ProfileFile {
  public:
-  // Reads the file at path; a file that is missing or cannot be read counts
-  // as empty.
+  // Reads the file at path. A missing file counts as empty. A file that is
+  // not a regular file (a FIFO, a device, a socket, a folder, directly or
+  // through a link), is larger than kMaxProfileSize, or cannot be opened or
+  // read also counts as empty, but is refused: State() says so, and
+  // UpdateFile must not be called. Reading never blocks: nothing but a
+  // regular file is opened.
   explicit ProfileFile(std::string path);
   // A profile held in memory only, from its text (for tests and tools).
   static ProfileFile FromText(std::string_view text);
 
   const std::string& Path() const { return path_; }
+  ProfileState State() const { return state_; }
+  // Why a refused file was not read, in English; empty otherwise.
+  const std::string& RefusedReason() const { return refused_reason_; }
 
   // The value of the key, or nullopt when the section or the key is missing.
   // A key present with an empty value gives "".
@@ -53,7 +70,9 @@ class ProfileFile {
   std::int32_t ReadInteger(std::string_view section, std::string_view key,
                            std::int32_t default_value) const;
 
-  // Sets the key's value in memory; the file is written by UpdateFile.
+  // Sets the key's value in memory; the file is written by UpdateFile. A
+  // value holding CR or LF cannot be stored in a line: it raises Exception
+  // and nothing changes.
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
 
   // The whole file as it would be written.
@@ -80,6 +99,8 @@ class ProfileFile {
   std::string NewLineEnd() const;
 
   std::string path_;
+  ProfileState state_ = ProfileState::kMissing;
+  std::string refused_reason_;
   std::vector<Line> lines_;
 };
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace m2l {
 
@@ -17,6 +19,11 @@ struct UserFolders {
   std::string home;         // $HOME, or the home folder of the user's account
 };
 
+// The file that the install step puts beside the program's other installed
+// data, relative to the program's folder (the build gives the place for its
+// install layout); a build tree or a copy of the program elsewhere lacks it.
+inline constexpr char kInstalledMarker[] = "../share/mirel2lekto/installed";
+
 // The user's folders as the environment gives them: XDG_CONFIG_HOME counts
 // only when it is an absolute path.
 UserFolders UserFoldersFromEnvironment();
@@ -29,11 +36,26 @@ std::string ExecutablePath();
 // one gets ".ini" appended).
 std::string SettingsFileBeside(const std::string& executable);
 
-// Beside the executable, with the executable's folder as default output
-// folder, when that folder is writable (a build tree, a copy of the program
-// in a folder of one's own). Otherwise, for an installed program, in
+// True when the installed marker (marker, relative to the executable's
+// folder) exists: the program was installed (the package, or cmake --install
+// with any prefix or DESTDIR).
+bool IsInstalled(const std::string& executable, const std::string& marker = kInstalledMarker);
+
+// For an installed program, whoever runs it (root too):
 // <config_home>/mirel2lekto/mirel2lekto.ini with the home folder as default
-// output folder.
-SettingsLocation FindSettingsLocation(const std::string& executable, const UserFolders& user);
+// output folder. For any other copy (a build tree, a portable copy): beside
+// the executable, with the executable's folder as default output folder.
+SettingsLocation FindSettingsLocation(const std::string& executable, const UserFolders& user,
+                                      bool installed);
+
+// The user's desktop folder: XDG_DESKTOP_DIR of <config_home>/user-dirs.dirs
+// ("$HOME/..." or an absolute path), when that folder exists; else the home
+// folder. Ends with "/".
+std::string DesktopFolder(const UserFolders& user);
+
+// XDG_DESKTOP_DIR's value in the text of a user-dirs.dirs file, with $HOME
+// replaced; nullopt when the file does not set it to "$HOME/..." or an
+// absolute path.
+std::optional<std::string> DesktopDirFromUserDirs(std::string_view text, const std::string& home);
 
 }  // namespace m2l

@@ -2,12 +2,15 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QTimer>
+#include <filesystem>
 #include <functional>
 #include <sstream>
 
+#include "platform/MessageLine.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/ErrorBox.h"
 #include "support/ScratchFile.h"
@@ -56,19 +59,79 @@ TEST(DialogsTest, OpenDialogTakesATypedNameAddsTheSuffixAndRemembersIt) {
   EXPECT_EQ(dialog.Execute(), std::nullopt);
 }
 
-TEST(DialogsTest, FolderChooserShowsFoldersOnlyUnderItsInstruction) {
+// Qt shows a Shift-JIS name with replacement characters; the chosen path is
+// still the file's own bytes. (Qt cannot open a folder of such a name at
+// all: the README says so.)
+TEST(DialogsTest, OpenDialogGivesTheBytesOfANameThatIsNotUtf8) {
   test::ScratchDir dir;
-  QtFolderChooser chooser;
+  const std::string sjis_name = "\x93\xf7\x82\xb6\x82\xe1\x82\xaa.rci";  // 肉じゃが
+  const std::string path = dir.Write(sjis_name, "x");
+  const std::string plain = dir.Write("plain.rci", "x");
+  // Two names that Qt shows alike: which one was meant cannot be told, and
+  // the path stays as Qt gives it (its load then fails with the open error).
+  const std::string twin = "\x93\xf8\x82\xb6\x82\xe1\x82\xaa.rci";
+  std::filesystem::create_directory(dir.Path() / "sub");
+  const std::string ambiguous = dir.Write("sub/" + sjis_name, "x");
+  dir.Write("sub/" + twin, "x");
+  auto shown = [](const std::string& bytes) {
+    return QFile::decodeName(QByteArray::fromStdString(bytes));
+  };
+  const struct {
+    std::string chosen;
+    std::string expected;
+  } cases[] = {
+      {path, path},
+      {plain, plain},
+      {ambiguous, QFile::encodeName(shown(ambiguous)).toStdString()},
+  };
+  for (const auto& c : cases) {
+    QtOpenFileDialog dialog("レシピ選択", "レシピファイル(*.rci)", "rci");
+    AnswerNextModal([&](QWidget* modal) {
+      auto* file_dialog = qobject_cast<QFileDialog*>(modal);
+      ASSERT_NE(file_dialog, nullptr);
+      file_dialog->selectFile(shown(c.chosen));  // as the dialog lists it
+      static_cast<QDialog*>(file_dialog)->accept();
+    });
+    EXPECT_EQ(dialog.Execute(), c.expected) << EscapeForTerminal(c.chosen);
+  }
+}
+
+TEST(DialogsTest, FolderChooserStartsAtItsFolderAndConfirmingNothingChangesNothing) {
+  test::ScratchDir dir;
+  const std::filesystem::path desktop = dir.Path() / "desktop";
+  std::filesystem::create_directories(desktop / "out");
+  std::filesystem::create_directories(dir.Path() / "elsewhere");
+  QtFolderChooser chooser(desktop.string() + "/");
+  const QString start = QString::fromStdString(desktop.string());
+
+  // Return at once: nothing was chosen.
   AnswerNextModal([&](QWidget* modal) {
     auto* file_dialog = qobject_cast<QFileDialog*>(modal);
     ASSERT_NE(file_dialog, nullptr);
     EXPECT_EQ(file_dialog->windowTitle(), QString::fromUtf8("出力先"));
     EXPECT_EQ(file_dialog->fileMode(), QFileDialog::Directory);
     EXPECT_TRUE(file_dialog->testOption(QFileDialog::ShowDirsOnly));
-    file_dialog->setDirectory(QString::fromStdString(dir.Path().string()));
+    EXPECT_EQ(file_dialog->directory().absolutePath(), start);
     static_cast<QDialog*>(file_dialog)->accept();  // QFileDialog hides it
   });
-  EXPECT_EQ(chooser.SelectDirectory("出力先"), dir.Path().string());
+  EXPECT_EQ(chooser.SelectDirectory("出力先"), std::nullopt);
+
+  // A folder selected, and a folder gone to: each is a choice.
+  AnswerNextModal([&](QWidget* modal) {
+    auto* file_dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(file_dialog, nullptr);
+    EXPECT_EQ(file_dialog->directory().absolutePath(), start) << "starts anew each time";
+    file_dialog->selectFile(start + "/out");
+    static_cast<QDialog*>(file_dialog)->accept();
+  });
+  EXPECT_EQ(chooser.SelectDirectory("出力先"), (desktop / "out").string());
+  AnswerNextModal([&](QWidget* modal) {
+    auto* file_dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(file_dialog, nullptr);
+    file_dialog->setDirectory(QString::fromStdString((dir.Path() / "elsewhere").string()));
+    static_cast<QDialog*>(file_dialog)->accept();
+  });
+  EXPECT_EQ(chooser.SelectDirectory("出力先"), (dir.Path() / "elsewhere").string());
 
   AnswerNextModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
   EXPECT_EQ(chooser.SelectDirectory("出力先"), std::nullopt);
@@ -91,8 +154,6 @@ TEST(DialogsTest, MessageErrorBoxIsAnErrorWithTitleAndOk) {
 TEST(DialogsTest, GuardShowsAnEscapingErrorAsOneLine) {
   std::ostringstream out;
   StreamErrorBox box(out);
-  EXPECT_FALSE(box.WritesToStandardError());
-  EXPECT_TRUE(StreamErrorBox().WritesToStandardError());
   RunGuarded(box, [] { throw std::runtime_error("two\r\nlines"); });
   RunGuarded(box, [] { throw 42; });
   RunGuarded(box, [] {});

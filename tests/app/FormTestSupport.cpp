@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QMimeData>
 #include <QUrl>
+#include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -49,6 +51,22 @@ std::string DamagedRecipeBytes() {
   RciRecipe recipe;
   recipe.Block1Length = 1 << 20;
   return BuildRciFile(recipe);
+}
+
+std::string FileUrl(const std::string& path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string url = "file://";
+  for (char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (std::isalnum(byte) || std::strchr("/-._~", c)) {
+      url += c;
+    } else {
+      url += '%';
+      url += kHex[byte >> 4];
+      url += kHex[byte & 0x0F];
+    }
+  }
+  return url;
 }
 
 std::string ExpectedOutput(const std::string& recipe_path, bool use_compression) {
@@ -95,12 +113,10 @@ void FormFixture::Destroy() {
 void FormFixture::Drop(const std::vector<std::string>& paths,
                        const std::vector<std::string>& urls) {
   QMimeData data;
-  QList<QUrl> list;
-  for (const std::string& path : paths) {
-    list.push_back(QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(path))));
-  }
-  for (const std::string& url : urls) list.push_back(QUrl(QString::fromStdString(url)));
-  data.setUrls(list);
+  std::string list;
+  for (const std::string& path : paths) list += FileUrl(path) + "\r\n";
+  for (const std::string& url : urls) list += url + "\r\n";
+  data.setData(QStringLiteral("text/uri-list"), QByteArray::fromStdString(list));
   const QPoint where(140, 50);
   QDragEnterEvent enter(where, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
                         Qt::NoModifier);

@@ -20,9 +20,7 @@ namespace m2l::test {
 class ScriptedErrorBox : public ErrorBox {
  public:
   void Show(const std::string& message) override { messages.push_back(message); }
-  bool WritesToStandardError() const override { return writes_to_standard_error; }
   std::vector<std::string> messages;
-  bool writes_to_standard_error = false;
 };
 
 // Answers each Execute with the next scripted answer (nullopt: cancelled).
@@ -52,6 +50,9 @@ inline constexpr std::time_t kTestTime = 1700000000;
 std::string RecipeBytes(const std::string& dish_utf8);
 // A file with the recipe signature whose first block runs past the file's end.
 std::string DamagedRecipeBytes();
+// A file URL for the path's bytes, every byte but letters, digits, "/" and
+// "-._~" percent-encoded.
+std::string FileUrl(const std::string& path);
 // What a conversion of the recipe file at path writes.
 std::string ExpectedOutput(const std::string& recipe_path, bool use_compression);
 // The whole file, or nullopt when there is none.
@@ -70,12 +71,16 @@ class FormFixture {
   // FormDestroy in the guard, as the program runs it after its loop.
   void Destroy();
   // Drops the paths (and URLs that are no local files) on the window as a
-  // file manager does; the conversions run when the posted event is handled.
+  // file manager does: a text/uri-list of file URLs with every byte outside
+  // the URL characters percent-encoded. The conversions run when the posted
+  // event is handled.
   void Drop(const std::vector<std::string>& paths, const std::vector<std::string>& urls = {});
   void HandlePostedDrops();
 
   const std::filesystem::path& Dir() const { return scratch.Path(); }
-  std::string SettingsPath() const { return (Dir() / "mirel2lekto.ini").string(); }
+  std::string SettingsPath() const {
+    return settings_path.empty() ? (Dir() / "mirel2lekto.ini").string() : settings_path;
+  }
   std::string DefaultFolder() const { return Dir().string() + "/exe/"; }
   void WriteSettings(const std::string& text) const;
   std::optional<std::string> Settings() const { return FileBytes(SettingsPath()); }
@@ -83,6 +88,8 @@ class FormFixture {
   std::string Put(const std::string& relative, const std::string& bytes) const;
 
   ScratchDir scratch;
+  // Another place for the settings file; empty: mirel2lekto.ini in Dir().
+  std::string settings_path;
   ScriptedErrorBox box;
   ScriptedOpenDialog open_dialog;
   ScriptedFolderChooser folder_chooser;

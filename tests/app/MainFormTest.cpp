@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCheckBox>
@@ -8,10 +9,15 @@
 #include <QTimer>
 #include <QToolButton>
 #include <filesystem>
+#include <functional>
 
 #include "FormTestSupport.h"
 #include "app/MainForm.h"
+#include "convert/Conversion.h"
+#include "platform/MessageLine.h"
+#include "platform/ProfileFile.h"
 #include "platform/StringList.h"
+#include "platform/TextEncoding.h"
 
 namespace m2l::test {
 namespace {
@@ -119,6 +125,27 @@ TEST_F(MainFormTest, DropConvertsRecipeFilesInOrderAfterTheDragHasEnded) {
   EXPECT_FALSE(fs::exists(Dir() / "out/z.prc"));
   EXPECT_EQ(form.DroppedFiles->Items(), (std::vector<std::string>{x, y, z}));
   EXPECT_TRUE(box.messages.empty());
+}
+
+// Recipe files unpacked from Japanese archives often have Shift-JIS names,
+// which are no valid UTF-8: the path is the drop's bytes, never a QString.
+TEST_F(MainFormTest, DroppedNamesAreTheOperatingSystemsBytes) {
+  WriteSettings("[Setting]\nPath=" + Dir().string() + "/out/\n");
+  fs::create_directory(Dir() / "out");
+  const std::string sjis = Sjis("肉じゃが");
+  const std::string names[] = {sjis + ".rci", "100% #1 ?.rci", "tab\there.rci"};
+  std::vector<std::string> paths;
+  for (const std::string& name : names) paths.push_back(Put("in/" + name, RecipeBytes("肉じゃが")));
+  TForm1& form = Start();
+
+  Drop(paths);
+  HandlePostedDrops();
+  EXPECT_TRUE(box.messages.empty()) << box.messages.front();
+  EXPECT_EQ(form.DroppedFiles->Items(), paths);
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    EXPECT_EQ(FileBytes(Dir() / "out" / (OutputFileName(names[i]))), ExpectedOutput(paths[i], true))
+        << EscapeForTerminal(names[i]);
+  }
 }
 
 TEST_F(MainFormTest, DropSkipsWhatDoesNotLoadAndStopsAtTheFirstError) {
@@ -322,12 +349,71 @@ TEST_F(MainFormTest, Edit1ShowsTheOutputFolderShortenedToItsWidth) {
 }
 
 TEST_F(MainFormTest, SettingsThatCannotBeWrittenAreReportedAndKept) {
-  fs::create_directory(SettingsPath());  // a folder in the file's place
+  Put("file", "x");
+  settings_path = (Dir() / "file/mirel2lekto.ini").string();  // a file in its folder's place
   Start();
   Destroy();
   EXPECT_EQ(box.messages, std::vector<std::string>{SettingsPath() + " に書き込めません"});
-  EXPECT_TRUE(fs::is_directory(SettingsPath()));
+  EXPECT_EQ(FileBytes(Dir() / "file"), "x");
   EXPECT_EQ(form->DroppedFiles, nullptr);
+}
+
+TEST_F(MainFormTest, RefusedSettingsFileIsNotReadNorRewrittenAndGetsOneLine) {
+  const struct {
+    const char* name;
+    std::function<void(const std::string&)> make;
+    const char* reason;
+  } cases[] = {
+      {"a FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+       "not a regular file"},
+      {"a link to a device", [](const std::string& p) { fs::create_symlink("/dev/zero", p); },
+       "not a regular file"},
+      {"a folder", [](const std::string& p) { fs::create_directory(p); }, "not a regular file"},
+      {"larger than 64 KB",
+       [this](const std::string&) {
+         WriteSettings("[Setting]\nPath=/big/\nCompressed=0\n" + std::string(kMaxProfileSize, ';'));
+       },
+       "larger than 64 KB"},
+  };
+  const std::string recipe = Put("in/a.rci", RecipeBytes("肉じゃが"));
+  for (const auto& c : cases) {
+    fs::remove_all(SettingsPath());
+    c.make(SettingsPath());
+    const auto before = fs::symlink_status(SettingsPath()).type();
+    const auto size = FileBytes(SettingsPath());
+    log.str("");
+    box.messages.clear();
+    fs::remove(Dir() / "in/a.prc");
+
+    // The command-line route still converts, with the defaults.
+    TForm1& form = Start(recipe);
+    EXPECT_EQ(form.OutputFolder, DefaultFolder()) << c.name;
+    EXPECT_TRUE(form.CheckBox1->isChecked()) << c.name;
+    EXPECT_EQ(form.ExitStatus(), 0) << c.name;
+    EXPECT_EQ(FileBytes(Dir() / "in/a.prc"), ExpectedOutput(recipe, true)) << c.name;
+    Destroy();
+    EXPECT_EQ(log.str(), "mirel2lekto: " + SettingsPath() +
+                             ": settings file not read; the defaults hold and it is kept (" +
+                             c.reason + ")\n")
+        << c.name;
+    EXPECT_TRUE(box.messages.empty()) << c.name;
+    EXPECT_EQ(fs::symlink_status(SettingsPath()).type(), before) << c.name;
+    EXPECT_EQ(FileBytes(SettingsPath()), size) << c.name;
+  }
+  fs::remove_all(SettingsPath());
+}
+
+TEST_F(MainFormTest, FolderWithALineBreakIsRefusedAndNeverWritten) {
+  WriteSettings("[Setting]\nPath=/kept/\nCompressed=1\n");
+  folder_chooser.answers = {"/x/a\nCompressed=0", "/x/b\r"};
+  TForm1& form = Start();
+  form.SpeedButton2->click();
+  form.SpeedButton2->click();
+  const std::string message = "フォルダ名に改行が含まれているため、出力先にできません。";
+  EXPECT_EQ(box.messages, (std::vector<std::string>{message, message}));
+  EXPECT_EQ(form.OutputFolder, "/kept/");
+  Destroy();
+  EXPECT_EQ(Settings(), "[Setting]\nPath=/kept/\nCompressed=1\n");
 }
 
 TEST_F(MainFormTest, CommandLineRoute) {
@@ -346,57 +432,44 @@ TEST_F(MainFormTest, CommandLineRoute) {
   const struct {
     const char* name;
     std::string argument;
-    bool box_writes_line;
     const char* output;  // relative to the scratch folder
     bool ends;
     int status;
     std::vector<std::string> messages;
     std::string log;
   } cases[] = {
-      {"converted beside itself", in + "a.RCI", false, "in/a.prc", true, 0, {}, ""},
-      {"a bare name: the current folder", "bare.rci", false, "bare.prc", true, 0, {}, ""},
+      {"converted beside itself", in + "a.RCI", "in/a.prc", true, 0, {}, ""},
+      {"a bare name: the current folder", "bare.rci", "bare.prc", true, 0, {}, ""},
       {"not a recipe file",
        in + "n.rci",
-       false,
        nullptr,
        true,
        1,
        {},
-       in + "n.rci: not a recipe file, nothing written\n"},
+       "mirel2lekto: " + in + "n.rci: not a recipe file, nothing written\n"},
       {"damaged",
        in + "d.rci",
-       false,
        nullptr,
        true,
        1,
        {},
-       in + "d.rci: damaged recipe file, nothing written\n"},
+       "mirel2lekto: " + in + "d.rci: damaged recipe file, nothing written\n"},
       {"cannot be opened",
        missing,
-       false,
        nullptr,
        false,
        1,
        {"ファイル " + missing + " は開けません"},
-       "ファイル " + missing + " は開けません\n"},
-      {"cannot be opened, the box writes the line",
-       missing,
-       true,
-       nullptr,
-       false,
-       1,
-       {"ファイル " + missing + " は開けません"},
-       ""},
+       "mirel2lekto: " + missing + ": ファイル " + missing + " は開けません"},
       {"output cannot be created",
        in + "blocked.rci",
-       false,
        nullptr,
        false,
        1,
        {"ファイル " + in + "blocked.prc を作成できません"},
-       "ファイル " + in + "blocked.prc を作成できません\n"},
-      {"not a recipe name", in + "a.txt", false, nullptr, false, 0, {}, ""},
-      {"no argument", "", false, nullptr, false, 0, {}, ""},
+       "mirel2lekto: " + in + "blocked.prc: ファイル " + in + "blocked.prc を作成できません"},
+      {"not a recipe name", in + "a.txt", nullptr, false, 0, {}, ""},
+      {"no argument", "", nullptr, false, 0, {}, ""},
   };
   for (const auto& c : cases) {
     WriteSettings("[Setting]\nPath=/saved/\n");
@@ -404,7 +477,6 @@ TEST_F(MainFormTest, CommandLineRoute) {
       fs::remove(Dir() / name);
     }
     box.messages.clear();
-    box.writes_to_standard_error = c.box_writes_line;
     log.str("");
     end_requests = 0;
 
@@ -412,7 +484,12 @@ TEST_F(MainFormTest, CommandLineRoute) {
     EXPECT_EQ(end_requests, c.ends ? 1 : 0) << c.name;
     EXPECT_EQ(form.ExitStatus(), c.status) << c.name;
     EXPECT_EQ(box.messages, c.messages) << c.name;
-    EXPECT_EQ(log.str(), c.log) << c.name;
+    // The reason in parentheses is the one the loader or the writer gives;
+    // the line begins the same whatever it is.
+    EXPECT_TRUE(log.str().starts_with(c.log)) << c.name << ": " << log.str();
+    if (c.log.empty()) {
+      EXPECT_EQ(log.str(), "") << c.name;
+    }
     if (c.output) {
       EXPECT_EQ(FileBytes(Dir() / c.output), ExpectedOutput((Dir() / c.argument).string(), true))
           << c.name;

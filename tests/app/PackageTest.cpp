@@ -1,5 +1,5 @@
 // The Debian package that scripts/package makes: what it holds and declares,
-// and its rci2prc run from a scratch root.
+// what lintian says of it, and its rci2prc run from a scratch root.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -54,15 +54,40 @@ TEST(PackageTest, HoldsBothProgramsAndTheirFilesAndDeclaresItsDependencies) {
   for (const char* file :
        {"./usr/bin/mirel2lekto", "./usr/bin/rci2prc",
         "./usr/share/applications/mirel2lekto.desktop", "./usr/share/mime/packages/mirel2lekto.xml",
-        "./usr/share/icons/hicolor/48x48/apps/mirel2lekto.png", "./usr/share/man/man1/rci2prc.1"}) {
+        "./usr/share/icons/hicolor/48x48/apps/mirel2lekto.png", "./usr/share/man/man1/rci2prc.1.gz",
+        "./usr/share/man/man1/mirel2lekto.1.gz", "./usr/share/doc/mirel2lekto/copyright",
+        "./usr/share/doc/mirel2lekto/changelog.gz"}) {
     EXPECT_NE(contents.find(std::string(file) + "\n"), std::string::npos) << file;
   }
+
+  // Tells the installed window program from a build tree.
+  EXPECT_NE(contents.find("./usr/share/mirel2lekto/installed\n"), std::string::npos);
 
   auto [read, depends] = Capture("dpkg-deb -f " + Quoted(package->string()) + " Depends");
   ASSERT_TRUE(read);
   for (const char* dependency :
        {"fonts-ipafont-gothic", "qt6-translations-l10n", "libqt6widgets6", "libjpeg62-turbo"}) {
     EXPECT_NE(depends.find(dependency), std::string::npos) << dependency;
+  }
+}
+
+// Debian's own checks of a package: the copyright file, the changelog, the
+// compressed man pages, the hardening of the programs and more.
+TEST(PackageTest, LintianReportsNoErrorOrWarning) {
+  const auto package = FindPackage();
+  if (!package) GTEST_SKIP() << "no package built (scripts/package)";
+  if (!Capture("command -v lintian").first)
+    GTEST_SKIP() << "lintian is not installed (scripts/deps)";
+
+  auto [clean, report] =
+      Capture("lintian --fail-on error,warning " + Quoted(package->string()) + " 2>&1");
+  EXPECT_TRUE(clean) << report;
+  for (std::size_t at = 0; at < report.size();) {
+    std::size_t end = report.find('\n', at);
+    if (end == std::string::npos) end = report.size();
+    const std::string line = report.substr(at, end - at);
+    EXPECT_FALSE(line.starts_with("E: ") || line.starts_with("W: ")) << line;
+    at = end + 1;
   }
 }
 
@@ -80,6 +105,32 @@ TEST(PackageTest, UnpackedRci2prcConvertsARecipe) {
               Quoted((root / "usr/bin/rci2prc").string()) + " -q " + Quoted(recipe) + " 2>&1");
   EXPECT_TRUE(converted) << output;
   EXPECT_EQ(FileBytes(scratch.Path() / "curry.prc"), ExpectedOutput(recipe, true));
+}
+
+// The packaged window program is installed: run by whoever (root too, as the
+// tests run here), it keeps its settings in the configuration folder and
+// never beside itself in usr/bin.
+TEST(PackageTest, UnpackedMirel2lektoKeepsItsSettingsInTheConfigFolder) {
+  const auto package = FindPackage();
+  if (!package) GTEST_SKIP() << "no package built (scripts/package)";
+  ScratchDir scratch;
+  const fs::path root = scratch.Path() / "root";
+  ASSERT_TRUE(
+      Capture("dpkg-deb -x " + Quoted(package->string()) + " " + Quoted(root.string())).first);
+  const fs::path home = scratch.Path() / "home";
+  fs::create_directories(home);
+
+  const std::string recipe = scratch.Write("curry.rci", RecipeBytes("カレーライス"));
+  auto [converted, output] =
+      Capture("env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_CONFIG_HOME HOME=" + Quoted(home.string()) +
+              " SOURCE_DATE_EPOCH=" + std::to_string(kTestTime) + " " +
+              Quoted((root / "usr/bin/mirel2lekto").string()) + " " + Quoted(recipe) + " 2>&1");
+  EXPECT_TRUE(converted) << output;
+  EXPECT_EQ(output, "");
+  EXPECT_EQ(FileBytes(scratch.Path() / "curry.prc"), ExpectedOutput(recipe, true));
+  EXPECT_EQ(FileBytes(home / ".config/mirel2lekto/mirel2lekto.ini"),
+            "[Setting]\nPath=" + home.string() + "/\nCompressed=1\n");
+  EXPECT_FALSE(fs::exists(root / "usr/bin/mirel2lekto.ini"));
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "support/Unprivileged.h"
+
 extern char** environ;
 
 namespace m2l::test {
@@ -55,6 +57,12 @@ Process::Process(const ProcessOptions& options) {
   // Everything the child needs is made before the fork.
   std::vector<std::string> args = options.args;
   std::vector<std::string> env = ChildEnvironment(options.env);
+  if (options.uid) {
+    // The program and the sanitizers' files may sit in a work tree that the
+    // other user cannot enter.
+    if (!args.empty()) args[0] = ReachablePath(args[0]);
+    UseReachableSanitizerFiles(env);
+  }
   std::vector<char*> argv = Pointers(args);
   std::vector<char*> envp = Pointers(env);
 
@@ -65,6 +73,11 @@ Process::Process(const ProcessOptions& options) {
     dup2(err_pipe[1], STDERR_FILENO);
     int null = open("/dev/null", O_RDONLY);
     dup2(null, STDIN_FILENO);
+    if (!options.stdout_file.empty()) {
+      int file = open(options.stdout_file.c_str(), O_WRONLY | O_CLOEXEC);
+      if (file < 0 || dup2(file, STDOUT_FILENO) < 0) _exit(126);
+    }
+    for (int fd : options.closed) close(fd);
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
     if (options.gid && (setgroups(0, nullptr) != 0 || setgid(*options.gid) != 0)) _exit(126);
     if (options.uid && setuid(*options.uid) != 0) _exit(126);

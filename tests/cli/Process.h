@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/Unprivileged.h"
+
 namespace m2l::test {
 
 // How to start a program.
@@ -14,11 +16,19 @@ struct ProcessOptions {
   std::string cwd;                // empty: the test's own
   std::vector<std::string> env;   // NAME=VALUE added to (or replacing in) the test's environment
   // Run as this user and group (the test must be root); their supplementary
-  // groups are dropped.
+  // groups are dropped. A program that the user cannot reach is run from a
+  // reachable copy (support/Unprivileged.h); the test skips when
+  // WhyNoUnprivilegedChild() gives a reason.
   std::optional<uid_t> uid;
   std::optional<gid_t> gid;
   // Give the child's standard error a pseudo-terminal instead of a pipe.
   bool stderr_terminal = false;
+  // Open this file for writing as the child's standard output instead of the
+  // pipe (for example /dev/full); run.out then stays empty.
+  std::string stdout_file;
+  // Standard descriptors (0, 1, 2) the child starts with closed, as a shell's
+  // "2>&-" leaves them.
+  std::vector<int> closed;
 };
 
 struct ProcessResult {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -212,7 +213,7 @@ TEST_F(Rci2prcTreeTest, FolderWalkTakesRecipeNamesOnlyAndNeverBlocksOnAFifo) {
   ProcessResult run = Run({"tree"});
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.err,
-            "rci2prc: tree/p.rci: ファイル tree/p.rci は開けません\n"
+            "rci2prc: tree/p.rci: ファイル tree/p.rci は開けません (not a regular file)\n"
             "rci2prc: 7 converted, 0 skipped, 1 failed\n");
   EXPECT_EQ(
       Listing("tree"),
@@ -267,17 +268,54 @@ TEST_F(Rci2prcTest, OutputFolderFlatForNamedFilesMirroredForFoldersPathsAsGiven)
   EXPECT_FALSE(Exists("coll/x.prc"));
 }
 
-TEST_F(Rci2prcTest, MissingOutputFolderIsNotCreatedAndEveryFileFails) {
+struct OutputFolderCase {
+  const char* name;
+  std::string dir;  // -o's value
+  std::string line;
+};
+
+void PrintTo(const OutputFolderCase& c, std::ostream* os) { *os << c.name; }
+
+class Rci2prcOutputFolderTest : public Rci2prcTest,
+                                public ::testing::WithParamInterface<OutputFolderCase> {};
+
+// -o DIR is checked once, before anything is converted: one line, no line
+// per file, and DIR is never created.
+TEST_P(Rci2prcOutputFolderTest, ThatIsNoFolderIsOneLineAndNothingIsWritten) {
+  const OutputFolderCase& c = GetParam();
   Put("coll/sub/y.rci", RecipeBytes("二"));
   Put("n.rci", RecipeBytes("四"));
-  ProcessResult run = Run({"-j1", "--output=nowhere", "n.rci", "coll"});
-  EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(run.err,
-            "rci2prc: n.rci: ファイル nowhere/n.prc を作成できません\n"
-            "rci2prc: coll/sub/y.rci: ファイル nowhere/sub/y.prc を作成できません\n"
-            "rci2prc: 0 converted, 0 skipped, 2 failed\n");
-  EXPECT_FALSE(Exists("nowhere"));
+  Put("file.txt", "not a folder");
+  fs::create_symlink("gone", Abs("dangling"));
+  const std::vector<std::string> before = Listing();
+  for (const std::string option : {"-o", "--output="}) {
+    std::vector<std::string> args = {"-j1", "n.rci", "coll", "missing.rci"};
+    if (option == "-o") {
+      args.insert(args.begin(), {"-o", c.dir});
+    } else {
+      args.insert(args.begin(), option + c.dir);
+    }
+    ProcessResult run = Run(args);
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.err, c.line + "\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(Listing(), before);
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Rci2prcOutputFolderTest,
+    ::testing::Values(
+        OutputFolderCase{"Missing", "nowhere", "rci2prc: nowhere: no such folder"},
+        OutputFolderCase{"MissingWithSlash", "out/", "rci2prc: out/: no such folder"},
+        OutputFolderCase{"MissingBelowMissing", "a/b/", "rci2prc: a/b/: no such folder"},
+        OutputFolderCase{"BelowAFile", "file.txt/sub", "rci2prc: file.txt/sub: no such folder"},
+        OutputFolderCase{"DanglingLink", "dangling", "rci2prc: dangling: no such folder"},
+        OutputFolderCase{"File", "file.txt", "rci2prc: file.txt: not a folder"},
+        OutputFolderCase{"FileWithSlash", "file.txt/", "rci2prc: file.txt/: not a folder"},
+        OutputFolderCase{"NameEscaped", "new\nline\x1b[2J",
+                         "rci2prc: new\\nline\\x1b[2J: no such folder"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Rci2prcTest, BadFilesAreReportedAndTheRestStillConverted) {
   Put("d/1.rci", RecipeBytes("一"));
@@ -295,8 +333,9 @@ TEST_F(Rci2prcTest, BadFilesAreReportedAndTheRestStillConverted) {
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.err,
             "rci2prc: notes.txt: skipped: not a recipe file name\n"
-            "rci2prc: missing.rci: ファイル missing.rci は開けません\n"
-            "rci2prc: missing-folder: ファイル missing-folder は開けません\n"
+            "rci2prc: missing.rci: ファイル missing.rci は開けません (No such file or directory)\n"
+            "rci2prc: missing-folder: ファイル missing-folder は開けません (No such file or "
+            "directory)\n"
             "rci2prc: d/2.rci: skipped: not a recipe file\n"
             "rci2prc: d/3.rci: skipped: damaged contents\n"
             "rci2prc: 2 converted, 3 skipped (1 not a recipe file name, 1 not a recipe file, 1 "
@@ -330,6 +369,7 @@ TEST_F(Rci2prcTest, UnwritableOutputFolderFailsEachFileAndLeavesNothing) {
   if (geteuid() == 0) {
     // Root writes anywhere: run as an unprivileged user, for whom the
     // root-owned folder is read-only.
+    if (const std::string why = WhyNoUnprivilegedChild(); !why.empty()) GTEST_SKIP() << why;
     passwd* nobody = getpwnam("nobody");
     ASSERT_NE(nobody, nullptr);
     options.uid = nobody->pw_uid;
@@ -341,8 +381,8 @@ TEST_F(Rci2prcTest, UnwritableOutputFolderFailsEachFileAndLeavesNothing) {
   fs::permissions(Abs("locked"), fs::perms::owner_write, fs::perm_options::add);
   EXPECT_EQ(run.exit_status, 1) << run.err;
   EXPECT_EQ(run.err,
-            "rci2prc: in/a.rci: ファイル locked/a.prc を作成できません\n"
-            "rci2prc: in/b.rci: ファイル locked/b.prc を作成できません\n"
+            "rci2prc: locked/a.prc: ファイル locked/a.prc を作成できません\n"
+            "rci2prc: locked/b.prc: ファイル locked/b.prc を作成できません\n"
             "rci2prc: 0 converted, 0 skipped, 2 failed\n");
   EXPECT_TRUE(Listing("locked").empty());
 }
@@ -455,6 +495,8 @@ INSTANTIATE_TEST_SUITE_P(
             "PrintWithOutput", {"--print", "-o", ".", "a.rci"}, "--print cannot be used with -o"},
         UsageCase{"UnknownLong", {"--fast", "a.rci"}, "unknown option '--fast'"},
         UsageCase{"UnknownShort", {"-qx", "a.rci"}, "unknown option '-x'"},
+        UsageCase{
+            "UnknownEscaped", {"--\x1b]0;x\x07", "a.rci"}, "unknown option '--\\x1b]0;x\\x07'"},
         UsageCase{"OutputWithoutValue", {"a.rci", "-o"}, "option '-o' needs a value"},
         UsageCase{"JobsZero", {"-j0", "a.rci"}, "invalid number of jobs '0' (1 to 1024)"},
         UsageCase{"JobsNotANumber",
@@ -604,6 +646,253 @@ TEST_F(Rci2prcStopTest, ProgressBarOnlyOnATerminalAndNotWhenQuiet) {
     EXPECT_EQ(run.err.find("files/s"), std::string::npos) << run.err;
   }
   ExpectCleanOutputs();
+}
+
+// A folder of good recipes with a damaged one every third file, whose
+// skipped lines are written while other workers write their outputs.
+class Rci2prcDescriptorTest : public Rci2prcTest, public ::testing::WithParamInterface<int> {
+ protected:
+  static constexpr int kFiles = 60;
+
+  static std::string Name(int i) { return "coll/r" + std::to_string(100 + i); }
+  static bool Damaged(int i) { return i % 3 == 2; }
+
+  void MakeFolder() {
+    for (int i = 0; i < kFiles; ++i)
+      Put(Name(i) + ".rci", Damaged(i) ? DamagedBytes() : RecipeBytes("料理" + std::to_string(i)));
+  }
+
+  // Every good file's output is the core's database (no message bytes in
+  // it), no damaged file has one, and no temporary file is left.
+  void ExpectCleanOutputs() {
+    for (int i = 0; i < kFiles; ++i) {
+      if (Damaged(i)) {
+        EXPECT_FALSE(Exists(Name(i) + ".prc")) << i;
+      } else {
+        EXPECT_EQ(Read(Name(i) + ".prc"), Expected(Name(i) + ".rci")) << i;
+      }
+    }
+    for (const std::string& name : Listing("coll")) EXPECT_FALSE(name.starts_with(".")) << name;
+  }
+};
+
+// With a standard descriptor closed (the shell's "2>&-"), a file the program
+// opens could take its number and receive what is meant for it.
+TEST_P(Rci2prcDescriptorTest, ClosedStandardDescriptorTakesNoOutput) {
+  MakeFolder();
+  ProcessOptions options = Options({"-j4", "coll"});
+  options.closed = {GetParam()};
+  if (GetParam() == 3) options.closed = {0, 1, 2};
+  ProcessResult run = RunProcess(options);
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.out, "");
+  bool err_closed = std::count(options.closed.begin(), options.closed.end(), 2) > 0;
+  if (err_closed) {
+    EXPECT_EQ(run.err, "");
+  } else {
+    EXPECT_EQ(Count(run.err, ": skipped: damaged contents\n"), kFiles / 3) << run.err;
+    EXPECT_TRUE(
+        run.err.ends_with("rci2prc: 40 converted, 20 skipped (20 damaged contents), 0 "
+                          "failed\n"))
+        << run.err;
+  }
+  ExpectCleanOutputs();
+}
+
+INSTANTIATE_TEST_SUITE_P(Descriptors, Rci2prcDescriptorTest, ::testing::Values(0, 1, 2, 3),
+                         [](const auto& info) {
+                           return info.param == 3 ? std::string("All")
+                                                  : "Fd" + std::to_string(info.param);
+                         });
+
+// A message that cannot be written is a failure like a text that cannot be
+// written: with standard error closed, the summary is lost, so the status is
+// 1 although everything converted; with -q nothing needed writing.
+TEST_F(Rci2prcTest, LostMessagesMakeTheStatusOne) {
+  Put("coll/a.rci", RecipeBytes("一"));
+  Put("coll/b.rci", RecipeBytes("二"));
+  for (bool quiet : {false, true}) {
+    ProcessOptions options = Options({"-j2", "coll"});
+    if (quiet) options.args.insert(options.args.begin() + 1, "-q");
+    options.closed = {2};
+    ProcessResult run = RunProcess(options);
+    EXPECT_EQ(run.exit_status, quiet ? 0 : 1) << quiet;
+    EXPECT_EQ(Read("coll/a.prc"), Expected("coll/a.rci"));
+    EXPECT_EQ(Read("coll/b.prc"), Expected("coll/b.rci"));
+  }
+}
+
+struct StandardOutputCase {
+  const char* name;
+  std::vector<std::string> args;
+  bool closed;  // standard output closed, else /dev/full
+  std::string err;
+};
+
+void PrintTo(const StandardOutputCase& c, std::ostream* os) { *os << c.name; }
+
+class Rci2prcStandardOutputTest : public Rci2prcTest,
+                                  public ::testing::WithParamInterface<StandardOutputCase> {};
+
+// What cannot be written to standard output is an error, as for GNU tools;
+// a printed document that cannot be written counts as failed, once.
+TEST_P(Rci2prcStandardOutputTest, ThatCannotBeWrittenIsAnError) {
+  const StandardOutputCase& c = GetParam();
+  Put("a.rci", RecipeBytes("一", 20000));
+  Put("b.rci", RecipeBytes("二"));
+  ProcessOptions options = Options(c.args);
+  if (c.closed) {
+    options.closed = {1};
+  } else {
+    options.stdout_file = "/dev/full";
+  }
+  ProcessResult run = RunProcess(options);
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.err, c.err);
+  EXPECT_FALSE(Exists("a.prc"));
+}
+
+const std::string kFullReason = "(No space left on device)";
+const std::string kClosedReason = "(Bad file descriptor)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Rci2prcStandardOutputTest,
+    ::testing::Values(
+        StandardOutputCase{
+            "HelpFull", {"--help"}, false, "rci2prc: standard output: No space left on device\n"},
+        StandardOutputCase{
+            "HelpClosed", {"--help"}, true, "rci2prc: standard output: Bad file descriptor\n"},
+        StandardOutputCase{"VersionFull",
+                           {"--version"},
+                           false,
+                           "rci2prc: standard output: No space left on device\n"},
+        StandardOutputCase{"VersionClosed",
+                           {"--version"},
+                           true,
+                           "rci2prc: standard output: Bad file descriptor\n"},
+        StandardOutputCase{"PrintFull",
+                           {"--print", "a.rci"},
+                           false,
+                           "rci2prc: a.rci: ストリームへの書き込みエラー " + kFullReason +
+                               "\nrci2prc: 0 converted, 0 skipped, 1 failed\n"},
+        StandardOutputCase{"PrintTwoClosed",
+                           {"--print", "-j2", "a.rci", "b.rci"},
+                           true,
+                           "rci2prc: a.rci: ストリームへの書き込みエラー " + kClosedReason +
+                               "\nrci2prc: b.rci: ストリームへの書き込みエラー " + kClosedReason +
+                               "\nrci2prc: 0 converted, 0 skipped, 2 failed\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A name holding a line break or terminal controls could forge a line or
+// retitle the terminal; every line about a path shows such bytes escaped,
+// and a name that is not UTF-8 (Shift-JIS) byte by byte.
+TEST_F(Rci2prcTest, NamesInEveryLineAreEscaped) {
+  const std::string forged = "x\nrci2prc: 9 converted\x1b]0;owned\x07.rci";
+  const std::string forged_shown = "x\\nrci2prc: 9 converted\\x1b]0;owned\\x07.rci";
+  const std::string sjis = "\x93\xf8\x96\x7b.rci";  // 日本 in Shift-JIS
+  const std::string sjis_shown = "\\x93\\xf8\\x96{.rci";
+  Put(forged, DamagedBytes());
+  Put("t\tab.rci", RecipeBytes("一"));
+  Put("j/日本.rci", RecipeBytes("二"));
+  Put("p\x1b/x.rci", RecipeBytes("三"));
+  Put("q\x7f/x.rci", RecipeBytes("四"));
+  MakeDir("e\rmpty");
+  MakeDir("out");
+
+  ProcessResult run = Run({"-j1", forged, sjis, "e\rmpty"});
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.err, "rci2prc: " + sjis_shown + ": ファイル " + sjis_shown +
+                         " は開けません (No such file or directory)\n"
+                         "rci2prc: warning: e\\rmpty: no recipe file found\n"
+                         "rci2prc: " +
+                         forged_shown +
+                         ": skipped: damaged contents\n"
+                         "rci2prc: 0 converted, 1 skipped (1 damaged contents), 1 failed\n");
+
+  run = Run({"-j1", "-o", "out", "p\x1b/x.rci", "q\x7f/x.rci"});
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.err,
+            "rci2prc: warning: out/x.prc: output of p\\x1b/x.rci replaced by q\\x7f/x.rci\n"
+            "rci2prc: 2 converted, 0 skipped, 0 failed\n");
+
+  // Headers of printed texts; valid UTF-8 stays as it is.
+  run = Run({"--print", "t\tab.rci", "j/日本.rci"});
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_TRUE(run.out.starts_with("==> t\\tab.rci <==\n")) << run.out;
+  EXPECT_NE(run.out.find("\n==> j/日本.rci <==\n"), std::string::npos) << run.out;
+}
+
+// The reason of a failed system call travels beside the system's message.
+TEST_F(Rci2prcTest, OpenErrorsCarryTheSystemsReason) {
+  Put("in/a.rci", RecipeBytes("一"));
+  Put("in/secret.rci", RecipeBytes("二"));
+  MakeDir("in/closed");
+  Put("in/closed/c.rci", RecipeBytes("三"));
+  fs::permissions(Abs("in/secret.rci"), fs::perms::none);
+  fs::permissions(Abs("in/closed"), fs::perms::none);
+  ProcessOptions options = Options({"-j1", "in"});
+  if (geteuid() == 0) {
+    // Root reads anything: run as an unprivileged user.
+    if (const std::string why = WhyNoUnprivilegedChild(); !why.empty()) GTEST_SKIP() << why;
+    passwd* nobody = getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    options.uid = nobody->pw_uid;
+    options.gid = nobody->pw_gid;
+    // nobody writes a.prc into in/.
+    fs::permissions(Abs("in"), fs::perms::all);
+  }
+  ProcessResult run = RunProcess(options);
+  fs::permissions(Abs("in/closed"), fs::perms::owner_all);
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.err,
+            "rci2prc: in/closed: ファイル in/closed は開けません (Permission denied)\n"
+            "rci2prc: in/secret.rci: ファイル in/secret.rci は開けません (Permission denied)\n"
+            "rci2prc: 1 converted, 0 skipped, 2 failed\n");
+  EXPECT_TRUE(Exists("in/a.prc"));
+
+  // A named folder that cannot be read is that one failure, not also a
+  // folder without recipe files.
+  options.args = {kProgram, "in/closed"};
+  fs::permissions(Abs("in/closed"), fs::perms::none);
+  run = RunProcess(options);
+  fs::permissions(Abs("in/closed"), fs::perms::owner_all);
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.err,
+            "rci2prc: in/closed: ファイル in/closed は開けません (Permission denied)\n"
+            "rci2prc: 0 converted, 0 skipped, 1 failed\n");
+}
+
+// The default of -j as --help shows it.
+unsigned ShownDefaultJobs(const std::string& help) {
+  const std::string before = "conversions at once (default: ";
+  std::size_t at = help.find(before);
+  if (at == std::string::npos) return 0;
+  return static_cast<unsigned>(std::stoul(help.substr(at + before.size())));
+}
+
+// The default of -j is what this process may use, not the machine's count.
+TEST_F(Rci2prcTest, DefaultJobsFollowTheProcessorsTheProcessMayUse) {
+  cpu_set_t own;
+  CPU_ZERO(&own);
+  ASSERT_EQ(sched_getaffinity(0, sizeof own, &own), 0);
+  std::vector<int> cpus;
+  for (int cpu = 0; cpu < CPU_SETSIZE && cpus.size() < 2; ++cpu) {
+    if (CPU_ISSET(cpu, &own)) cpus.push_back(cpu);
+  }
+  if (cpus.size() < 2) GTEST_SKIP() << "this test may run on one processor only";
+  ProcessResult free_run = Run({"--help"});
+  ASSERT_EQ(free_run.exit_status, 0);
+  const unsigned unrestricted = ShownDefaultJobs(free_run.out);
+  ASSERT_GE(unrestricted, 1u) << free_run.out;
+
+  ProcessOptions options = Options({"--help"});
+  options.args.insert(
+      options.args.begin(),
+      {"/usr/bin/taskset", "-c", std::to_string(cpus[0]) + "," + std::to_string(cpus[1])});
+  ProcessResult run = RunProcess(options);
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  // A cgroup quota below two processors would hold in both runs.
+  EXPECT_EQ(ShownDefaultJobs(run.out), std::min(2u, unrestricted)) << run.out;
 }
 
 }  // namespace

@@ -131,9 +131,55 @@ class ProfileFileOnDiskTest : public ::testing::Test {
   fs::path dir_;
 };
 
-TEST_F(ProfileFileOnDiskTest, MissingOrUnreadableFileReadsAsEmpty) {
-  EXPECT_EQ(ProfileFile((dir_ / "none.ini").string()).Text(), "");
-  EXPECT_EQ(ProfileFile(dir_.string()).Text(), "");
+TEST_F(ProfileFileOnDiskTest, OnlyARegularFileOfAtMost64KBIsReadAndNothingBlocks) {
+  const std::string small = "[Setting]\nPath=/x/\n";
+  { std::ofstream(dir_ / "small.ini", std::ios::binary) << small; }
+  {
+    std::ofstream big(dir_ / "big.ini", std::ios::binary);
+    big << "[Setting]\nPath=/x/\n" << std::string(kMaxProfileSize, ';');
+  }
+  {
+    std::ofstream edge(dir_ / "edge.ini", std::ios::binary);
+    edge << small << std::string(kMaxProfileSize - small.size(), ';');
+  }
+  ASSERT_EQ(::mkfifo((dir_ / "fifo.ini").c_str(), 0600), 0);
+  fs::create_symlink(dir_ / "fifo.ini", dir_ / "fifo-link.ini");
+  fs::create_symlink("/dev/zero", dir_ / "zero-link.ini");
+  fs::create_symlink(dir_ / "small.ini", dir_ / "small-link.ini");
+  fs::create_directory(dir_ / "folder.ini");
+
+  const struct {
+    const char* name;
+    ProfileState state;
+    const char* reason;
+    std::optional<std::string> path;
+  } cases[] = {
+      {"small.ini", ProfileState::kRead, "", "/x/"},
+      {"small-link.ini", ProfileState::kRead, "", "/x/"},
+      {"edge.ini", ProfileState::kRead, "", "/x/"},
+      {"none.ini", ProfileState::kMissing, "", std::nullopt},
+      {"no-folder/none.ini", ProfileState::kMissing, "", std::nullopt},
+      {"big.ini", ProfileState::kRefused, "larger than 64 KB", std::nullopt},
+      {"fifo.ini", ProfileState::kRefused, "not a regular file", std::nullopt},
+      {"fifo-link.ini", ProfileState::kRefused, "not a regular file", std::nullopt},
+      {"zero-link.ini", ProfileState::kRefused, "not a regular file", std::nullopt},
+      {"folder.ini", ProfileState::kRefused, "not a regular file", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const ProfileFile file((dir_ / c.name).string());
+    EXPECT_EQ(file.State(), c.state) << c.name;
+    EXPECT_EQ(file.RefusedReason(), c.reason) << c.name;
+    EXPECT_EQ(file.ReadString("Setting", "Path"), c.path) << c.name;
+  }
+}
+
+TEST(ProfileFileTest, ALineBreakIsNeverWritten) {
+  ProfileFile file = ProfileFile::FromText("[Setting]\nPath=/old/\n");
+  for (const char* value : {"/x/a\nCompressed=0/", "/x/\r", "\n[Other]"}) {
+    EXPECT_THROW(file.WriteString("Setting", "Path", value), Exception) << value;
+    EXPECT_THROW(file.WriteString("Setting", value, "1"), Exception) << value;
+  }
+  EXPECT_EQ(file.Text(), "[Setting]\nPath=/old/\n");
 }
 
 TEST_F(ProfileFileOnDiskTest, UpdateFileWritesAndMakesTheFolder) {
@@ -155,13 +201,12 @@ TEST_F(ProfileFileOnDiskTest, FailedWriteRaisesWithThePathAndKeepsTheOldFile) {
     }
   };
 
-  // A folder in the file's place: refused for every user, root included.
-  const fs::path folder = dir_ / "folder.ini";
-  fs::create_directory(folder);
-  ProfileFile in_folder_place(folder.string());
-  in_folder_place.WriteString("Setting", "Path", "/new/");
-  expect_refused(in_folder_place);
-  EXPECT_TRUE(fs::is_directory(folder));
+  // A file in the place of its folder: refused for every user, root
+  // included.
+  { std::ofstream(dir_ / "file", std::ios::binary) << "x"; }
+  ProfileFile under_a_file((dir_ / "file/m.ini").string());
+  under_a_file.WriteString("Setting", "Path", "/new/");
+  expect_refused(under_a_file);
 
   if (geteuid() == 0) GTEST_SKIP() << "root may write a read-only file";
   const fs::path path = dir_ / "m.ini";

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 
 #include "platform/SettingsLocation.h"
 
@@ -18,21 +20,78 @@ TEST(SettingsLocationTest, SettingsFileReplacesTheExtension) {
   EXPECT_EQ(SettingsFileBeside("/opt/m.d/prog"), "/opt/m.d/prog.ini");
 }
 
-TEST(SettingsLocationTest, BesideAWritableExecutableElseInTheConfigFolder) {
-  fs::path scratch = fs::temp_directory_path() / ("m2l-location-" + std::to_string(getpid()));
-  fs::create_directories(scratch);
-  const std::string exe = (scratch / "mirel2lekto").string();
+TEST(SettingsLocationTest, InstalledInTheConfigFolderWhoeverRunsItElseBesideTheProgram) {
   const UserFolders user{"/cfg", "/home/me"};
+  const struct {
+    const char* name;
+    const char* executable;
+    bool installed;
+    const char* settings_file;
+    const char* default_output_folder;
+  } cases[] = {
+      {"installed", "/usr/bin/mirel2lekto", true, "/cfg/mirel2lekto/mirel2lekto.ini", "/home/me/"},
+      {"installed in a folder of one's own", "/home/me/.local/bin/mirel2lekto", true,
+       "/cfg/mirel2lekto/mirel2lekto.ini", "/home/me/"},
+      {"a build tree", "/src/m/build/bin/mirel2lekto", false, "/src/m/build/bin/mirel2lekto.ini",
+       "/src/m/build/bin/"},
+      // Not writable, and still beside: only the install step makes a copy
+      // "installed".
+      {"a copy in a closed folder", "/usr/bin/mirel2lekto", false, "/usr/bin/mirel2lekto.ini",
+       "/usr/bin/"},
+  };
+  for (const auto& c : cases) {
+    const SettingsLocation location = FindSettingsLocation(c.executable, user, c.installed);
+    EXPECT_EQ(location.settings_file, c.settings_file) << c.name;
+    EXPECT_EQ(location.default_output_folder, c.default_output_folder) << c.name;
+  }
+}
 
-  SettingsLocation own = FindSettingsLocation(exe, user);
-  EXPECT_EQ(own.settings_file, exe + ".ini");
-  EXPECT_EQ(own.default_output_folder, scratch.string() + "/");
+TEST(SettingsLocationTest, InstalledMeansTheMarkerBesideTheProgramsData) {
+  const fs::path scratch = fs::temp_directory_path() / ("m2l-location-" + std::to_string(getpid()));
+  fs::remove_all(scratch);
+  fs::create_directories(scratch / "prefix/bin");
+  const std::string exe = (scratch / "prefix/bin/mirel2lekto").string();
+  EXPECT_FALSE(IsInstalled(exe));
+  fs::create_directories(scratch / "prefix/share/mirel2lekto/installed");
+  EXPECT_FALSE(IsInstalled(exe)) << "a folder is no marker";
+  fs::remove(scratch / "prefix/share/mirel2lekto/installed");
+  { std::ofstream(scratch / "prefix/share/mirel2lekto/installed") << "x\n"; }
+  EXPECT_TRUE(IsInstalled(exe));
+  // The build gives the marker's place for its own install layout.
+  EXPECT_FALSE(IsInstalled(exe, "../lib/mirel2lekto/installed"));
+  fs::remove_all(scratch);
+}
 
-  // A folder the user cannot write, as /usr/bin is for an installed program;
-  // /proc/self/ is one that root cannot write either.
-  SettingsLocation installed = FindSettingsLocation("/proc/self/mirel2lekto", user);
-  EXPECT_EQ(installed.settings_file, "/cfg/mirel2lekto/mirel2lekto.ini");
-  EXPECT_EQ(installed.default_output_folder, "/home/me/");
+TEST(SettingsLocationTest, DesktopFolderFromTheUserDirsFileElseHome) {
+  const struct {
+    const char* name;
+    const char* text;
+    std::optional<std::string> desktop;
+  } cases[] = {
+      {"home relative", "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n", "/home/me/Desktop"},
+      {"absolute, among others",
+       "# comment\nXDG_DOWNLOAD_DIR=\"$HOME/dl\"\n  XDG_DESKTOP_DIR=\"/srv/desk\"\r\n",
+       "/srv/desk"},
+      {"the last one counts", "XDG_DESKTOP_DIR=\"/a\"\nXDG_DESKTOP_DIR=\"$HOME/b\"\n",
+       "/home/me/b"},
+      {"home itself", "XDG_DESKTOP_DIR=\"$HOME\"\n", "/home/me"},
+      {"unquoted", "XDG_DESKTOP_DIR=$HOME/Desktop\n", std::nullopt},
+      {"relative", "XDG_DESKTOP_DIR=\"Desktop\"\n", std::nullopt},
+      {"none", "XDG_MUSIC_DIR=\"$HOME/m\"\n", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DesktopDirFromUserDirs(c.text, "/home/me"), c.desktop) << c.name;
+  }
+
+  const fs::path scratch = fs::temp_directory_path() / ("m2l-desktop-" + std::to_string(getpid()));
+  fs::remove_all(scratch);
+  fs::create_directories(scratch / "cfg");
+  const UserFolders user{(scratch / "cfg").string(), (scratch / "home").string()};
+  EXPECT_EQ(DesktopFolder(user), user.home + "/") << "no user-dirs.dirs";
+  { std::ofstream(scratch / "cfg/user-dirs.dirs") << "XDG_DESKTOP_DIR=\"$HOME/デスクトップ\"\n"; }
+  EXPECT_EQ(DesktopFolder(user), user.home + "/") << "a desktop folder that does not exist";
+  fs::create_directories(scratch / "home/デスクトップ");
+  EXPECT_EQ(DesktopFolder(user), user.home + "/デスクトップ/");
   fs::remove_all(scratch);
 }
 

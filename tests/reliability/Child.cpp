@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
-#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -33,69 +32,6 @@ constexpr int kBodyRaised = 3;
 // Exit status of a child that could not be prepared as its setup asks.
 constexpr int kSetupFailed = 126;
 
-const char* const kSanitizerOptions[] = {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"};
-
-// Copies of files that an unprivileged child must read but may not reach
-// (the sanitizers' suppressions inside a root-only work tree), in a folder
-// that the process which made it removes at its end; a forked child that
-// ends through exit() leaves it alone.
-class ReadableCopies {
- public:
-  ~ReadableCopies() {
-    if (!folder_.empty() && ::getpid() == owner_) {
-      std::error_code ignored;
-      fs::remove_all(folder_, ignored);
-    }
-  }
-
-  std::string Copy(const std::string& path) {
-    if (folder_.empty()) {
-      std::string pattern = (fs::temp_directory_path() / "m2l-readable-XXXXXX").string();
-      if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-      folder_ = pattern;
-      owner_ = ::getpid();
-      fs::permissions(folder_, fs::perms::owner_all | fs::perms::group_read |
-                                   fs::perms::group_exec | fs::perms::others_read |
-                                   fs::perms::others_exec);
-    }
-    const fs::path copy = folder_ / std::to_string(count_++);
-    fs::copy_file(path, copy);
-    fs::permissions(copy, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    return copy.string();
-  }
-
- private:
-  fs::path folder_;
-  pid_t owner_ = 0;
-  int count_ = 0;
-};
-
-ReadableCopies& Copies() {
-  static ReadableCopies copies;
-  return copies;
-}
-
-// Sanitizer options (NAME=a=1:suppressions=/path:b=2) with every
-// suppressions file replaced by a copy that anyone may read.
-std::string WithReadableSuppressions(const std::string& entry) {
-  const std::size_t equals = entry.find('=');
-  std::string result = entry.substr(0, equals + 1);
-  std::string_view options = std::string_view(entry).substr(equals + 1);
-  bool first = true;
-  while (!options.empty() || first) {
-    const std::size_t colon = options.find(':');
-    std::string option(options.substr(0, colon));
-    options = colon == std::string_view::npos ? std::string_view() : options.substr(colon + 1);
-    if (option.starts_with("suppressions=")) {
-      option = "suppressions=" + Copies().Copy(option.substr(std::strlen("suppressions=")));
-    }
-    if (!first) result += ':';
-    result += option;
-    first = false;
-  }
-  return result;
-}
-
 std::string NameOf(const std::string& entry) { return entry.substr(0, entry.find('=')); }
 
 std::vector<std::string> ChildEnvironment(const ChildSetup& setup, bool drops_privileges) {
@@ -109,13 +45,7 @@ std::vector<std::string> ChildEnvironment(const ChildSetup& setup, bool drops_pr
     if (!removed) env.push_back(entry);
   }
   env.insert(env.end(), setup.env.begin(), setup.env.end());
-  if (drops_privileges) {
-    for (std::string& entry : env) {
-      for (const char* name : kSanitizerOptions) {
-        if (NameOf(entry) == name) entry = WithReadableSuppressions(entry);
-      }
-    }
-  }
+  if (drops_privileges) UseReachableSanitizerFiles(env);
   return env;
 }
 
@@ -186,18 +116,6 @@ unsigned long long ReadBytesOf(pid_t pid) {
 
 }  // namespace
 
-bool RunningAsRoot() { return ::geteuid() == 0; }
-
-uid_t UnprivilegedUid() {
-  const passwd* nobody = ::getpwnam("nobody");
-  return nobody != nullptr ? nobody->pw_uid : 65534;
-}
-
-gid_t UnprivilegedGid() {
-  const passwd* nobody = ::getpwnam("nobody");
-  return nobody != nullptr ? nobody->pw_gid : 65534;
-}
-
 void GiveToUnprivileged(const fs::path& path) {
   if (!RunningAsRoot()) return;
   if (::lchown(path.c_str(), UnprivilegedUid(), UnprivilegedGid()) != 0) {
@@ -231,6 +149,14 @@ void Child::Start(const ChildSetup& setup, const std::vector<std::string>* args,
   std::vector<std::string> env = ChildEnvironment(setup, drops_privileges);
   std::vector<std::string> arg_strings = args != nullptr ? *args : std::vector<std::string>{};
   if (args != nullptr && setup.measure_memory) arg_strings.insert(arg_strings.begin(), kPeakProbe);
+  if (drops_privileges && args != nullptr) {
+    // The program (and the probe before it) may sit in a work tree that the
+    // unprivileged user cannot enter.
+    const std::size_t programs = setup.measure_memory ? 2 : 1;
+    for (std::size_t i = 0; i < programs && i < arg_strings.size(); ++i) {
+      arg_strings[i] = ReachablePath(arg_strings[i]);
+    }
+  }
   std::vector<char*> argv = Pointers(arg_strings);
   std::vector<char*> envp = Pointers(env);
 

@@ -9,15 +9,19 @@
 #include <string>
 #include <vector>
 
+#include "support/Unprivileged.h"
+
 namespace m2l::test {
 
 // The conditions a fault-injection child runs under. Everything is set up in
 // the child after the fork and before it runs the program or the function.
 struct ChildSetup {
-  std::string cwd;                        // empty: the test's own folder
-  std::vector<std::string> env;           // NAME=VALUE, added or replacing
-  std::vector<std::string> unset;         // names removed from the environment
-  bool unprivileged = false;              // as root: run as "nobody", groups dropped
+  std::string cwd;                 // empty: the test's own folder
+  std::vector<std::string> env;    // NAME=VALUE, added or replacing
+  std::vector<std::string> unset;  // names removed from the environment
+  // As root: run as "nobody", groups dropped; a program it cannot reach is
+  // run from a reachable copy (support/Unprivileged.h).
+  bool unprivileged = false;
   std::optional<rlim_t> file_size_limit;  // RLIMIT_FSIZE, with SIGXFSZ ignored,
                                           // so a write beyond it fails with EFBIG
   int time_limit_seconds = 60;            // then the child is killed
@@ -79,10 +83,11 @@ inline ChildResult RunChild(const ChildSetup& setup, const std::function<std::st
   return Child(setup, body).Wait();
 }
 
-// The user an unprivileged child runs as, when the tests run as root.
-bool RunningAsRoot();
-uid_t UnprivilegedUid();
-gid_t UnprivilegedGid();
+// Why a child of this setup cannot run here (WhyNoUnprivilegedChild() when
+// it drops to the unprivileged user), or ""; a test skips with the reason.
+inline std::string WhyChildCannotRun(const ChildSetup& setup) {
+  return setup.unprivileged ? WhyNoUnprivilegedChild() : "";
+}
 
 // Gives a path to the user an unprivileged child runs as (a no-op unless root).
 void GiveToUnprivileged(const std::filesystem::path& path);

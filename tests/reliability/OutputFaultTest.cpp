@@ -21,10 +21,12 @@ class Rci2prcOutputFaultTest : public ::testing::TestWithParam<OutputFaultCase> 
 TEST_P(Rci2prcOutputFaultTest, NamesTheFileWithTheSystemsMessageAndLosesNothing) {
   const OutputFaultScene scene(GetParam(), /*recipe_inside=*/false);
   ChildSetup setup = scene.Conditions();
+  if (const std::string why = WhyChildCannotRun(setup); !why.empty()) GTEST_SKIP() << why;
   setup.env.push_back(kEpochSetting);
   const ChildResult run = RunChild(setup, {kRci2prc, "-o", scene.OutDir(), scene.Recipe()});
   EXPECT_EQ(run.exit_status, 1) << run.err;
-  EXPECT_EQ(run.err, "rci2prc: " + scene.Recipe() + ": " + scene.Message() +
+  // A failure while writing names the output it is about.
+  EXPECT_EQ(run.err, "rci2prc: " + scene.Output() + ": " + scene.Message() +
                          "\nrci2prc: 0 converted, 0 skipped, 1 failed\n");
   scene.ExpectNothingLost();
 }
@@ -51,7 +53,7 @@ TEST(Rci2prcFullDiskTest, OutputsThatFitAreWrittenTheOthersNamedAndKept) {
     PutFile(in / (name + ".rci"), RecipeFile("料理" + std::to_string(i), fits ? 0 : 30000));
     PutFile(out / (name + ".prc"), "old output of " + name);
     if (!fits) {
-      expected_err += "rci2prc: in/" + name + ".rci: " + WriteError() + "\n";
+      expected_err += "rci2prc: out/" + name + ".prc: " + WriteError() + "\n";
     }
   }
   ChildSetup setup;

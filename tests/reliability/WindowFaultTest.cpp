@@ -9,14 +9,21 @@
 #include <unistd.h>
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QToolButton>
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "FaultSupport.h"
 #include "WindowChild.h"
+#include "app/CommandLineRoute.h"
+#include "platform/Clock.h"
+#include "platform/MessageLine.h"
 #include "support/ScratchFile.h"
 
 namespace m2l::test {
@@ -50,11 +57,16 @@ class Mirel2lektoOutputFaultTest : public ::testing::TestWithParam<OutputFaultCa
 
 TEST_P(Mirel2lektoOutputFaultTest, OneLineWithTheSystemsMessageAndNothingLost) {
   const OutputFaultScene scene(GetParam(), /*recipe_inside=*/true);
+  if (const std::string why = WhyChildCannotRun(scene.Conditions()); !why.empty())
+    GTEST_SKIP() << why;
   const ProgramCopy copy(scene.Scratch(), scene.Conditions());
   const ChildResult run = RunChild(copy.setup, {copy.program, scene.Recipe()});
   EXPECT_FALSE(run.timed_out);
   EXPECT_EQ(run.exit_status, 1) << run.err;
-  EXPECT_EQ(run.err, scene.Message() + "\n");
+  // One line about the output, with the writer's reason when it gives one.
+  EXPECT_TRUE(run.err.starts_with(FileLine("mirel2lekto", scene.Output(), scene.Message(), "")))
+      << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
   scene.ExpectNothingLost();
   // The settings are written at the end all the same.
   EXPECT_TRUE(fs::is_regular_file(copy.SettingsFile()));
@@ -70,6 +82,8 @@ class DropOutputFaultTest : public ::testing::TestWithParam<OutputFaultCase> {};
 
 TEST_P(DropOutputFaultTest, ErrorBoxWithTheSystemsMessageAndNothingLost) {
   const OutputFaultScene scene(GetParam(), /*recipe_inside=*/false);
+  if (const std::string why = WhyChildCannotRun(scene.Conditions()); !why.empty())
+    GTEST_SKIP() << why;
   const ChildResult run = RunWindow(scene.Conditions(), [&scene](FormFixture& f) {
     f.WriteSettings("[Setting]\nPath=" + scene.OutDir() + "/\n");
     f.Start();
@@ -113,6 +127,82 @@ TEST(SettingsFaultTest, SettingsFileOnAFullDiskIsReportedAndKept) {
   const std::string suffix = "/mirel2lekto.ini に書き込めません\nkept\nmirel2lekto.ini\n";
   EXPECT_TRUE(run.out.ends_with(suffix)) << run.out;
   EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 3) << run.out;
+}
+
+// A settings file that is no regular file, or too large to be one, is not
+// read (a FIFO would block the start for ever, a link to /dev/zero would be
+// read until memory runs out), not rewritten, and gets one line; the recipe
+// is still converted.
+TEST(SettingsFaultTest, SettingsFileThatIsNoSettingsFileIsLeftAloneAndTheRecipeConverted) {
+  const struct {
+    const char* name;
+    const char* reason;
+  } cases[] = {
+      {"fifo", "not a regular file"},
+      {"link to /dev/zero", "not a regular file"},
+      {"link to a fifo", "not a regular file"},
+      {"larger than 64 KB", "larger than 64 KB"},
+  };
+  for (const auto& c : cases) {
+    ScratchDir scratch;
+    OpenFolder(scratch.Path(), /*writable=*/true);
+    const ProgramCopy copy(scratch.Path(), {});
+    const std::string settings = copy.SettingsFile();
+    const std::string name = c.name;
+    std::string big;
+    if (name == "fifo") {
+      ASSERT_EQ(::mkfifo(settings.c_str(), 0666), 0);
+    } else if (name == "link to /dev/zero") {
+      fs::create_symlink("/dev/zero", settings);
+    } else if (name == "link to a fifo") {
+      ASSERT_EQ(::mkfifo((scratch.Path() / "fifo").c_str(), 0666), 0);
+      fs::create_symlink(scratch.Path() / "fifo", settings);
+    } else {
+      big = "[Setting]\nPath=/big/\nCompressed=0\n" + std::string(1 << 20, ';');
+      PutFile(settings, big);
+    }
+    const std::string recipe = (scratch.Path() / "a.rci").string();
+    PutFile(recipe, RecipeFile("肉じゃが"));
+    ChildSetup setup = copy.setup;
+    setup.time_limit_seconds = 20;
+    const ChildResult run = RunChild(setup, {copy.program, recipe});
+    EXPECT_FALSE(run.timed_out) << c.name;
+    EXPECT_EQ(run.exit_status, 0) << c.name << ": " << run.err;
+    EXPECT_EQ(run.err,
+              FileLine("mirel2lekto", settings,
+                       "settings file not read; the defaults hold and it is kept", c.reason) +
+                  "\n")
+        << c.name;
+    EXPECT_TRUE(fs::is_regular_file(scratch.Path() / "a.prc")) << c.name;
+    if (big.empty()) {
+      EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(settings))) << c.name;
+    } else {
+      std::ifstream in(settings, std::ios::binary);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), big) << c.name;
+    }
+  }
+}
+
+// The route taken without a screen needs no Qt application: a widget or a
+// font made without one would end the child with Qt's fatal error.
+TEST(NoScreenRouteTest, ConvertsAndKeepsTheSettingsWithoutAQtApplication) {
+  ScratchDir scratch;
+  const std::string recipe = (scratch.Path() / "a.rci").string();
+  PutFile(recipe, RecipeFile("肉じゃが"));
+  const std::string settings = (scratch.Path() / "m.ini").string();
+  const ChildResult run = RunChild(ChildSetup{}, [&] {
+    std::ostringstream err;
+    const FixedClock clock(0);
+    const int status = RunWithoutScreen(recipe, {settings, "/out/"}, clock, err);
+    return std::to_string(status) + (QCoreApplication::instance() ? " application" : "") + "\n" +
+           err.str();
+  });
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(run.out, "0\n");
+  EXPECT_TRUE(fs::is_regular_file(scratch.Path() / "a.prc"));
+  std::ifstream in(settings, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+            "[Setting]\nPath=/out/\nCompressed=1\n");
 }
 
 // ---- Recipe paths that are no readable recipe file --------------------------
@@ -195,6 +285,7 @@ class RecipePathFaultTest : public ::testing::TestWithParam<PathFaultCase> {
 
 TEST_P(RecipePathFaultTest, IsAnsweredAtOnceWithTheOpenErrorOrAsNoRecipeFile) {
   const PathFaultCase& c = GetParam();
+  if (const std::string why = WhyChildCannotRun(Conditions()); !why.empty()) GTEST_SKIP() << why;
   const bool huge = c.fault == PathFault::kHuge;
   const std::string path = Path();
   const std::vector<std::string> in_before = Listing(In());
@@ -205,8 +296,10 @@ TEST_P(RecipePathFaultTest, IsAnsweredAtOnceWithTheOpenErrorOrAsNoRecipeFile) {
     const ProgramCopy copy(scratch_.Path(), Conditions());
     run = RunChild(copy.setup, {copy.program, path});
     EXPECT_EQ(run.exit_status, 1) << run.err;
-    EXPECT_EQ(run.err,
-              huge ? path + ": not a recipe file, nothing written\n" : OpenError(path) + "\n");
+    EXPECT_TRUE(run.err.starts_with(FileLine(
+        "mirel2lekto", path, huge ? "not a recipe file, nothing written" : OpenError(path), "")))
+        << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
   } else {
     const std::string folder = Out().string() + "/";
     const std::string good = (In() / "good.rci").string();

@@ -43,9 +43,9 @@ int main(int argc, char** argv) {
   }
   file.close();
 
-  m2l::StreamErrorBox error_box;
+  m2l::StreamErrorBox error_box(std::cerr);
   m2l::QtOpenFileDialog open_dialog("レシピ選択", "レシピファイル(*.rci)", "rci");
-  m2l::QtFolderChooser folder_chooser;
+  m2l::QtFolderChooser folder_chooser("/home/me/");
   const m2l::FontTextWidth width(m2l::WindowFont());
   const m2l::SystemClock clock;
   m2l::TForm1 form({.error_box = error_box,

@@ -9,27 +9,27 @@
 
 namespace m2l {
 
-// True when the environment names a screen: DISPLAY or WAYLAND_DISPLAY is
-// set and not empty.
-bool ScreenAvailable();
-
-// The application object of the window program: Qt's application (on the
-// offscreen platform when there is no screen, so that the window can still
-// be built), its title, the standard error box, the run loop and the end
-// request. Qt's own dialog texts are Japanese, like the rest of the window.
+// The application object of the window program, made only where a screen
+// can be opened (ChooseScreenPlatform): Qt's application on that platform,
+// its title, the standard error box, the run loop and the end request. Qt's
+// own dialog texts are Japanese, like the rest of the window.
 class Application {
  public:
-  // argc and argv go to Qt, which removes its own options from them: read
-  // the program's own arguments before.
-  Application(int& argc, char** argv, std::string title);
+  // platform is what ChooseScreenPlatform gave ("" for Qt's own choice).
+  // Should the screen fail to open all the same (a server that answers but
+  // refuses us), Qt falls back to its offscreen platform, HasScreen says so,
+  // and Qt's messages while it started are not shown. argc and argv go to
+  // Qt, which removes its own options from them: read the program's own
+  // arguments before.
+  Application(int& argc, char** argv, std::string title, const std::string& platform);
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
   ~Application();
 
   bool HasScreen() const { return has_screen_; }
   const std::string& Title() const { return title_; }
-  // A message box with a screen; one line on standard error without.
-  ErrorBox& StandardErrorBox() { return *error_box_; }
+  // A modal message box.
+  ErrorBox& StandardErrorBox() { return error_box_; }
 
   // Ends the run loop as soon as it runs; before Run this makes Run return
   // after the events already posted.
@@ -38,11 +38,12 @@ class Application {
   int Run();
 
  private:
-  bool has_screen_;
   std::string title_;
-  QApplication qt_;
+  std::string start_messages_;  // before qt_, which fills it
+  std::unique_ptr<QApplication> qt_;
+  bool has_screen_ = false;
   QTranslator qt_translation_;
-  std::unique_ptr<ErrorBox> error_box_;
+  MessageErrorBox error_box_;
 };
 
 }  // namespace m2l

@@ -45,11 +45,19 @@ class QtOpenFileDialog : public OpenFileDialog {
   std::unique_ptr<QFileDialog> dialog_;
 };
 
-// Qt's folder dialog, application-modal, with the instruction as its title,
-// showing folders only and with no folder preselected.
+// Qt's own folder dialog (the same on every desktop), application-modal,
+// with the instruction as its title, showing folders only. It opens at
+// start_folder (the desktop folder) with nothing selected; confirming while
+// nothing is chosen (no folder selected or typed, and the dialog still at
+// its start folder) counts as cancelling, so that Return pressed at once
+// changes nothing.
 class QtFolderChooser : public FolderChooser {
  public:
+  explicit QtFolderChooser(std::string start_folder) : start_folder_(std::move(start_folder)) {}
   std::optional<std::string> SelectDirectory(const std::string& instruction) override;
+
+ private:
+  std::string start_folder_;
 };
 
 }  // namespace m2l

@@ -3,7 +3,7 @@
 #include <QMessageBox>
 #include <QString>
 #include <exception>
-#include <iostream>
+#include <ostream>
 
 namespace m2l {
 
@@ -12,8 +12,6 @@ void MessageErrorBox::Show(const std::string& message) {
                   QString::fromStdString(message), QMessageBox::Ok);
   box.exec();
 }
-
-StreamErrorBox::StreamErrorBox() : out_(std::cerr), standard_error_(true) {}
 
 void StreamErrorBox::Show(const std::string& message) {
   std::string line = message;

@@ -12,9 +12,6 @@ class ErrorBox {
  public:
   virtual ~ErrorBox() = default;
   virtual void Show(const std::string& message) = 0;
-  // True when Show writes the message as a line to standard error, so that a
-  // caller that must write that line does not write it twice.
-  virtual bool WritesToStandardError() const { return false; }
 };
 
 // A modal message box: the message, the application title as caption, an
@@ -28,18 +25,15 @@ class MessageErrorBox : public ErrorBox {
   std::string title_;
 };
 
-// For a machine without a screen: writes the message as one line (line
-// breaks become blanks) to a stream, standard error by default.
+// Writes the message as one line (line breaks become blanks) to a stream:
+// for tools that run the window without anyone to confirm a box.
 class StreamErrorBox : public ErrorBox {
  public:
-  StreamErrorBox();
   explicit StreamErrorBox(std::ostream& out) : out_(out) {}
   void Show(const std::string& message) override;
-  bool WritesToStandardError() const override { return standard_error_; }
 
  private:
   std::ostream& out_;
-  bool standard_error_ = false;
 };
 
 // Runs one event handler; an exception that escapes it is shown in the error

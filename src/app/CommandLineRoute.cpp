@@ -1,0 +1,67 @@
+#include "app/CommandLineRoute.h"
+
+#include <ostream>
+
+#include "app/WindowSettings.h"
+#include "convert/Conversion.h"
+#include "platform/Errors.h"
+#include "platform/MessageLine.h"
+#include "recipe/RciClass.h"
+
+namespace m2l {
+
+std::string ErrorLine(std::string_view path, const std::exception& error) {
+  const auto* own = dynamic_cast<const Exception*>(&error);
+  return FileLine(kProgramName, path, error.what(), own ? own->Reason() : std::string());
+}
+
+CommandLineOutcome CommandLineRoute(const std::string& argument, bool use_compression,
+                                    const Clock& clock, std::ostream& log) {
+  if (!IsRecipeFile(argument)) return CommandLineOutcome::kNoRecipeArgument;
+  // The file the next error is about: the recipe, then its output.
+  std::string current = argument;
+  try {
+    TRecipeManagement recipe;
+    LoadFailure reason = LoadFailure::kNone;
+    if (!recipe.LoadFromFile(argument, &reason)) {
+      const char* what = reason == LoadFailure::kNotRecipeFile
+                             ? "not a recipe file, nothing written"
+                             : "damaged recipe file, nothing written";
+      log << FileLine(kProgramName, argument, what, "") << '\n' << std::flush;
+      return CommandLineOutcome::kNotConverted;
+    }
+    current = FolderPart(argument) + OutputFileName(argument);
+    ConvertRecipe(recipe, current, use_compression, clock);
+    return CommandLineOutcome::kConverted;
+  } catch (const std::exception& error) {
+    log << ErrorLine(current, error) << '\n' << std::flush;
+    throw;
+  }
+}
+
+int RunWithoutScreen(const std::string& argument, const SettingsLocation& location,
+                     const Clock& clock, std::ostream& err) {
+  if (!IsRecipeFile(argument)) {
+    err << kProgramName
+        << ": needs a screen (no display can be opened); rci2prc converts recipe files without "
+           "one\n"
+        << std::flush;
+    return 1;
+  }
+  SettingsStore store(location, err);
+  const WindowSettings settings = store.Load();
+  CommandLineOutcome outcome = CommandLineOutcome::kNotConverted;
+  try {
+    outcome = CommandLineRoute(argument, settings.compressed, clock, err);
+  } catch (const std::exception&) {
+    // The route has written its line.
+  }
+  try {
+    store.Save(settings);
+  } catch (const std::exception& error) {
+    err << ErrorLine(location.settings_file, error) << '\n' << std::flush;
+  }
+  return outcome == CommandLineOutcome::kConverted ? 0 : 1;
+}
+
+}  // namespace m2l

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <exception>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+#include "platform/Clock.h"
+#include "platform/SettingsLocation.h"
+
+namespace m2l {
+
+// The name every line of the window program on standard error begins with.
+inline constexpr char kProgramName[] = "mirel2lekto";
+
+enum class CommandLineOutcome {
+  kNoRecipeArgument,  // the argument is no recipe file name: nothing to do
+  kConverted,
+  kNotConverted,
+};
+
+// "mirel2lekto: PATH: MESSAGE (REASON)" for an error about the file at path
+// (the reason when the error carries one).
+std::string ErrorLine(std::string_view path, const std::exception& error);
+
+// The command-line route, the same with a screen and without: when argument
+// names a recipe file, loads it and writes its PalmDoc file beside it (the
+// argument's folder part as it is spelled, then the output name), with the
+// compression choice given. A file that is not a recipe file or is damaged
+// writes nothing and gets one line on log. An error (the file cannot be
+// opened, the output cannot be written) gets its line on log and is raised
+// again, for the error box; the outcome is then kNotConverted.
+CommandLineOutcome CommandLineRoute(const std::string& argument, bool use_compression,
+                                    const Clock& clock, std::ostream& log);
+
+// The program's run on a machine where no screen can be opened, without Qt's
+// application, platform, fonts or window: the settings are read, the
+// command-line route runs, and the settings are written, every problem a
+// line on err. Without a recipe argument it says that a screen is needed.
+// Returns the exit status: 0 when the argument was converted, else 1.
+int RunWithoutScreen(const std::string& argument, const SettingsLocation& location,
+                     const Clock& clock, std::ostream& err);
+
+}  // namespace m2l

@@ -1,0 +1,48 @@
+#include "app/WindowSettings.h"
+
+#include <ostream>
+
+#include "app/CommandLineRoute.h"
+#include "platform/MessageLine.h"
+#include "platform/ProfileFile.h"
+
+namespace m2l {
+namespace {
+
+constexpr char kSettingsSection[] = "Setting";
+constexpr char kPathKey[] = "Path";
+constexpr char kCompressedKey[] = "Compressed";
+
+constexpr char kRefusedMessage[] = "settings file not read; the defaults hold and it is kept";
+
+}  // namespace
+
+SettingsStore::SettingsStore(SettingsLocation location, std::ostream& log)
+    : location_(std::move(location)), log_(log) {}
+
+void SettingsStore::ReportRefused(const std::string& reason) {
+  refused_ = true;
+  log_ << FileLine(kProgramName, location_.settings_file, kRefusedMessage, reason) << '\n'
+       << std::flush;
+}
+
+WindowSettings SettingsStore::Load() {
+  const ProfileFile file(location_.settings_file);
+  if (file.State() == ProfileState::kRefused) {
+    ReportRefused(file.RefusedReason());
+    return {location_.default_output_folder, true};
+  }
+  return {file.ReadString(kSettingsSection, kPathKey, location_.default_output_folder),
+          file.ReadInteger(kSettingsSection, kCompressedKey, 1) != 0};
+}
+
+void SettingsStore::Save(const WindowSettings& settings) {
+  if (refused_) return;
+  ProfileFile file(location_.settings_file);
+  if (file.State() == ProfileState::kRefused) return ReportRefused(file.RefusedReason());
+  file.WriteString(kSettingsSection, kPathKey, settings.output_folder);
+  file.WriteString(kSettingsSection, kCompressedKey, settings.compressed ? "1" : "0");
+  file.UpdateFile();
+}
+
+}  // namespace m2l

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+#include "platform/SettingsLocation.h"
+
+namespace m2l {
+
+// What the settings file keeps between runs.
+struct WindowSettings {
+  std::string output_folder;
+  bool compressed = true;
+};
+
+// The window program's settings file, section "Setting", keys "Path" and
+// "Compressed": read once at start-up, written once at exit. Needs no window
+// and no Qt, so that the command-line route without a screen uses it as it
+// stands.
+class SettingsStore {
+ public:
+  // log receives the one line about a settings file that is refused.
+  SettingsStore(SettingsLocation location, std::ostream& log);
+
+  const SettingsLocation& Location() const { return location_; }
+
+  // The settings, or the defaults (the default output folder, compressed)
+  // for what the file lacks. A file that is refused (not a regular file,
+  // larger than 64 KB, unreadable) is not read: the defaults hold, one line
+  // goes to log, and Save leaves the file alone.
+  WindowSettings Load();
+
+  // Writes both keys, keeping the file's other lines (read anew, so that
+  // hand edits made meanwhile stay). Raises EProfileWriteError when the file
+  // cannot be written, and Exception for a folder holding CR or LF; the old
+  // file is then left as it was. A refused file is neither read nor written.
+  void Save(const WindowSettings& settings);
+
+ private:
+  void ReportRefused(const std::string& reason);
+
+  SettingsLocation location_;
+  std::ostream& log_;
+  bool refused_ = false;
+};
+
+}  // namespace m2l

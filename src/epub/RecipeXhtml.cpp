@@ -214,7 +214,7 @@ RecipePage BuildRecipePage(const TRecipeManagement& recipe, const std::string& t
 
   if (recipe.AdditionalInfo.Count() >= 1) {
     section(kAdditionalInfoId, t.additional_info_title, t.additional_info_heading);
-    const std::string text = recipe.AdditionalInfo.Text();
+    const std::string_view text = recipe.AdditionalInfo.Text();
     if (!Trim(text).empty()) w.Paragraph(Trim(text));
     w.SectionEnd();
   }

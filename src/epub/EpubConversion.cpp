@@ -108,16 +108,26 @@ std::string InputIdentifier(std::span<const std::string> input_paths) {
 InputIdentifierTask::InputIdentifierTask(std::string path) {
   std::error_code error;
   std::uintmax_t size = std::filesystem::file_size(path, error);
-  auto hash = [path = std::move(path)] { return InputIdentifier(std::span(&path, 1)); };
   if (!error && size >= kThreadFrom) {
     try {
-      identifier_ = std::async(std::launch::async, hash);
+      identifier_ = std::async(std::launch::async, [path, cancel = cancel_] {
+        NameUuid uuid;
+        uuid.AddFile(path, cancel.get());
+        return uuid.Urn();
+      });
       return;
     } catch (const std::system_error&) {
       // No thread to be had: hashed when asked for, as a small file is.
     }
   }
-  identifier_ = std::async(std::launch::deferred, hash);
+  identifier_ = std::async(std::launch::deferred, [path = std::move(path)] {
+    return InputIdentifier(std::span(&path, 1));
+  });
+}
+
+InputIdentifierTask::~InputIdentifierTask() {
+  // The future's destructor waits for a started thread; this makes it quick.
+  cancel_->store(true);
 }
 
 std::string InputIdentifierTask::Get() { return identifier_.get(); }

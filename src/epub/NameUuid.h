@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,8 +27,9 @@ class NameUuid {
 
   void Add(std::string_view bytes);
   // Adds the whole contents of the file at path. Raises EFOpenError when it
-  // cannot be opened and Exception when reading it fails.
-  void AddFile(const std::string& path);
+  // cannot be opened or read. With cancel, stops early (the UUID is then of
+  // no use) once *cancel is set.
+  void AddFile(const std::string& path, const std::atomic<bool>* cancel = nullptr);
 
   // "urn:uuid:" and the UUID in lower-case hexadecimal with hyphens. Ends
   // the adding; call it once.

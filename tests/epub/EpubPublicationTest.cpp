@@ -3,6 +3,7 @@
 // metadata, navigation, books, and the same bytes in any time zone.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -309,6 +310,15 @@ TEST(InputIdentifierTaskTest, GivesTheInputsIdentifierOnEitherRoad) {
   }
   InputIdentifierTask missing((dir.Path() / "missing.rci").string());
   EXPECT_THROW(missing.Get(), EFOpenError);
+}
+
+// A file that fails its load is never asked for: its hash stops where it
+// is. Read to its end, this sparse terabyte would hold the test for minutes.
+TEST(InputIdentifierTaskTest, AnIdentifierNotAskedForStopsReading) {
+  ScratchDir dir;
+  std::string path = dir.Write("huge.rci", "");
+  ASSERT_EQ(truncate(path.c_str(), off_t{1} << 40), 0);
+  { InputIdentifierTask task(path); }
 }
 
 }  // namespace

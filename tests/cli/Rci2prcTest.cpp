@@ -179,6 +179,15 @@ TEST_F(Rci2prcTest, EpubFormatWritesTheCoresPublicationUnderTheOutputNameRule) {
   run = Run({"--format", "prc", "-q", "r/a.b.rci"});
   EXPECT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(Read("r/a.b.prc"), Expected("r/a.b.rci"));
+
+  // The same input and SOURCE_DATE_EPOCH give the same bytes in any zone.
+  for (const char* zone : {"TZ=UTC", "TZ=Asia/Tokyo"}) {
+    ProcessOptions options = Options({"--format=epub", "-q", "r/a.b.rci"});
+    options.env.push_back(zone);
+    run = RunProcess(options);
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(Read("r/a.b.epub"), expected("r/a.b.rci")) << zone;
+  }
 }
 
 TEST_F(Rci2prcTest, CompressionChoiceGivesTheCoresDatabase) {

@@ -287,11 +287,11 @@ bool Batch::ConvertOne(TRecipeManagement& recipe, std::uint32_t index, Printer* 
     // load decodes the file.
     std::optional<InputIdentifierTask> identifier;
     if (settings_.format == OutputFormat::kEpub && !printer) identifier.emplace(input.path);
-    LoadFailure reason = LoadFailure::kNone;
+    LoadFailure reason;
     if (!recipe.LoadFromFile(input.path, &reason)) {
-      reporter_.Skipped(input.path, reason == LoadFailure::kNotRecipeFile
-                                        ? SkipReason::kNotRecipeFile
-                                        : SkipReason::kDamagedContents);
+      reporter_.Skipped(
+          input.path, reason.Damaged() ? SkipReason::kDamagedContents : SkipReason::kNotRecipeFile,
+          reason.detail);
       if (printer) printer->Put(index, std::nullopt);
       return false;
     }

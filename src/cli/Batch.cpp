@@ -11,13 +11,14 @@
 #include <numeric>
 #include <utility>
 
+#include "cli/DisplayText.h"
 #include "convert/Conversion.h"
 #include "epub/EpubConversion.h"
-#include "palmdoc/PalmDocReader.h"
 #include "platform/Errors.h"
 #include "platform/MessageLine.h"
 #include "platform/TextEncoding.h"
 #include "platform/ThreadPool.h"
+#include "platform/Translation.h"
 #include "recipe/RciClass.h"
 
 namespace m2l {
@@ -85,21 +86,6 @@ struct FileIdentity {
   }
   bool operator==(const FileIdentity&) const = default;
 };
-
-// The text of a built database for display: decoded, line ends LF, UTF-8.
-std::string DisplayText(const std::string& database) {
-  std::string text = ReadPalmDocText(database);
-  std::string lf;
-  lf.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\r') {
-      lf += text[i];
-    } else if (i + 1 == text.size() || text[i + 1] != '\n') {
-      lf += '\n';
-    }
-  }
-  return SjisToUtf8(lf);
-}
 
 }  // namespace
 
@@ -316,7 +302,7 @@ bool Batch::ConvertOne(TRecipeManagement& recipe, std::uint32_t index, Printer* 
   } catch (const std::exception& error) {
     reporter_.Failed(about, error);
   } catch (...) {
-    reporter_.Failed(about, "unknown error");
+    reporter_.Failed(about, Tr("unknown error"));
   }
   if (printer) printer->Put(index, std::nullopt);
   return false;
@@ -346,9 +332,9 @@ void Batch::Work(Printer* printer) {
       }
     }
   } catch (const std::exception& error) {
-    reporter_.Failed("worker", error);
+    reporter_.Error(Tr("worker"), error);
   } catch (...) {
-    reporter_.Failed("worker", "unknown error");
+    reporter_.Error(Tr("worker"), Exception(Tr("unknown error")));
   }
 }
 

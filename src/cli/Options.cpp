@@ -3,6 +3,10 @@
 #include <charconv>
 #include <string_view>
 
+#include "convert/Book.h"
+#include "platform/TextEncoding.h"
+#include "platform/Translation.h"
+
 namespace m2l {
 namespace {
 
@@ -11,8 +15,8 @@ unsigned ParseJobs(std::string_view value) {
   auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), jobs);
   if (value.empty() || error != std::errc() || end != value.data() + value.size() || jobs == 0 ||
       jobs > kMaxJobs) {
-    throw EUsage("invalid number of jobs '" + std::string(value) + "' (1 to " +
-                 std::to_string(kMaxJobs) + ")");
+    throw EUsage(
+        Format(Tr("invalid number of jobs '%s' (1 to %s)"), {value, std::to_string(kMaxJobs)}));
   }
   return jobs;
 }
@@ -20,7 +24,7 @@ unsigned ParseJobs(std::string_view value) {
 OutputFormat ParseFormat(std::string_view value) {
   if (value == "prc") return OutputFormat::kPrc;
   if (value == "epub") return OutputFormat::kEpub;
-  throw EUsage("unknown format '" + std::string(value) + "' (epub or prc)");
+  throw EUsage(Format(Tr("unknown format '%s' (epub or prc)"), {std::string(value)}));
 }
 
 class Parser {
@@ -42,13 +46,22 @@ class Parser {
       }
     }
     if (options_.action != Options::Action::kConvert) return options_;
-    if (options_.print && options_.output_dir) throw EUsage("--print cannot be used with -o");
+    if (options_.book && options_.output_dir) throw EUsage(Tr("--book cannot be used with -o"));
+    if (options_.print && options_.output_dir) throw EUsage(Tr("--print cannot be used with -o"));
     if (options_.format == OutputFormat::kEpub) {
-      if (options_.print) throw EUsage("--print cannot be used with --format epub");
+      if (options_.print) throw EUsage(Tr("--print cannot be used with --format epub"));
       if (!options_.use_compression)
-        throw EUsage("--no-compress cannot be used with --format epub");
+        throw EUsage(Tr("--no-compress cannot be used with --format epub"));
     }
-    if (options_.paths.empty()) throw EUsage("no PATH given");
+    if (title_ && !options_.book) throw EUsage(Tr("--title needs --book"));
+    if (options_.paths.empty()) throw EUsage(Tr("no PATH given"));
+    // An EPUB book takes its title as given; a PalmDoc book's name must
+    // have a Shift-JIS form.
+    if (options_.book && options_.format == OutputFormat::kEpub) {
+      options_.book_title = title_ ? *title_ : SjisToUtf8(DefaultBookName());
+    } else if (options_.book) {
+      options_.book_name = title_ ? BookTitle(*title_) : DefaultBookName();
+    }
     return options_;
   }
 
@@ -57,7 +70,7 @@ class Parser {
   // next argument.
   std::string_view Value(std::string_view option, std::string_view attached, bool has_attached) {
     if (has_attached) return attached;
-    if (next_ == args_.size()) throw EUsage("option '" + std::string(option) + "' needs a value");
+    if (next_ == args_.size()) throw EUsage(Format(Tr("option '%s' needs a value"), {option}));
     return args_[next_++];
   }
 
@@ -79,12 +92,20 @@ class Parser {
       options_.format = ParseFormat(Value(option, value, has_value));
       return;
     }
+    if (name == "book") {
+      SetBook(Value(option, value, has_value));
+      return;
+    }
+    if (name == "title") {
+      title_ = std::string(Value(option, value, has_value));
+      return;
+    }
     if (has_value) {
       if (name == "no-compress" || name == "print" || name == "quiet" || name == "help" ||
           name == "version") {
-        throw EUsage("option '" + option + "' takes no value");
+        throw EUsage(Format(Tr("option '%s' takes no value"), {option}));
       }
-      throw EUsage("unknown option '" + option + "'");
+      throw EUsage(Format(Tr("unknown option '%s'"), {option}));
     }
     if (name == "no-compress") {
       options_.use_compression = false;
@@ -97,7 +118,7 @@ class Parser {
     } else if (name == "version") {
       if (options_.action == Options::Action::kConvert) options_.action = Options::Action::kVersion;
     } else {
-      throw EUsage("unknown option '" + option + "'");
+      throw EUsage(Format(Tr("unknown option '%s'"), {option}));
     }
   }
 
@@ -120,19 +141,34 @@ class Parser {
           options_.action = Options::Action::kHelp;
           break;
         default:
-          throw EUsage("unknown option '" + option + "'");
+          throw EUsage(Format(Tr("unknown option '%s'"), {option}));
       }
     }
   }
 
   void SetOutput(std::string_view dir) {
-    if (dir.empty()) throw EUsage("empty output folder");
+    if (dir.empty()) throw EUsage(Tr("empty output folder"));
     options_.output_dir = std::string(dir);
+  }
+
+  void SetBook(std::string_view file) {
+    if (file.empty()) throw EUsage(Tr("empty book file name"));
+    if (file == "-") throw EUsage(Tr("--book - is not a file; use --print for the book's text"));
+    options_.book = std::string(file);
+  }
+
+  static std::string BookTitle(const std::string& title) {
+    try {
+      return BookName(title);
+    } catch (const Exception&) {
+      throw EUsage(Format(Tr("the title '%s' has no Shift-JIS form"), {title}));
+    }
   }
 
   std::span<const char* const> args_;
   std::size_t next_ = 0;
   Options options_;
+  std::optional<std::string> title_;
 };
 
 }  // namespace
@@ -140,22 +176,27 @@ class Parser {
 Options ParseOptions(std::span<const char* const> args) { return Parser(args).Parse(); }
 
 std::string UsageText(unsigned default_jobs) {
-  return "Usage: rci2prc [options] PATH...\n"
-         "Convert recipe files (.rci) into PalmDoc e-books (.prc), or into EPUB 3\n"
-         "publications with their photographs (.epub).\n"
-         "\n"
-         "  PATH               a recipe file, or a folder searched for recipe files\n"
-         "  -o, --output DIR   write the outputs under DIR (default: beside each input)\n"
-         "      --format FMT   prc (default): PalmDoc e-books; epub: EPUB 3 publications\n"
-         "      --no-compress  store the text records uncompressed\n"
-         "  -j, --jobs N       conversions at once (default: " +
-         std::to_string(default_jobs) +
-         ")\n"
-         "      --print        write each document's text to standard output as UTF-8\n"
-         "                     instead of a file\n"
-         "  -q, --quiet        no progress bar and no summary\n"
-         "  -h, --help         usage\n"
-         "      --version      version\n";
+  // TRANSLATORS: each line of the usage on its own; the option names and
+  // PATH, DIR, FILE, TEXT and N stay as they are, and the descriptions begin
+  // in the column where the English ones do.
+  return std::string(Tr("Usage: rci2prc [options] PATH...\n")) +
+         Tr("       rci2prc --book FILE [--title TEXT] [options] PATH...\n") +
+         Tr("Convert recipe files (.rci) into PalmDoc e-books (.prc), or all of them into\n"
+            "one cookbook.\n") +
+         "\n" + Tr("  PATH               a recipe file, or a folder searched for recipe files\n") +
+         Tr("  -o, --output DIR   write the outputs under DIR (default: beside each input)\n") +
+         Tr("      --format FMT   prc (default): PalmDoc e-books; epub: EPUB 3 publications\n"
+            "                     with the recipes' photographs\n") +
+         Tr("      --no-compress  store the text records uncompressed\n") +
+         Format(Tr("  -j, --jobs N       conversions at once (default: %s)\n"),
+                {std::to_string(default_jobs)}) +
+         Tr("      --print        write each document's text to standard output as UTF-8\n"
+            "                     instead of a file\n") +
+         Tr("      --book FILE    write every recipe into the one e-book FILE, whose table\n"
+            "                     of contents lists the dishes (with --print: its text)\n") +
+         Tr("      --title TEXT   the book's name (default: レシピ集)\n") +
+         Tr("  -q, --quiet        no progress bar and no summary\n") +
+         Tr("  -h, --help         usage\n") + Tr("      --version      version\n");
 }
 
 }  // namespace m2l

@@ -21,12 +21,17 @@ struct Options {
   enum class Action { kConvert, kHelp, kVersion };
 
   Action action = Action::kConvert;
-  std::vector<std::string> paths;            // recipe files and folders, in order
-  std::optional<std::string> output_dir;     // -o DIR, as given
-  bool use_compression = true;               // cleared by --no-compress
-  unsigned jobs = 0;                         // -j N; 0 when not given
-  bool print = false;                        // --print
-  bool quiet = false;                        // -q
+  std::vector<std::string> paths;         // recipe files and folders, in order
+  std::optional<std::string> output_dir;  // -o DIR, as given
+  bool use_compression = true;            // cleared by --no-compress
+  unsigned jobs = 0;                      // -j N; 0 when not given
+  bool print = false;                     // --print
+  bool quiet = false;                     // -q
+  std::optional<std::string> book;        // --book FILE, as given
+  // With --book: --title in Shift-JIS, cut to fit, or "レシピ集".
+  std::string book_name;
+  // With --book and --format epub: --title as given (UTF-8), or "レシピ集".
+  std::string book_title;
   OutputFormat format = OutputFormat::kPrc;  // --format epub|prc
 };
 
@@ -37,9 +42,11 @@ inline constexpr unsigned kMaxJobs = 1024;
 // Parses the arguments after the program name. Options and paths may be
 // mixed, short options bundled ("-qj4"); "--" ends the options. Raises EUsage
 // for an unknown option or a missing or malformed value; with --help or
-// --version nothing else is checked, otherwise --print together with -o,
-// --format epub together with --print or --no-compress, and a command line
-// without PATH raise EUsage as well.
+// --version nothing else is checked, otherwise --print together with -o and
+// a command line without PATH raise EUsage as well, as do --book with -o or
+// with "-" as FILE, --title without --book, a PalmDoc book's title without
+// a Shift-JIS form, and --format epub together with --print or
+// --no-compress.
 Options ParseOptions(std::span<const char* const> args);
 
 // The usage text, ending with a newline; default_jobs is shown as -j's

@@ -12,6 +12,8 @@
 #include <string>
 
 #include "cli/Batch.h"
+#include "cli/BookRun.h"
+#include "cli/EpubBookRun.h"
 #include "cli/FileWalk.h"
 #include "cli/Options.h"
 #include "cli/Report.h"
@@ -20,6 +22,7 @@
 #include "platform/Errors.h"
 #include "platform/MessageLine.h"
 #include "platform/ThreadPool.h"
+#include "platform/Translation.h"
 
 namespace m2l {
 namespace {
@@ -46,7 +49,9 @@ int WriteStandardOutput(const std::string& text) {
     error = errno != 0 ? errno : EIO;
   }
   if (error == 0) return kExitConverted;
-  WriteTo(stderr, std::string(kProgram) + ": standard output: " + ErrnoReason(error) + "\n");
+  WriteTo(stderr, std::string(kProgram) + ": " +
+                      ToLocaleCharset(Format(Tr("standard output: %s"), {ErrnoReason(error)})) +
+                      "\n");
   return kExitIncomplete;
 }
 
@@ -89,6 +94,31 @@ std::string OwnCgroup() {
   return {};
 }
 
+int Finish(const StopSignals& signals, Reporter& reporter, bool complete) {
+  if (signals.Stopped()) {
+    reporter.Interrupted(signals.SignalNumber());
+    reporter.Summary();
+    return kExitSignalBase + signals.SignalNumber();
+  }
+  reporter.Summary();
+  return complete && reporter.AllConverted() && !reporter.ErrorStreamFailed() ? kExitConverted
+                                                                              : kExitIncomplete;
+}
+
+int ConvertBook(const Options& options, const StopSignals& signals, Reporter& reporter,
+                const Clock& clock) {
+  const unsigned jobs = options.jobs != 0 ? options.jobs : DefaultJobs();
+  if (options.format == OutputFormat::kEpub) {
+    bool written = RunEpubBook(options.paths, *options.book, options.book_title, jobs, reporter,
+                               clock, signals.Flag());
+    return Finish(signals, reporter, written);
+  }
+  BookSettings settings{*options.book, options.book_name, options.use_compression, options.print,
+                        jobs};
+  bool written = RunBook(options.paths, settings, reporter, clock, signals.Flag(), stdout);
+  return Finish(signals, reporter, written);
+}
+
 int Convert(const Options& options, const StopSignals& signals) {
   // The outputs go under -o DIR, which is never created: check it once, so
   // that a mistyped folder is one line and not one error for every file.
@@ -102,13 +132,13 @@ int Convert(const Options& options, const StopSignals& signals) {
     if (stat(named.c_str(), &info) != 0) {
       int error = errno;
       std::string line = error == ENOENT || error == ENOTDIR
-                             ? FileLine(kProgram, dir, "no such folder", {})
-                             : FileLine(kProgram, dir, "cannot use folder", ErrnoReason(error));
+                             ? FileLine(kProgram, dir, Tr("no such folder"), {})
+                             : FileLine(kProgram, dir, Tr("cannot use folder"), ErrnoReason(error));
       WriteTo(stderr, line + "\n");
       return kExitIncomplete;
     }
     if (!S_ISDIR(info.st_mode)) {
-      WriteTo(stderr, FileLine(kProgram, dir, "not a folder", {}) + "\n");
+      WriteTo(stderr, FileLine(kProgram, dir, Tr("not a folder"), {}) + "\n");
       return kExitIncomplete;
     }
   }
@@ -119,6 +149,7 @@ int Convert(const Options& options, const StopSignals& signals) {
                   !(options.print && isatty(fileno(stdout)) == 1);
   Reporter reporter(stderr, !options.quiet, progress);
   SystemClock clock;
+  if (options.book) return ConvertBook(options, signals, reporter, clock);
   // One thread for each processor the process may use, whatever -j says.
   const unsigned processors = DefaultJobs();
   BatchSettings settings{options.output_dir, options.use_compression, options.print,
@@ -129,14 +160,7 @@ int Convert(const Options& options, const StopSignals& signals) {
             [&batch](InputFile input) { batch.Add(std::move(input)); });
   if (!signals.Stopped()) batch.Run(stdout);
 
-  if (signals.Stopped()) {
-    reporter.Interrupted(signals.SignalNumber());
-    reporter.Summary();
-    return kExitSignalBase + signals.SignalNumber();
-  }
-  reporter.Summary();
-  return reporter.AllConverted() && !reporter.ErrorStreamFailed() ? kExitConverted
-                                                                  : kExitIncomplete;
+  return Finish(signals, reporter, true);
 }
 
 }  // namespace
@@ -199,13 +223,14 @@ int RunRci2prc(std::span<const char* const> args) {
       options = ParseOptions(args);
     } catch (const EUsage& error) {
       // The message quotes the argument, which may hold any bytes.
-      WriteTo(stderr, std::string(kProgram) + ": " + EscapeForTerminal(error.what()) + "\n" +
-                          UsageText(DefaultJobs()));
+      WriteTo(stderr, std::string(kProgram) + ": " +
+                          ToLocaleCharset(EscapeForTerminal(error.what())) + "\n" +
+                          ToLocaleCharset(UsageText(DefaultJobs())));
       return kExitUsage;
     }
     switch (options.action) {
       case Options::Action::kHelp:
-        return WriteStandardOutput(UsageText(DefaultJobs()));
+        return WriteStandardOutput(ToLocaleCharset(UsageText(DefaultJobs())));
       case Options::Action::kVersion:
         return WriteStandardOutput("rci2prc (mirel2lekto) " M2L_VERSION "\n");
       case Options::Action::kConvert:
@@ -213,9 +238,10 @@ int RunRci2prc(std::span<const char* const> args) {
     }
     return Convert(options, signals);
   } catch (const std::exception& error) {
-    WriteTo(stderr, std::string(kProgram) + ": " + EscapeForTerminal(error.what()) + "\n");
+    WriteTo(stderr,
+            std::string(kProgram) + ": " + ToLocaleCharset(EscapeForTerminal(error.what())) + "\n");
   } catch (...) {
-    WriteTo(stderr, std::string(kProgram) + ": unknown error\n");
+    WriteTo(stderr, std::string(kProgram) + ": " + ToLocaleCharset(Tr("unknown error")) + "\n");
   }
   return kExitIncomplete;
 }

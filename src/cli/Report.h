@@ -38,11 +38,16 @@ class Reporter {
   void Failed(std::string_view path, std::string_view message, std::string_view reason = {});
   // The same for an error: its message, and its reason when it has one.
   void Failed(std::string_view path, const std::exception& error);
+  // A failure that is about no file: "rci2prc: WHAT: MESSAGE (REASON)", what
+  // being a word of ours (UTF-8).
+  void Error(std::string_view what, const std::exception& error);
   // A named folder in which the walk found no recipe file.
   void NoRecipeFile(std::string_view folder);
   // later converted to output, replacing the output that earlier had written.
   void Replaced(std::string_view output, std::string_view earlier, std::string_view later);
   void Interrupted(int signal_number);
+  // No recipe was left for the book at book_path, which is not written.
+  void NoBookRecipe(std::string_view book_path);
 
   // The progress bar: total conversions, one FileDone per conversion ended
   // (whatever its outcome), Tick from one thread to redraw when due, and

@@ -195,6 +195,30 @@ TEST_F(Rci2prcTest, EpubFormatWritesTheCoresPublicationUnderTheOutputNameRule) {
   }
 }
 
+// An EPUB cookbook: the files gathered as for a PalmDoc book, a bad one
+// skipped, the rest in walk order as the core builds the book; the title as
+// given, even one without a Shift-JIS form.
+TEST_F(Rci2prcTest, EpubBookIsTheCoresBookOfTheFilesThatLoad) {
+  Put("coll/b.rci", RecipeBytes("豚汁", 0, true));
+  Put("coll/a.rci", RecipeBytes("鶏の照り焼き"));
+  Put("coll/c.rci", DamagedBytes());
+  ProcessResult run =
+      Run({"--format", "epub", "-q", "--book", "book.epub", "--title", "家のごはん 🍲", "coll"});
+  EXPECT_EQ(run.exit_status, 1) << run.err;  // c.rci was skipped
+  std::vector<std::string> paths = {Abs("coll/a.rci").string(), Abs("coll/b.rci").string()};
+  std::vector<EpubBookRecipe> book;
+  TRecipeManagement recipe;
+  for (const std::string& path : paths) {
+    ASSERT_TRUE(recipe.LoadFromFile(path));
+    book.push_back(MakeEpubBookRecipe(recipe, path));
+  }
+  EXPECT_EQ(Read("book.epub"), BuildBookEpub(book, "家のごはん 🍲", InputIdentifier(paths), kEpoch));
+
+  run = Run({"--format=epub", "-q", "--book", "coll/a.rci", "coll"});
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(Read("coll/a.rci"), RecipeBytes("鶏の照り焼き"));  // never its own input
+}
+
 TEST_F(Rci2prcTest, CompressionChoiceGivesTheCoresDatabase) {
   Put("a.rci", RecipeBytes("肉じゃが", 30000));
   for (bool compress : {true, false}) {

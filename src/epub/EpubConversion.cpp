@@ -10,7 +10,6 @@
 #include "epub/NameUuid.h"
 #include "epub/RecipeXhtml.h"
 #include "platform/Errors.h"
-#include "platform/SafeFile.h"
 #include "platform/StringList.h"
 
 namespace m2l {
@@ -131,11 +130,5 @@ InputIdentifierTask::~InputIdentifierTask() {
 }
 
 std::string InputIdentifierTask::Get() { return identifier_.get(); }
-
-void ConvertRecipeToEpub(const TRecipeManagement& recipe, const std::string& input_path,
-                         const std::string& output_path, const std::string& identifier,
-                         const Clock& clock) {
-  WriteFileReplacing(output_path, BuildRecipeEpub(recipe, input_path, identifier, clock.Now()));
-}
 
 }  // namespace m2l

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "epub/RecipeXhtml.h"
-#include "platform/Clock.h"
 #include "recipe/RciClass.h"
 
 namespace m2l {
@@ -75,13 +74,5 @@ class InputIdentifierTask {
   std::shared_ptr<std::atomic<bool>> cancel_ = std::make_shared<std::atomic<bool>>(false);
   std::future<std::string> identifier_;
 };
-
-// Writes the recipe loaded from input_path as an EPUB at output_path,
-// replacing a file of that name through the safe writer; identifier is the
-// input's (InputIdentifier). Raises as WriteFileReplacing does; an old file
-// is then left as it was.
-void ConvertRecipeToEpub(const TRecipeManagement& recipe, const std::string& input_path,
-                         const std::string& output_path, const std::string& identifier,
-                         const Clock& clock);
 
 }  // namespace m2l

@@ -32,6 +32,8 @@ bool IsRecipeFile(std::string_view path);
 // The path's file name with its extension replaced by ".prc" (a name without
 // "." gets ".prc" appended).
 std::string OutputFileName(std::string_view path);
+// The same rule with another extension (".epub"), given with its ".".
+std::string OutputFileName(std::string_view path, std::string_view extension);
 
 // Everything up to and including the path's last delimiter; empty for a bare
 // file name.

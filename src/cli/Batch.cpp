@@ -45,12 +45,16 @@ class OutputKeys {
           std::filesystem::absolute(folder.empty() ? "." : folder, error), error);
       resolved_ = error ? folder : resolved.string();
       if (!resolved_.ends_with('/')) resolved_ += '/';
+      // A folder that is not there yet (a new subfolder under -o) holds no
+      // links: its files need no look each.
+      struct stat info {};
+      exists_ = stat(resolved_.c_str(), &info) == 0;
     }
     std::string key = resolved_ + OutputFileName(output);
     // The writer follows a link at the output's name, so two outputs meet
     // where their links lead.
     struct stat info {};
-    if (lstat(key.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+    if (exists_ && lstat(key.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
       std::error_code error;
       std::filesystem::path target = std::filesystem::weakly_canonical(key, error);
       if (!error) key = target.string();
@@ -61,6 +65,7 @@ class OutputKeys {
  private:
   std::string folder_;
   std::string resolved_;
+  bool exists_ = false;
   bool valid_ = false;
 };
 
@@ -296,7 +301,7 @@ bool Batch::ConvertOne(TRecipeManagement& recipe, std::uint32_t index, Printer* 
     }
     std::string output = OutputPathFor(input, settings_.output_dir);
     about = output;
-    if (settings_.output_dir) CreateOutputFolders(output, prefix_size_);
+    if (settings_.output_dir) MakeOutputFolders(output);
     ConvertRecipe(recipe, output, settings_.use_compression, clock_);
     reporter_.Converted();
     return true;
@@ -307,6 +312,17 @@ bool Batch::ConvertOne(TRecipeManagement& recipe, std::uint32_t index, Printer* 
   }
   if (printer) printer->Put(index, std::nullopt);
   return false;
+}
+
+void Batch::MakeOutputFolders(const std::string& output) {
+  std::string folder = FolderPart(output);
+  {
+    const std::lock_guard lock(folders_mutex_);
+    if (made_folders_.contains(folder)) return;
+  }
+  CreateOutputFolders(output, prefix_size_);
+  const std::lock_guard lock(folders_mutex_);
+  made_folders_.insert(std::move(folder));
 }
 
 void Batch::Work(Printer* printer) {

@@ -221,16 +221,32 @@ class FileHandle {
   int fd_;
 };
 
-// The bytes after the signature that the two blocks declare: L1, block 1,
-// L2, block 2, and never more than the source holds. Whatever follows block
-// 2 is never read: a recipe at the start of a 4 GB file costs its own size.
-// `read(buffer, count, offset)` returns the bytes it read at that offset
-// after the signature, fewer only at the source's end.
+// The bytes after the signature that the two blocks declare (L1, block 1,
+// L2, block 2), from bytes[start] on; never more than the source holds.
+struct DeclaredBytes {
+  ByteBuffer bytes;
+  std::size_t start = 0;
+};
+
+// Most recipe files are smaller than this: the file route reads them whole,
+// signature and all, in one call, and a larger one costs one more.
+constexpr std::size_t kFirstRead = 64 * 1024;
+
+// Whatever follows block 2 is never read beyond the first read: a recipe at
+// the start of a 4 GB file costs its own size. `head` holds the signature
+// and the bytes the first read found after it; `read(buffer, count, offset)`
+// returns the bytes it read at that offset after the signature, fewer only
+// at the source's end.
 template <class ReadAt>
-ByteBuffer ReadDeclaredBytes(ReadAt read, std::uint64_t available) {
+DeclaredBytes ReadDeclaredBytes(ReadAt read, std::uint64_t available, ByteBuffer head) {
+  const std::size_t have = head.Size() - rci::kSignatureSize;
   const auto get_length = [&](std::uint64_t offset, std::int64_t& value) {
     std::array<std::uint8_t, rci::kLengthSize> field{};
-    if (read(field.data(), field.size(), offset) != field.size()) return false;
+    if (offset + field.size() <= have) {
+      std::memcpy(field.data(), head.Data() + rci::kSignatureSize + offset, field.size());
+    } else if (read(field.data(), field.size(), offset) != field.size()) {
+      return false;
+    }
     value = ByteReader(field).GetLE32Signed();
     return true;
   };
@@ -244,15 +260,22 @@ ByteBuffer ReadDeclaredBytes(ReadAt read, std::uint64_t available) {
     if (get_length(rci::kLengthSize + static_cast<std::uint64_t>(l1), l2) && l2 > 0)
       wanted += static_cast<std::uint64_t>(l2);
   }
-  ByteBuffer bytes;
-  bytes.Resize(static_cast<std::size_t>(std::min(wanted, available)));
-  bytes.Resize(read(reinterpret_cast<std::uint8_t*>(bytes.Data()), bytes.Size(), 0));
-  return bytes;
+  const auto size = static_cast<std::size_t>(std::min(wanted, available));
+  head.Resize(rci::kSignatureSize + size);
+  if (size > have) {
+    const std::size_t got =
+        read(reinterpret_cast<std::uint8_t*>(head.Data()) + rci::kSignatureSize + have, size - have,
+             have);
+    head.Resize(rci::kSignatureSize + have + got);
+  }
+  return {std::move(head), rci::kSignatureSize};
 }
 
 // Decodes and parses the two blocks in the bytes after the signature.
-void LoadBlocks(ByteBuffer bytes, TRecipeManagement& recipe) {
-  const std::span<std::uint8_t> view(reinterpret_cast<std::uint8_t*>(bytes.Data()), bytes.Size());
+void LoadBlocks(DeclaredBytes declared, TRecipeManagement& recipe) {
+  const std::span<std::uint8_t> view(
+      reinterpret_cast<std::uint8_t*>(declared.bytes.Data()) + declared.start,
+      declared.bytes.Size() - declared.start);
   ByteReader file(view);
   ParseBlock1(FieldReader(TakeBlock(file, view)), recipe);
   ParseBlock2(FieldReader(TakeBlock(file, view)), recipe);
@@ -260,7 +283,7 @@ void LoadBlocks(ByteBuffer bytes, TRecipeManagement& recipe) {
 
 // As above, from a stream read in order: each length, then what it frames.
 // The buffer grows only by bytes that have arrived, at most doubling.
-ByteBuffer ReadDeclaredBytes(std::istream& stream) {
+DeclaredBytes ReadDeclaredBytes(std::istream& stream) {
   constexpr std::size_t kFirstChunk = 64 * 1024;
   ByteBuffer bytes;
   const auto take = [&](std::uint64_t count) {
@@ -284,12 +307,13 @@ ByteBuffer ReadDeclaredBytes(std::istream& stream) {
                                 rci::kLengthSize))
         .GetLE32Signed();
   };
-  if (!take(rci::kLengthSize)) return bytes;
+  if (!take(rci::kLengthSize)) return {std::move(bytes), 0};
   const std::int64_t l1 = length_at(0);
-  if (l1 < 0 || !take(static_cast<std::uint64_t>(l1) + rci::kLengthSize)) return bytes;
+  if (l1 < 0 || !take(static_cast<std::uint64_t>(l1) + rci::kLengthSize))
+    return {std::move(bytes), 0};
   const std::int64_t l2 = length_at(rci::kLengthSize + static_cast<std::size_t>(l1));
   if (l2 > 0) take(static_cast<std::uint64_t>(l2));
-  return bytes;
+  return {std::move(bytes), 0};
 }
 
 bool IsSignature(const char* bytes, std::size_t count) {
@@ -325,17 +349,26 @@ bool TRecipeManagement::LoadFromFile(const std::string& path, LoadFailure* reaso
     }
     return done;
   };
+  // The first read takes the signature and as much after it as a recipe
+  // file mostly holds; the declared blocks are then read from there.
+  const auto first = static_cast<std::size_t>(
+      std::clamp<std::uint64_t>(file_size, rci::kSignatureSize, rci::kSignatureSize + kFirstRead));
+  ByteBuffer head;
   return Load(
       reason,
       [&](char* signature) {
-        return read_at(reinterpret_cast<std::uint8_t*>(signature), rci::kSignatureSize, 0);
+        head.Resize(first);
+        head.Resize(read_at(reinterpret_cast<std::uint8_t*>(head.Data()), first, 0));
+        const std::size_t got = std::min(head.Size(), rci::kSignatureSize);
+        std::memcpy(signature, head.Data(), got);
+        return got;
       },
       [&] {
         return ReadDeclaredBytes(
             [&](std::uint8_t* buffer, std::size_t count, std::uint64_t offset) {
               return read_at(buffer, count, rci::kSignatureSize + offset);
             },
-            file_size > rci::kSignatureSize ? file_size - rci::kSignatureSize : 0);
+            file_size > rci::kSignatureSize ? file_size - rci::kSignatureSize : 0, std::move(head));
       });
 }
 

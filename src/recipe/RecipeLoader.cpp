@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <istream>
+#include <memory>
 #include <span>
 
 #include "platform/ByteBuffer.h"
@@ -158,12 +159,15 @@ void ParseMaterial(FieldReader& block, TMaterialManItem& entry) {
 
 // A nonzero photograph flag promises a picture, so a block that ends right
 // after it is damaged.
-void ParsePhoto(FieldReader& block, Picture& picture) {
+// `file` holds the block's bytes.
+void ParsePhoto(FieldReader& block, Picture& picture,
+                const std::shared_ptr<const ByteBuffer>& file) {
   if (block.AtEnd()) throw EDamagedRecipe("photograph missing");
-  picture = DecodeJpeg(block.Framed("photograph"));
+  picture = DecodeJpeg(block.Framed("photograph"), file);
 }
 
-void ParseBlock2(FieldReader block, TRecipeManagement& recipe) {
+void ParseBlock2(FieldReader block, TRecipeManagement& recipe,
+                 const std::shared_ptr<const ByteBuffer>& file) {
   try {
     recipe.Servings = block.Byte();
     // An entry or a step is added only when its first byte is in the block,
@@ -183,13 +187,13 @@ void ParseBlock2(FieldReader block, TRecipeManagement& recipe) {
     if (block.Byte() != 0)
       recipe.AdditionalInfo.SetText(AsText(block.Framed("additional information")));
     recipe.HasDishPhoto = block.Byte();
-    if (recipe.HasDishPhoto != 0) ParsePhoto(block, recipe.DishPhoto);
+    if (recipe.HasDishPhoto != 0) ParsePhoto(block, recipe.DishPhoto, file);
     if (recipe.HasMaker == 0) return;
     recipe.Maker.Detail2 = block.String();
     recipe.Maker.Detail1 = block.String();
     recipe.Maker.Detail3 = block.String();
     recipe.Maker.HasPhoto = block.Byte();
-    if (recipe.Maker.HasPhoto != 0) ParsePhoto(block, recipe.Maker.Photo);
+    if (recipe.Maker.HasPhoto != 0) ParsePhoto(block, recipe.Maker.Photo, file);
   } catch (const BlockEnded&) {
   }
 }
@@ -272,13 +276,15 @@ DeclaredBytes ReadDeclaredBytes(ReadAt read, std::uint64_t available, ByteBuffer
 }
 
 // Decodes and parses the two blocks in the bytes after the signature.
+// A photograph may keep the bytes (see Picture), so they are shared.
 void LoadBlocks(DeclaredBytes declared, TRecipeManagement& recipe) {
+  const auto file_bytes = std::make_shared<ByteBuffer>(std::move(declared.bytes));
   const std::span<std::uint8_t> view(
-      reinterpret_cast<std::uint8_t*>(declared.bytes.Data()) + declared.start,
-      declared.bytes.Size() - declared.start);
+      reinterpret_cast<std::uint8_t*>(file_bytes->Data()) + declared.start,
+      file_bytes->Size() - declared.start);
   ByteReader file(view);
   ParseBlock1(FieldReader(TakeBlock(file, view)), recipe);
-  ParseBlock2(FieldReader(TakeBlock(file, view)), recipe);
+  ParseBlock2(FieldReader(TakeBlock(file, view)), recipe, file_bytes);
 }
 
 // As above, from a stream read in order: each length, then what it frames.

@@ -6,6 +6,7 @@
 #include "convert/Conversion.h"
 #include "platform/Errors.h"
 #include "platform/MessageLine.h"
+#include "platform/Translation.h"
 #include "recipe/RciClass.h"
 
 namespace m2l {
@@ -22,12 +23,11 @@ CommandLineOutcome CommandLineRoute(const std::string& argument, bool use_compre
   std::string current = argument;
   try {
     TRecipeManagement recipe;
-    LoadFailure reason = LoadFailure::kNone;
+    LoadFailure reason;
     if (!recipe.LoadFromFile(argument, &reason)) {
-      const char* what = reason == LoadFailure::kNotRecipeFile
-                             ? "not a recipe file, nothing written"
-                             : "damaged recipe file, nothing written";
-      log << FileLine(kProgramName, argument, what, "") << '\n' << std::flush;
+      const char* what = reason.Damaged() ? Tr("damaged recipe file, nothing written")
+                                          : Tr("not a recipe file, nothing written");
+      log << FileLine(kProgramName, argument, what, reason.detail) << '\n' << std::flush;
       return CommandLineOutcome::kNotConverted;
     }
     current = FolderPart(argument) + OutputFileName(argument);
@@ -42,9 +42,10 @@ CommandLineOutcome CommandLineRoute(const std::string& argument, bool use_compre
 int RunWithoutScreen(const std::string& argument, const SettingsLocation& location,
                      const Clock& clock, std::ostream& err) {
   if (!IsRecipeFile(argument)) {
-    err << kProgramName
-        << ": needs a screen (no display can be opened); rci2prc converts recipe files without "
-           "one\n"
+    err << kProgramName << ": "
+        << ToLocaleCharset(Tr("needs a screen (no display can be opened); rci2prc converts "
+                              "recipe files without one"))
+        << '\n'
         << std::flush;
     return 1;
   }

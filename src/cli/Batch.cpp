@@ -17,6 +17,7 @@
 #include "platform/MessageLine.h"
 #include "platform/TextEncoding.h"
 #include "platform/ThreadPool.h"
+#include "platform/Translation.h"
 #include "recipe/RciClass.h"
 
 namespace m2l {
@@ -285,11 +286,11 @@ bool Batch::ConvertOne(TRecipeManagement& recipe, std::uint32_t index, Printer* 
   // is being written.
   std::string about = input.path;
   try {
-    LoadFailure reason = LoadFailure::kNone;
+    LoadFailure reason;
     if (!recipe.LoadFromFile(input.path, &reason)) {
-      reporter_.Skipped(input.path, reason == LoadFailure::kNotRecipeFile
-                                        ? SkipReason::kNotRecipeFile
-                                        : SkipReason::kDamagedContents);
+      reporter_.Skipped(
+          input.path, reason.Damaged() ? SkipReason::kDamagedContents : SkipReason::kNotRecipeFile,
+          reason.detail);
       if (printer) printer->Put(index, std::nullopt);
       return false;
     }
@@ -308,7 +309,7 @@ bool Batch::ConvertOne(TRecipeManagement& recipe, std::uint32_t index, Printer* 
   } catch (const std::exception& error) {
     reporter_.Failed(about, error);
   } catch (...) {
-    reporter_.Failed(about, "unknown error");
+    reporter_.Failed(about, Tr("unknown error"));
   }
   if (printer) printer->Put(index, std::nullopt);
   return false;
@@ -349,9 +350,9 @@ void Batch::Work(Printer* printer) {
       }
     }
   } catch (const std::exception& error) {
-    reporter_.Failed("worker", error);
+    reporter_.Error(Tr("worker"), error);
   } catch (...) {
-    reporter_.Failed("worker", "unknown error");
+    reporter_.Error(Tr("worker"), Exception(Tr("unknown error")));
   }
 }
 

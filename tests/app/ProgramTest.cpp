@@ -15,12 +15,14 @@
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "FormTestSupport.h"
 #include "platform/gui/ScreenAccess.h"
+#include "support/TestLocale.h"
 
 extern char** environ;
 
@@ -66,6 +68,7 @@ Outcome RunProgram(const std::vector<std::string>& args, const fs::path& runtime
   env.push_back("XDG_RUNTIME_DIR=" + runtime_dir.string());
   env.push_back("SOURCE_DATE_EPOCH=" + std::to_string(kTestTime));
   env.insert(env.end(), options.env.begin(), options.env.end());
+  UseChildLocale(env, options.env);
   std::vector<char*> argv, envp;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -184,7 +187,8 @@ TEST_F(ProgramTest, ExitStatusAndOneLineTellWhatWentWrong) {
        true},
       {"damaged",
        {damaged},
-       "mirel2lekto: " + damaged + ": damaged recipe file, nothing written\n",
+       "mirel2lekto: " + damaged + ": damaged recipe file, nothing written (" +
+           DamagedRecipeDetail() + ")\n",
        true},
       {"cannot be opened",
        {missing},
@@ -293,8 +297,17 @@ TEST_F(ProgramTest, ADisplayThatCannotBeOpenedCountsAsNoScreen) {
   int unused = 4000;
   while (fs::exists("/tmp/.X11-unix/X" + std::to_string(unused))) ++unused;
   const std::string no_server = "DISPLAY=:" + std::to_string(unused);
-  const ClosingXServer closing(unused + 1);
-  ASSERT_TRUE(closing.Listening());
+  // Abstract socket names are shared by every process of the machine (other
+  // test runs included): take the first free display number after it.
+  int closing_display = unused + 1;
+  std::optional<ClosingXServer> closing;
+  for (; closing_display < unused + 200; ++closing_display) {
+    if (fs::exists("/tmp/.X11-unix/X" + std::to_string(closing_display))) continue;
+    closing.emplace(closing_display);
+    if (closing->Listening()) break;
+    closing.reset();
+  }
+  ASSERT_TRUE(closing && closing->Listening());
   const struct {
     const char* name;
     std::vector<std::string> env;
@@ -305,7 +318,7 @@ TEST_F(ProgramTest, ADisplayThatCannotBeOpenedCountsAsNoScreen) {
       {"offscreen chosen, display set", {"QT_QPA_PLATFORM=offscreen", "DISPLAY=:0"}},
       {"X chosen, no X server", {"QT_QPA_PLATFORM=xcb", no_server}},
       // Answers, so Qt is started, cannot open it and takes offscreen.
-      {"a server that closes at once", {"DISPLAY=:" + std::to_string(unused + 1)}},
+      {"a server that closes at once", {"DISPLAY=:" + std::to_string(closing_display)}},
   };
   for (const auto& c : cases) {
     fs::remove(scratch_.Path() / "a.prc");

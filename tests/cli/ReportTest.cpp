@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
 #include "cli/Report.h"
 #include "platform/Errors.h"
+#include "platform/Translation.h"
+#include "support/TestLocale.h"
 
 namespace m2l {
 namespace {
@@ -50,8 +53,15 @@ TEST(ReporterTest, EveryLineAboutAPathIsEscapedAndCarriesItsReason) {
       {"PathInMessageEscaped",
        [](Reporter& r) { r.Failed("\x1b[2J.rci", EFOpenError("\x1b[2J.rci", "x")); },
        "rci2prc: \\x1b[2J.rci: ファイル \\x1b[2J.rci は開けません (x)\n"},
-      {"Skipped", [](Reporter& r) { r.Skipped("t\tab.rci", SkipReason::kDamagedContents); },
-       "rci2prc: t\\tab.rci: skipped: damaged contents\n"},
+      {"Skipped", [](Reporter& r) { r.Skipped("t\tab.rci", SkipReason::kNotRecipeFile); },
+       "rci2prc: t\\tab.rci: skipped: not a recipe file\n"},
+      {"SkippedWithDetail",
+       [](Reporter& r) {
+         r.Skipped("d.rci", SkipReason::kDamagedContents,
+                   "the dish photograph is not a valid JPEG: Bogus\x1b marker (bytes 80..99)");
+       },
+       "rci2prc: d.rci: skipped: damaged recipe file (the dish photograph is not a valid JPEG: "
+       "Bogus\\x1b marker (bytes 80..99))\n"},
       {"NoRecipeFile", [](Reporter& r) { r.NoRecipeFile("e\rmpty"); },
        "rci2prc: warning: e\\rmpty: no recipe file found\n"},
       {"Replaced", [](Reporter& r) { r.Replaced("out/\x7f.prc", "a/\x93\xf8.rci", "b/日本.rci"); },
@@ -63,6 +73,60 @@ TEST(ReporterTest, EveryLineAboutAPathIsEscapedAndCarriesItsReason) {
     c.report(reporter);
     EXPECT_EQ(err.Text(), c.line) << c.name;
     EXPECT_FALSE(reporter.ErrorStreamFailed()) << c.name;
+  }
+}
+
+TEST(ReporterTest, SummaryCountsEachReasonOfSkippingInItsOrder) {
+  MemoryStream err;
+  Reporter reporter(err.File(), true, false);
+  reporter.Converted();
+  reporter.Skipped("a.rci", SkipReason::kDamagedContents, "block 2 ends before block 3");
+  reporter.Skipped("b.txt", SkipReason::kNotRecipeFileName);
+  reporter.Skipped("c.rci", SkipReason::kDamagedContents, "x");
+  reporter.Failed("d.rci", "boom");
+  const std::size_t lines_end = err.Text().size();
+  reporter.Summary();
+  EXPECT_EQ(err.Text().substr(lines_end),
+            "rci2prc: 1 converted, 3 skipped (1 not a recipe file name, 2 damaged), 1 failed\n");
+  EXPECT_FALSE(reporter.AllConverted());
+
+  MemoryStream clean;
+  Reporter all(clean.File(), true, false);
+  all.Converted();
+  all.Summary();
+  EXPECT_EQ(clean.Text(), "rci2prc: 1 converted, 0 skipped, 0 failed\n");
+  EXPECT_TRUE(all.AllConverted());
+}
+
+struct ProgressCase {
+  const char* name;
+  std::size_t done, total;
+  double seconds;
+  int width;
+  std::string line;
+};
+
+TEST(FormatProgressTest, FitsTheBarAndTheRateIntoTheWidth) {
+  const std::string bar_40_empty = " [" + std::string(40, ' ') + "]";
+  const ProgressCase cases[] = {
+      {"at the start: no rate yet, the widest bar", 0, 10, 0.0, 80,
+       "rci2prc: 0/10 files" + bar_40_empty},
+      {"under way: the bar as wide as the rest allows", 1234, 10000, 1234.0 / 850.0, 80,
+       "rci2prc: 1234/10000 files [===" + std::string(25, ' ') + "] 850 files/s, 0:10 left"},
+      {"done: the bar full", 10, 10, 2.0, 80,
+       "rci2prc: 10/10 files [" + std::string(35, '=') + "] 5 files/s, 0:00 left"},
+      {"more than an hour left counts in minutes", 1, 10000, 1.0, 80,
+       "rci2prc: 1/10000 files [" + std::string(31, ' ') + "] 1 files/s, 166:39 left"},
+      {"no total: no bar", 0, 0, 0.0, 80, "rci2prc: 0/0 files"},
+      {"too narrow for a bar: the line cut before the last column", 5, 10, 1.0, 40,
+       "rci2prc: 5/10 files 5 files/s, 0:01 lef"},
+      {"no width known: nothing cut", 5, 10, 1.0, 1, "rci2prc: 5/10 files 5 files/s, 0:01 left"},
+  };
+  for (const ProgressCase& c : cases) {
+    EXPECT_EQ(FormatProgress(c.done, c.total, c.seconds, c.width), c.line) << c.name;
+    if (c.width > 1) {
+      EXPECT_LT(c.line.size(), static_cast<std::size_t>(c.width)) << c.name;
+    }
   }
 }
 
@@ -78,6 +142,36 @@ TEST(ReporterTest, AFailedWriteToTheErrorStreamIsRemembered) {
     EXPECT_TRUE(reporter.AllConverted()) << "the counts stay what they are";
   }
   std::fclose(full);
+}
+
+// The bar's words in Japanese take two columns a character: the line still
+// fits the terminal, and is never cut inside a character.
+TEST(FormatProgressTest, JapaneseLineFitsTheTerminal) {
+  ::setenv("LOCPATH", M2L_TEST_LOCALES, 1);
+  InitTranslation();  // the catalogue beside this program, in bin/locale
+  test::UseUtf8CharacterSet();
+  test::ScopedLocale japanese(LC_MESSAGES, "ja_JP.UTF-8");
+  ASSERT_EQ(FormatProgress(1, 2, 0, 200),
+            "rci2prc: 1/2 ファイル [" + std::string(20, '=') + std::string(20, ' ') + "]");
+  for (int width : {10, 24, 25, 30, 40, 57, 58, 60, 80, 120}) {
+    const std::string line = FormatProgress(1234, 10000, 10.0, width);
+    int columns = 0;
+    for (std::size_t i = 0; i < line.size();) {
+      auto lead = static_cast<unsigned char>(line[i]);
+      std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+      ASSERT_LE(i + length, line.size()) << width << ": cut inside a character: " << line;
+      for (std::size_t k = 1; k < length; ++k)
+        ASSERT_EQ(static_cast<unsigned char>(line[i + k]) & 0xC0, 0x80) << width << ": " << line;
+      columns += lead < 0x80 ? 1 : 2;
+      i += length;
+    }
+    EXPECT_LT(columns, width) << line;
+    EXPECT_TRUE(std::string("rci2prc: 1234/10000 ファイル").starts_with(line) ||
+                line.starts_with("rci2prc: 1234/10000 ファイル"))
+        << line;
+  }
+  EXPECT_NE(FormatProgress(1234, 10000, 10.0, 120).find(" 123 ファイル/秒、残り 1:11"),
+            std::string::npos);
 }
 
 }  // namespace

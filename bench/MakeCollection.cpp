@@ -8,6 +8,9 @@
 //       PHOTOS/rNNNNN.jpg so that other programs can decode the same ones.
 //       The text comes from CORPUS (Shift-JIS lines). The mix is fixed: the
 //       first k files of a larger collection are those of a collection of k.
+//   make_collection plain DIR COUNT CORPUS
+//       the same COUNT recipes, none with a photograph, all in
+//       DIR/plain/NN/rNNNNN.rci
 //   make_collection big FILE CORPUS
 //       one recipe whose additional information is the whole CORPUS
 //   make_collection photo FILE JPEG
@@ -180,7 +183,7 @@ void MakeCollection(const fs::path& dir, int count, const Corpus& corpus, const 
     std::snprintf(name, sizeof name, "r%05d", i);
     char folder[16];
     std::snprintf(folder, sizeof folder, "%02d", i / kFilesPerFolder);
-    bool photo = i % kPhotoEvery == 0;
+    bool photo = !jpegs.empty() && i % kPhotoEvery == 0;
     if (photo) {
       r.DishPhotoFlag = 1;
       r.DishPhoto.Bytes = jpegs[static_cast<std::size_t>(i / kPhotoEvery) % jpegs.size()];
@@ -217,6 +220,7 @@ void MakePpm(const fs::path& path, int width, int height) {
 
 int Usage() {
   std::cerr << "usage: make_collection collection DIR COUNT CORPUS PHOTOS JPEG...\n"
+               "       make_collection plain DIR COUNT CORPUS\n"
                "       make_collection big FILE CORPUS\n"
                "       make_collection photo FILE JPEG\n"
                "       make_collection lines|condiments|steps FILE COUNT\n"
@@ -233,6 +237,9 @@ int main(int argc, char** argv) {
       std::vector<std::string> jpegs;
       for (std::size_t i = 5; i < args.size(); ++i) jpegs.push_back(ReadAll(args[i]));
       MakeCollection(args[1], std::stoi(args[2]), Corpus(args[3]), args[4], jpegs);
+    } else if (args.size() == 4 && args[0] == "plain") {
+      // The same recipes, none with a photograph, all in DIR/plain/.
+      MakeCollection(args[1], std::stoi(args[2]), Corpus(args[3]), {}, {});
     } else if (args.size() == 3 && args[0] == "big") {
       Random random(1);
       std::string corpus = ReadAll(args[2]);

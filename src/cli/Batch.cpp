@@ -204,7 +204,7 @@ bool Batch::ConvertOne(TRecipeManagement& recipe, std::uint32_t index, Printer* 
     const std::string epub_identifier = identifier ? identifier->Get() : std::string();
     std::string output = OutputPathFor(input, settings_.output_dir, settings_.format);
     about = output;
-    if (settings_.output_dir) CreateOutputFolders(output, prefix_size_);
+    if (settings_.output_dir) MakeOutputFolders(output);
     if (settings_.format == OutputFormat::kEpub) {
       WriteFileReplacing(output, BuildRecipeEpub(recipe, input.path, epub_identifier, clock_.Now()),
                          &inputs_kept_);
@@ -221,6 +221,17 @@ bool Batch::ConvertOne(TRecipeManagement& recipe, std::uint32_t index, Printer* 
   }
   if (printer) printer->Put(index, std::nullopt);
   return false;
+}
+
+void Batch::MakeOutputFolders(const std::string& output) {
+  std::string folder = FolderPart(output);
+  {
+    const std::lock_guard lock(folders_mutex_);
+    if (made_folders_.contains(folder)) return;
+  }
+  CreateOutputFolders(output, prefix_size_);
+  const std::lock_guard lock(folders_mutex_);
+  made_folders_.insert(std::move(folder));
 }
 
 void Batch::Work(Printer* printer) {

@@ -3,8 +3,10 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "cli/FileWalk.h"
@@ -84,6 +86,7 @@ class Batch {
   void Plan();
   void Work(Printer* printer);
   bool ConvertOne(TRecipeManagement& recipe, std::uint32_t index, Printer* printer);
+  void MakeOutputFolders(const std::string& output);
 
   BatchSettings settings_;
   Reporter& reporter_;
@@ -101,6 +104,10 @@ class Batch {
   // number.
   std::atomic<std::size_t> cursor_{0};
   std::size_t stride_ = 1;
+  // The output folders made (or found) so far in this run: each is made
+  // once, not once per file, since every mkdir takes its parent's lock.
+  std::mutex folders_mutex_;
+  std::unordered_set<std::string> made_folders_;
 };
 
 }  // namespace m2l

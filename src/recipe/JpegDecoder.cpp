@@ -133,7 +133,7 @@ class Decoder {
 
 }  // namespace
 
-Picture DecodeJpeg(std::span<const std::uint8_t> data) {
+Picture DecodeJpeg(std::span<const std::uint8_t> data, std::shared_ptr<const ByteBuffer> owner) {
   if (data.empty()) throw EJpegError("empty JPEG data");
   Decoder decoder;
   DecoderState* state = decoder.State();
@@ -163,7 +163,17 @@ Picture DecodeJpeg(std::span<const std::uint8_t> data) {
   picture.Width = static_cast<int>(state->info.output_width);
   picture.Height = static_cast<int>(state->info.output_height);
   picture.Components = state->info.output_components;
-  picture.Jpeg.assign(reinterpret_cast<const char*>(data.data()), data.size());
+  const auto* bytes = reinterpret_cast<const char*>(data.data());
+  const bool inside = owner != nullptr && bytes >= owner->Data() &&
+                      bytes + data.size() <= owner->Data() + owner->Size();
+  if (!inside || data.size() < owner->Size() / 2) {
+    auto copy = std::make_shared<ByteBuffer>();
+    copy->Append(std::string_view(bytes, data.size()));
+    owner = std::move(copy);
+    bytes = owner->Data();
+  }
+  picture.Jpeg = std::string_view(bytes, data.size());
+  picture.Storage = std::move(owner);
   return picture;
 }
 

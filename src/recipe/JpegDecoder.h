@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "platform/Errors.h"
@@ -24,12 +25,14 @@ inline constexpr int kMaxProgressiveScans = 100;
 
 // Decodes one JPEG image in full, through a strip of rows that is reused, and
 // returns its size (grayscale gives one component per pixel, colour three,
-// CMYK four) with a copy of the bytes. Raises EJpegError when the bytes are
+// CMYK four) with the bytes: a copy, or, when `owner` holds data and data is
+// at least half of it, a share of owner. Raises EJpegError when the bytes are
 // not a JPEG image, when the decoder meets an error, or when a guard above
 // refuses the image. Warnings, such as data that ends early, are ignored: the
 // image is then what was decoded. Memory: the strip, and for a progressive
 // image the coefficients libjpeg holds for the whole of it (about 2 bytes a
 // sample, which kMaxPicturePixels bounds).
-Picture DecodeJpeg(std::span<const std::uint8_t> data);
+Picture DecodeJpeg(std::span<const std::uint8_t> data,
+                   std::shared_ptr<const ByteBuffer> owner = nullptr);
 
 }  // namespace m2l

@@ -1,6 +1,9 @@
 #pragma once
 
-#include <string>
+#include <memory>
+#include <string_view>
+
+#include "platform/ByteBuffer.h"
 
 namespace m2l {
 
@@ -12,7 +15,11 @@ struct Picture {
   int Width = 0;
   int Height = 0;
   int Components = 0;  // of the decoded image: 1 grayscale, 3 colour, 4 CMYK
-  std::string Jpeg;
+  // Lies in Storage, which copies of the picture share and nothing changes.
+  // A photograph that is most of its file keeps the loaded file's bytes
+  // rather than a copy of itself (4.6 MB for a 12-megapixel one).
+  std::string_view Jpeg;
+  std::shared_ptr<const ByteBuffer> Storage;
 
   bool Empty() const { return Width == 0 || Height == 0; }
   void Clear() { *this = Picture{}; }

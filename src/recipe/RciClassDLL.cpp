@@ -31,14 +31,23 @@ constexpr Jump JumpOf(std::size_t steps) {
 // Bytes decoded side by side: each lane runs the generator kLanes steps at a
 // time, so the lanes' multiplications do not wait on each other (the plain
 // loop waits for every product before the next); the compiler turns the
-// inner loop into vector code. On a 10 MB block this is about six times
-// faster than one step at a time.
-constexpr std::size_t kLanes = 16;
+// inner loop into vector code. With 32 lanes and AVX2 (one 32-byte store
+// from four vectors of states) a 4.7 MB block takes about 0.33 ms, against
+// 2.2 to 2.9 ms for 16 lanes in SSE2 and about six times that for one step
+// at a time.
+constexpr std::size_t kLanes = 32;
 constexpr Jump kLaneJump = JumpOf(kLanes);
+
+// x86-64 processors without AVX2 take the SSE2 build of the same loop.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define M2L_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define M2L_VECTOR_CLONES
+#endif
 
 }  // namespace
 
-std::int32_t RciDecode(std::uint8_t* buffer, std::int32_t length) {
+M2L_VECTOR_CLONES std::int32_t RciDecode(std::uint8_t* buffer, std::int32_t length) {
   if (length <= 0) return 0;
   const auto size = static_cast<std::size_t>(length);
   // state[j]: the generator after i + j + 1 steps, the key of byte i + j.

@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <istream>
+#include <memory>
 #include <new>
 #include <span>
 #include <string>
@@ -230,7 +233,10 @@ void ParseMaterial(FieldReader& block, std::int32_t number, TMaterialManItem& en
 
 // A nonzero photograph flag promises a picture, so a block that ends right
 // after it is damaged.
-void ParsePhoto(FieldReader& block, FieldName field, Picture& picture) {
+// `file` holds the block's bytes: a photograph that is most of them keeps
+// them (see Picture).
+void ParsePhoto(FieldReader& block, FieldName field, Picture& picture,
+                const std::shared_ptr<const ByteBuffer>& file) {
   block.Expect(field);
   const std::size_t start = block.Offset();
   const Bytes data = block.Framed(field);
@@ -242,7 +248,7 @@ void ParsePhoto(FieldReader& block, FieldName field, Picture& picture) {
   // The decoder knows what is wrong with the image, the loader where the
   // image lies: the detail needs both.
   try {
-    picture = DecodeJpeg(data);
+    picture = DecodeJpeg(data, file);
   } catch (const EJpegError& error) {
     const std::size_t first = block.OffsetOf(data);
     throw EDamagedRecipe(
@@ -254,7 +260,8 @@ void ParsePhoto(FieldReader& block, FieldName field, Picture& picture) {
   }
 }
 
-void ParseBlock2(FieldReader block, TRecipeManagement& recipe) {
+void ParseBlock2(FieldReader block, TRecipeManagement& recipe,
+                 const std::shared_ptr<const ByteBuffer>& file) {
   try {
     recipe.Servings = block.Byte();
     // An entry or a step is added only when its first byte is in the block,
@@ -278,13 +285,14 @@ void ParseBlock2(FieldReader block, TRecipeManagement& recipe) {
     if (block.Byte() != 0)
       recipe.AdditionalInfo.SetText(AsText(block.Framed({Field::kAdditionalInfo})));
     recipe.HasDishPhoto = block.Byte();
-    if (recipe.HasDishPhoto != 0) ParsePhoto(block, {Field::kDishPhoto}, recipe.DishPhoto);
+    if (recipe.HasDishPhoto != 0) ParsePhoto(block, {Field::kDishPhoto}, recipe.DishPhoto, file);
     if (recipe.HasMaker == 0) return;
     recipe.Maker.Detail2 = block.String({Field::kAuthorText, 1});
     recipe.Maker.Detail1 = block.String({Field::kAuthorText, 2});
     recipe.Maker.Detail3 = block.String({Field::kAuthorText, 3});
     recipe.Maker.HasPhoto = block.Byte();
-    if (recipe.Maker.HasPhoto != 0) ParsePhoto(block, {Field::kAuthorPhoto}, recipe.Maker.Photo);
+    if (recipe.Maker.HasPhoto != 0)
+      ParsePhoto(block, {Field::kAuthorPhoto}, recipe.Maker.Photo, file);
   } catch (const BlockEnded&) {
   }
 }
@@ -314,16 +322,32 @@ class FileHandle {
   int fd_;
 };
 
-// The bytes after the signature that the two blocks declare: L1, block 1,
-// L2, block 2, and never more than the source holds. Whatever follows block
-// 2 is never read: a recipe at the start of a 4 GB file costs its own size.
-// `read(buffer, count, offset)` returns the bytes it read at that offset
-// after the signature, fewer only at the source's end.
+// The bytes after the signature that the two blocks declare (L1, block 1,
+// L2, block 2), from bytes[start] on; never more than the source holds.
+struct DeclaredBytes {
+  ByteBuffer bytes;
+  std::size_t start = 0;
+};
+
+// Most recipe files are smaller than this: the file route reads them whole,
+// signature and all, in one call, and a larger one costs one more.
+constexpr std::size_t kFirstRead = 64 * 1024;
+
+// Whatever follows block 2 is never read beyond the first read: a recipe at
+// the start of a 4 GB file costs its own size. `head` holds the signature
+// and the bytes the first read found after it; `read(buffer, count, offset)`
+// returns the bytes it read at that offset after the signature, fewer only
+// at the source's end.
 template <class ReadAt>
-ByteBuffer ReadDeclaredBytes(ReadAt read, std::uint64_t available) {
+DeclaredBytes ReadDeclaredBytes(ReadAt read, std::uint64_t available, ByteBuffer head) {
+  const std::size_t have = head.Size() - rci::kSignatureSize;
   const auto get_length = [&](std::uint64_t offset, std::int64_t& value) {
     std::array<std::uint8_t, rci::kLengthSize> field{};
-    if (read(field.data(), field.size(), offset) != field.size()) return false;
+    if (offset + field.size() <= have) {
+      std::memcpy(field.data(), head.Data() + rci::kSignatureSize + offset, field.size());
+    } else if (read(field.data(), field.size(), offset) != field.size()) {
+      return false;
+    }
     value = ByteReader(field).GetLE32Signed();
     return true;
   };
@@ -337,18 +361,27 @@ ByteBuffer ReadDeclaredBytes(ReadAt read, std::uint64_t available) {
     if (get_length(rci::kLengthSize + static_cast<std::uint64_t>(l1), l2) && l2 > 0)
       wanted += static_cast<std::uint64_t>(l2);
   }
-  ByteBuffer bytes;
-  bytes.Resize(static_cast<std::size_t>(std::min(wanted, available)));
-  bytes.Resize(read(reinterpret_cast<std::uint8_t*>(bytes.Data()), bytes.Size(), 0));
-  return bytes;
+  const auto size = static_cast<std::size_t>(std::min(wanted, available));
+  head.Resize(rci::kSignatureSize + size);
+  if (size > have) {
+    const std::size_t got =
+        read(reinterpret_cast<std::uint8_t*>(head.Data()) + rci::kSignatureSize + have, size - have,
+             have);
+    head.Resize(rci::kSignatureSize + have + got);
+  }
+  return {std::move(head), rci::kSignatureSize};
 }
 
 // Decodes and parses the two blocks in the bytes after the signature.
-void LoadBlocks(ByteBuffer bytes, TRecipeManagement& recipe) {
-  const std::span<std::uint8_t> view(reinterpret_cast<std::uint8_t*>(bytes.Data()), bytes.Size());
+// A photograph may keep the bytes (see Picture), so they are shared.
+void LoadBlocks(DeclaredBytes declared, TRecipeManagement& recipe) {
+  const auto file_bytes = std::make_shared<ByteBuffer>(std::move(declared.bytes));
+  const std::span<std::uint8_t> view(
+      reinterpret_cast<std::uint8_t*>(file_bytes->Data()) + declared.start,
+      file_bytes->Size() - declared.start);
   FieldReader file(view, rci::kSignatureSize, Field::kFile);
   ParseBlock1(TakeBlock(file, view, Field::kBlock1), recipe);
-  ParseBlock2(TakeBlock(file, view, Field::kBlock2), recipe);
+  ParseBlock2(TakeBlock(file, view, Field::kBlock2), recipe, file_bytes);
 }
 
 // A read of the file failed at byte (from the file's start).
@@ -359,7 +392,7 @@ void LoadBlocks(ByteBuffer bytes, TRecipeManagement& recipe) {
 
 // As above, from a stream read in order: each length, then what it frames.
 // The buffer grows only by bytes that have arrived, at most doubling.
-ByteBuffer ReadDeclaredBytes(std::istream& stream) {
+DeclaredBytes ReadDeclaredBytes(std::istream& stream) {
   constexpr std::size_t kFirstChunk = 64 * 1024;
   ByteBuffer bytes;
   const auto take = [&](std::uint64_t count) {
@@ -383,12 +416,13 @@ ByteBuffer ReadDeclaredBytes(std::istream& stream) {
                                 rci::kLengthSize))
         .GetLE32Signed();
   };
-  if (!take(rci::kLengthSize)) return bytes;
+  if (!take(rci::kLengthSize)) return {std::move(bytes), 0};
   const std::int64_t l1 = length_at(0);
-  if (l1 < 0 || !take(static_cast<std::uint64_t>(l1) + rci::kLengthSize)) return bytes;
+  if (l1 < 0 || !take(static_cast<std::uint64_t>(l1) + rci::kLengthSize))
+    return {std::move(bytes), 0};
   const std::int64_t l2 = length_at(rci::kLengthSize + static_cast<std::size_t>(l1));
   if (l2 > 0) take(static_cast<std::uint64_t>(l2));
-  return bytes;
+  return {std::move(bytes), 0};
 }
 
 // Records why the load failed. It runs in the guard's handlers, so nothing
@@ -450,29 +484,45 @@ bool TRecipeManagement::LoadFromFile(const std::string& path, LoadFailure* reaso
                       S_ISDIR(status.st_mode) ? ErrnoReason(EISDIR) : Tr("not a regular file"));
   const auto file_size = static_cast<std::uint64_t>(status.st_size);
   // Reads at an offset from the file's start, until count bytes or its end.
-  const auto read_at = [fd](std::uint8_t* buffer, std::size_t count, std::uint64_t offset) {
+  // A failed read raises, or with `quiet_after` ends the read once that many
+  // bytes are in (the caller reads on from there and meets it again).
+  const auto read_at = [fd](std::uint8_t* buffer, std::size_t count, std::uint64_t offset,
+                            std::size_t quiet_after = SIZE_MAX) {
     std::size_t done = 0;
     while (done < count) {
       const ssize_t got =
           ::pread(fd, buffer + done, count - done, static_cast<off_t>(offset + done));
       if (got < 0 && errno == EINTR) continue;
+      if (got < 0 && done >= quiet_after) break;
       if (got < 0) RaiseReadError(offset + done, ErrnoReason(errno));
       if (got == 0) break;
       done += static_cast<std::size_t>(got);
     }
     return done;
   };
+  // The first read takes the signature and as much after it as a recipe
+  // file mostly holds; the declared blocks are then read from there. A read
+  // error behind the signature is left to that later read, which reports it
+  // as damage.
+  const auto first = static_cast<std::size_t>(
+      std::clamp<std::uint64_t>(file_size, rci::kSignatureSize, rci::kSignatureSize + kFirstRead));
+  ByteBuffer head;
   return Load(
       reason,
       [&](char* signature) {
-        return read_at(reinterpret_cast<std::uint8_t*>(signature), rci::kSignatureSize, 0);
+        head.Resize(first);
+        head.Resize(
+            read_at(reinterpret_cast<std::uint8_t*>(head.Data()), first, 0, rci::kSignatureSize));
+        const std::size_t got = std::min(head.Size(), rci::kSignatureSize);
+        std::memcpy(signature, head.Data(), got);
+        return got;
       },
       [&] {
         return ReadDeclaredBytes(
             [&](std::uint8_t* buffer, std::size_t count, std::uint64_t offset) {
               return read_at(buffer, count, rci::kSignatureSize + offset);
             },
-            file_size > rci::kSignatureSize ? file_size - rci::kSignatureSize : 0);
+            file_size > rci::kSignatureSize ? file_size - rci::kSignatureSize : 0, std::move(head));
       });
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -73,6 +74,36 @@ TEST(JpegDecoder, KeepsTheSizeAndTheBytesOfTheImage) {
     EXPECT_EQ(p.Height, c.options.Height);
     EXPECT_EQ(p.Components, c.components);
     EXPECT_EQ(p.Jpeg, jpeg);
+  }
+}
+
+// A picture that is most of the bytes it came in keeps those bytes; a small
+// one in a large buffer, or one not inside the buffer given, keeps a copy.
+// Either way its bytes outlive the buffer the caller drops.
+TEST(JpegDecoder, KeepsTheBytesItCameInWhenTheyAreMostlyThePicture) {
+  const std::string jpeg = MakeJpeg(Options(32, 32, 3));
+  const struct {
+    const char* name;
+    std::size_t before, after;
+    bool outside;
+    bool shared;
+  } cases[] = {
+      {"the whole buffer", 0, 0, false, true},
+      {"most of it", 10, jpeg.size() / 2, false, true},
+      {"a small part", 10, jpeg.size() * 2, false, false},
+      {"not inside it", 0, 0, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto owner = std::make_shared<ByteBuffer>();
+    owner->Append(std::string(c.before, 'x') + jpeg + std::string(c.after, 'y'));
+    const auto* inside = reinterpret_cast<const std::uint8_t*>(owner->Data()) + c.before;
+    const Picture p =
+        c.outside ? DecodeJpeg(Bytes(jpeg), owner) : DecodeJpeg({inside, jpeg.size()}, owner);
+    EXPECT_EQ(p.Storage == owner, c.shared);
+    owner.reset();
+    EXPECT_EQ(p.Jpeg, jpeg);
+    EXPECT_EQ(p.Width, 32);
   }
 }
 

@@ -881,6 +881,35 @@ TEST(RecipeLoader, EveryCaseLoadsFromAFileAsFromAStream) {
   }
 }
 
+// A file is read in one call up to a size most recipes stay under, and
+// past it in a second: recipes on either side of that size, and cut at and
+// around it, load from a file as from a stream, with bytes after block 2
+// ignored.
+TEST(RecipeLoader, LargeFilesLoadFromAFileAsFromAStream) {
+  ScratchDir dir;
+  for (const std::size_t additional :
+       {std::size_t{0}, std::size_t{65000}, std::size_t{70000}, std::size_t{300000}}) {
+    RciRecipe description = Full();
+    description.AdditionalFlag = 1;
+    description.Additional.Bytes.assign(additional, 'a');
+    const std::string file = BuildRciFile(description);
+    for (const std::string& bytes : {file, file + std::string(100000, 'x')}) {
+      SCOPED_TRACE(std::to_string(additional) + " " + std::to_string(bytes.size()));
+      const LoadResult from_stream = LoadBytes(bytes);
+      EXPECT_TRUE(from_stream.loaded);
+      TRecipeManagement recipe;
+      EXPECT_TRUE(recipe.LoadFromFile(dir.Write("large.rci", bytes)));
+      EXPECT_EQ(Snapshot(recipe), from_stream.recipe);
+    }
+    for (const std::size_t cut : {std::size_t{64 * 1024 - 1}, std::size_t{64 * 1024 + 26},
+                                  std::size_t{64 * 1024 + 27}, file.size() - 1}) {
+      if (cut >= file.size()) continue;
+      TRecipeManagement recipe;
+      EXPECT_FALSE(recipe.LoadFromFile(dir.Write("cut.rci", file.substr(0, cut)))) << cut;
+    }
+  }
+}
+
 long PeakResidentKilobytes() {
   rusage usage{};
   ::getrusage(RUSAGE_SELF, &usage);

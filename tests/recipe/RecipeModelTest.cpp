@@ -250,13 +250,13 @@ TEST(RecipeModel, ClearAndClearMakerTouchOnlyTheirFields) {
     recipe.Calories = 6;
     recipe.ExtraText = "e";
     recipe.HasDishPhoto = 1;
-    recipe.DishPhoto = Picture{1, 1, 1, "jpeg"};
-    recipe.ExtraPicture = Picture{2, 1, 1, "jpeg"};
+    recipe.DishPhoto = Picture{1, 1, 1, "jpeg", nullptr};
+    recipe.ExtraPicture = Picture{2, 1, 1, "jpeg", nullptr};
     recipe.AdditionalInfo.SetText("a\r\nb");
     recipe.Materials.Add();
     recipe.Steps.Add();
     recipe.HasMaker = 1;
-    recipe.Maker = TMakerInfo{"n", "1", "2", "3", 1, Picture{1, 1, 3, "jpeg"}};
+    recipe.Maker = TMakerInfo{"n", "1", "2", "3", 1, Picture{1, 1, 3, "jpeg", nullptr}};
   };
 
   fill();

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/Errors.h"
-#include "recipe/ByteReader.h"
+#include "platform/ByteReader.h"
 #include "recipe/JpegDecoder.h"
 #include "recipe/RciClass.h"
 #include "recipe/RciClassDLL.h"

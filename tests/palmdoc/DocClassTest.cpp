@@ -9,6 +9,7 @@
 #include "palmdoc/PalmDocFormat.h"
 #include "palmdoc/PalmDocReader.h"
 #include "palmdoc/PalmDocTestData.h"
+#include "platform/ByteOrder.h"
 #include "platform/Errors.h"
 #include "platform/TextEncoding.h"
 
@@ -19,18 +20,6 @@ using namespace palmdoc;
 
 // 2000-01-01 00:00:00 UTC.
 constexpr std::time_t kSomeTime = 946684800;
-
-std::uint32_t GetBE32(std::string_view bytes, std::size_t at) {
-  return std::uint32_t{static_cast<std::uint8_t>(bytes.at(at))} << 24 |
-         std::uint32_t{static_cast<std::uint8_t>(bytes.at(at + 1))} << 16 |
-         std::uint32_t{static_cast<std::uint8_t>(bytes.at(at + 2))} << 8 |
-         static_cast<std::uint8_t>(bytes.at(at + 3));
-}
-
-std::uint16_t GetBE16(std::string_view bytes, std::size_t at) {
-  return static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes.at(at)) << 8 |
-                                    static_cast<std::uint8_t>(bytes.at(at + 1)));
-}
 
 std::string Hex(std::string_view bytes) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -95,14 +84,14 @@ TEST_P(RecordSlicingTest, UncompressedLayoutFollowsTheLength) {
   const std::string db = Build(plain, false);
 
   ASSERT_EQ(db.size(), FirstTextOffset(n) + length);
-  EXPECT_EQ(GetBE16(db, kNumRecordsOffset), n + 1);
-  EXPECT_EQ(GetBE32(db, Record0Offset(n) + kRecord0TextLengthOffset), length);
-  EXPECT_EQ(GetBE16(db, Record0Offset(n) + kRecord0RecordCountOffset), n);
-  EXPECT_EQ(GetBE32(db, EntryOffset(0)), Record0Offset(n));
+  EXPECT_EQ(LoadBE16(db, kNumRecordsOffset), n + 1);
+  EXPECT_EQ(LoadBE32(db, Record0Offset(n) + kRecord0TextLengthOffset), length);
+  EXPECT_EQ(LoadBE16(db, Record0Offset(n) + kRecord0RecordCountOffset), n);
+  EXPECT_EQ(LoadBE32(db, EntryOffset(0)), Record0Offset(n));
   for (std::size_t k = 1; k <= n; ++k) {
     const std::size_t offset = FirstTextOffset(n) + kTextRecordSize * (k - 1);
-    EXPECT_EQ(GetBE32(db, EntryOffset(k)), offset);
-    EXPECT_EQ(GetBE32(db, EntryOffset(k) + 4), 0x40000000u | (kUniqueIdBase + k));
+    EXPECT_EQ(LoadBE32(db, EntryOffset(k)), offset);
+    EXPECT_EQ(LoadBE32(db, EntryOffset(k) + 4), 0x40000000u | (kUniqueIdBase + k));
     EXPECT_EQ(db.substr(offset, kTextRecordSize),
               plain.substr(kTextRecordSize * (k - 1), kTextRecordSize));
   }
@@ -126,13 +115,13 @@ TEST(DocClassTest, CompressedOffsetsFollowTheCompressedLengths) {
     const std::size_t n = (stored.size() + kTextRecordSize - 1) / kTextRecordSize;
     ASSERT_EQ(n >= 64, records >= 64);  // both sides of the threshold for threads
 
-    EXPECT_EQ(GetBE16(db, Record0Offset(n) + kRecord0VersionOffset), kVersionCompressed);
-    EXPECT_EQ(GetBE32(db, Record0Offset(n) + kRecord0TextLengthOffset), stored.size());
+    EXPECT_EQ(LoadBE16(db, Record0Offset(n) + kRecord0VersionOffset), kVersionCompressed);
+    EXPECT_EQ(LoadBE32(db, Record0Offset(n) + kRecord0TextLengthOffset), stored.size());
     std::size_t offset = FirstTextOffset(n);
     for (std::size_t k = 1; k <= n; ++k) {
       const std::string coded =
           CompressRecord(stored.substr(kTextRecordSize * (k - 1), kTextRecordSize));
-      ASSERT_EQ(GetBE32(db, EntryOffset(k)), offset) << k;
+      ASSERT_EQ(LoadBE32(db, EntryOffset(k)), offset) << k;
       ASSERT_EQ(db.substr(offset, coded.size()), coded) << k;
       offset += coded.size();
     }
@@ -162,8 +151,8 @@ TEST_P(LineEndTest, DropsCrBeforeLfOnly) {
   for (const bool compressed : {false, true}) {
     const std::string db = Build(c.text, compressed);
     const std::size_t n = (c.stored.size() + kTextRecordSize - 1) / kTextRecordSize;
-    EXPECT_EQ(GetBE16(db, kNumRecordsOffset), n + 1);
-    EXPECT_EQ(GetBE32(db, Record0Offset(n) + kRecord0TextLengthOffset), c.stored.size());
+    EXPECT_EQ(LoadBE16(db, kNumRecordsOffset), n + 1);
+    EXPECT_EQ(LoadBE32(db, Record0Offset(n) + kRecord0TextLengthOffset), c.stored.size());
     EXPECT_EQ(ReadPalmDocText(db), c.stored);
   }
 }
@@ -257,9 +246,9 @@ TEST(DocClassTest, ClockIsReadOncePerBuildForBothDates) {
   TPalmDoc doc(clock);
   const std::string first = doc.BuildDatabase();
   const std::string second = doc.BuildDatabase();
-  EXPECT_EQ(GetBE32(first, kCreationDateOffset), GetBE32(first, kModificationDateOffset));
-  EXPECT_EQ(GetBE32(second, kCreationDateOffset), GetBE32(first, kCreationDateOffset) + 1);
-  EXPECT_EQ(GetBE32(second, kModificationDateOffset), GetBE32(second, kCreationDateOffset));
+  EXPECT_EQ(LoadBE32(first, kCreationDateOffset), LoadBE32(first, kModificationDateOffset));
+  EXPECT_EQ(LoadBE32(second, kCreationDateOffset), LoadBE32(first, kCreationDateOffset) + 1);
+  EXPECT_EQ(LoadBE32(second, kModificationDateOffset), LoadBE32(second, kCreationDateOffset));
 }
 
 TEST(DocClassTest, SaveReplacesLongerFileWholly) {
@@ -314,7 +303,7 @@ TEST(DocClassTest, TextAtTheRecordLimitAfterConversionIsWritten) {
   // One byte too long before the CR LF becomes LF.
   doc.SetText("\r\n" + std::string(kMaxTextLength - 1, 'a'));
   const std::string db = doc.BuildDatabase();
-  EXPECT_EQ(GetBE16(db, kNumRecordsOffset), kMaxRecords);
+  EXPECT_EQ(LoadBE16(db, kNumRecordsOffset), kMaxRecords);
   EXPECT_EQ(doc.Header.NumRecords, static_cast<std::int16_t>(kMaxRecords));
   EXPECT_EQ(db.size(), FirstTextOffset(kMaxTextRecords) + kMaxTextLength);
 }

@@ -13,9 +13,11 @@
 #include <utility>
 
 #include "convert/Conversion.h"
+#include "convert/RecipePaths.h"
 #include "palmdoc/PalmDocReader.h"
 #include "platform/Errors.h"
 #include "platform/MessageLine.h"
+#include "platform/Paths.h"
 #include "platform/TextEncoding.h"
 #include "recipe/RciClass.h"
 
@@ -36,15 +38,14 @@ constexpr auto kPollInterval = std::chrono::milliseconds(100);
 class OutputKeys {
  public:
   std::string Key(const std::string& output) {
-    std::string folder = FolderPart(output);
+    std::string folder = FolderWithDelimiter(output);
     if (folder != folder_ || !valid_) {
       folder_ = folder;
       valid_ = true;
       std::error_code error;
       std::filesystem::path resolved = std::filesystem::weakly_canonical(
           std::filesystem::absolute(folder.empty() ? "." : folder, error), error);
-      resolved_ = error ? folder : resolved.string();
-      if (!resolved_.ends_with('/')) resolved_ += '/';
+      resolved_ = WithFinalDelimiter(error ? folder : resolved.string());
     }
     std::string key = resolved_ + OutputFileName(output);
     // The writer follows a link at the output's name, so two outputs meet

@@ -8,8 +8,9 @@
 #include <cerrno>
 #include <optional>
 
-#include "convert/Conversion.h"
+#include "convert/RecipePaths.h"
 #include "platform/Errors.h"
+#include "platform/Paths.h"
 
 namespace m2l {
 namespace {
@@ -114,14 +115,14 @@ std::string OutputPrefix(const std::string& output_dir) {
 }
 
 std::string OutputPathFor(const InputFile& input, const std::optional<std::string>& output_dir) {
-  std::string folder = FolderPart(input.path);
+  std::string folder = FolderWithDelimiter(input.path);
   if (!output_dir) return folder + OutputFileName(input.path);
   std::size_t kept = std::min<std::size_t>(input.kept_from, folder.size());
   return OutputPrefix(*output_dir) + folder.substr(kept) + OutputFileName(input.path);
 }
 
 void CreateOutputFolders(const std::string& output, std::size_t existing_prefix) {
-  std::string folder = FolderPart(output);
+  std::string folder = FolderWithDelimiter(output);
   for (std::size_t slash = folder.find('/', existing_prefix); slash != std::string::npos;
        slash = folder.find('/', slash + 1)) {
     std::string part = folder.substr(0, slash);
@@ -144,7 +145,7 @@ void WalkPaths(const std::vector<std::string>& paths, Reporter& reporter,
           !stop.load(std::memory_order_relaxed))
         reporter.NoRecipeFile(path);
     } else if (IsRecipeFile(path)) {
-      found(InputFile{path, static_cast<std::uint32_t>(FolderPart(path).size())});
+      found(InputFile{path, static_cast<std::uint32_t>(FolderWithDelimiter(path).size())});
     } else {
       reporter.Skipped(path, SkipReason::kNotRecipeFileName);
     }

@@ -23,15 +23,4 @@ std::string BuildRecipeDatabase(const TRecipeManagement& recipe, bool use_compre
 void ConvertRecipe(const TRecipeManagement& recipe, const std::string& output_path,
                    bool use_compression, const Clock& clock);
 
-// True when the path's extension is ".rci", ASCII letter case ignored.
-bool IsRecipeFile(std::string_view path);
-
-// The path's file name with its extension replaced by ".prc" (a name without
-// "." gets ".prc" appended).
-std::string OutputFileName(std::string_view path);
-
-// Everything up to and including the path's last delimiter; empty for a bare
-// file name.
-std::string FolderPart(std::string_view path);
-
 }  // namespace m2l

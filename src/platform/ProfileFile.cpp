@@ -9,6 +9,7 @@
 #include <limits>
 #include <system_error>
 
+#include "platform/AsciiCase.h"
 #include "platform/SafeFile.h"
 
 namespace m2l {
@@ -22,16 +23,6 @@ std::string_view TrimBlanks(std::string_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
   while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
   return s;
-}
-
-char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-  }
-  return true;
 }
 
 // The trimmed name of a section header line, or nullopt for any other line.
@@ -189,7 +180,7 @@ void ProfileFile::Parse(std::string_view text) {
 std::size_t ProfileFile::FindSection(std::string_view section) const {
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     auto name = SectionName(lines_[i].text);
-    if (name && SameName(*name, section)) return i;
+    if (name && EqualsIgnoringAsciiCase(*name, section)) return i;
   }
   return kNone;
 }
@@ -197,7 +188,7 @@ std::size_t ProfileFile::FindSection(std::string_view section) const {
 std::size_t ProfileFile::FindKey(std::size_t section_line, std::string_view key) const {
   for (std::size_t i = section_line + 1; i < lines_.size() && !SectionName(lines_[i].text); ++i) {
     auto parsed = ParseKeyLine(lines_[i].text);
-    if (parsed && SameName(parsed->key, key)) return i;
+    if (parsed && EqualsIgnoringAsciiCase(parsed->key, key)) return i;
   }
   return kNone;
 }

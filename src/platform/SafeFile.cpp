@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/Errors.h"
+#include "platform/Paths.h"
 
 namespace m2l {
 
@@ -23,18 +24,6 @@ constexpr int kMaxLinkHops = 40;
 constexpr std::size_t kMaxTempNamePart = 200;
 constexpr mode_t kCreateMode = 0666;
 constexpr mode_t kPermissionBits = 07777;
-
-std::string FolderOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 std::optional<std::string> ReadLink(const std::string& path) {
   std::vector<char> buffer(256);
@@ -57,7 +46,8 @@ std::optional<std::string> FollowLinks(const std::string& path) {
     if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
     const auto target = ReadLink(current);
     if (!target) return current;
-    current = !target->empty() && (*target)[0] == '/' ? *target : FolderOf(current) + "/" + *target;
+    current = !target->empty() && (*target)[0] == '/' ? *target
+                                                      : ContainingFolder(current) + "/" + *target;
   }
   return std::nullopt;
 }
@@ -204,8 +194,8 @@ void WriteFileReplacing(const std::string& path, std::string_view bytes) {
   }
   const mode_t mode = exists ? st.st_mode & kPermissionBits : kCreateMode & ~CurrentUmask();
 
-  std::string name =
-      FolderOf(target) + "/." + NameOf(target).substr(0, kMaxTempNamePart) + ".XXXXXX";
+  std::string name = ContainingFolder(target) + "/." +
+                     std::string(FileNameOf(target).substr(0, kMaxTempNamePart)) + ".XXXXXX";
   const int fd = ::mkstemp(name.data());
   if (fd < 0) {
     if (IsResourceShortage(errno)) throw EFCreateError(path);

@@ -13,7 +13,7 @@
 
 #include "FormTestSupport.h"
 #include "app/MainForm.h"
-#include "convert/Conversion.h"
+#include "convert/RecipePaths.h"
 #include "platform/MessageLine.h"
 #include "platform/ProfileFile.h"
 #include "platform/StringList.h"

@@ -12,6 +12,13 @@
 //       one recipe whose additional information is the whole CORPUS
 //   make_collection photo FILE JPEG
 //       one short recipe with JPEG as its dish photograph
+//   make_collection lines FILE COUNT
+//       one recipe whose additional information is COUNT empty lines (CR LF)
+//   make_collection condiments FILE COUNT
+//       one recipe with one condiment group of COUNT empty names and amounts
+//       (one LF each)
+//   make_collection steps FILE COUNT
+//       one recipe of COUNT empty steps
 //   make_collection ppm FILE WIDTH HEIGHT
 //       a picture with gradients, edges and grain, as a photograph has, for
 //       cjpeg to turn into a JPEG of a photograph's size
@@ -109,16 +116,20 @@ class Corpus {
   std::vector<std::string> lines_;
 };
 
-const char* const kDishes[] = {"肉じゃが", "筑前煮",   "親子丼",   "鯖の味噌煮", "豚汁",     "茶碗蒸し",
-                               "天ぷら",   "ちらし寿司", "きんぴらごぼう", "ぶり大根", "お好み焼き", "だし巻き卵"};
-const char* const kMaterials[] = {"じゃがいも", "にんじん", "玉ねぎ", "豚ばら肉", "鶏もも肉", "大根",
-                                  "しょうゆ",   "みりん",   "砂糖",   "だし汁",   "酒",       "ごま油"};
-const char* const kAmounts[] = {"２個", "１本", "大さじ２", "小さじ１", "２００ｇ", "適量", "少々", "１カップ"};
+const char* const kDishes[] = {"肉じゃが",       "筑前煮",   "親子丼",     "鯖の味噌煮",
+                               "豚汁",           "茶碗蒸し", "天ぷら",     "ちらし寿司",
+                               "きんぴらごぼう", "ぶり大根", "お好み焼き", "だし巻き卵"};
+const char* const kMaterials[] = {"じゃがいも", "にんじん", "玉ねぎ",   "豚ばら肉",
+                                  "鶏もも肉",   "大根",     "しょうゆ", "みりん",
+                                  "砂糖",       "だし汁",   "酒",       "ごま油"};
+const char* const kAmounts[] = {"２個",     "１本", "大さじ２", "小さじ１",
+                                "２００ｇ", "適量", "少々",     "１カップ"};
 
 RciRecipe Recipe(const Corpus& corpus, Random& random, int index, std::size_t additional_bytes) {
   RciRecipe r;
   r.Genre = static_cast<std::uint8_t>(random.Below(8));
-  r.DishName = Sjis(std::string(kDishes[index % std::size(kDishes)]) + " その" + std::to_string(index));
+  r.DishName =
+      Sjis(std::string(kDishes[index % std::size(kDishes)]) + " その" + std::to_string(index));
   r.CatchPhrase = corpus.Line(random, 80);
   r.CostFlag = 0;
   r.Cost = static_cast<std::uint16_t>(100 + random.Below(2000));
@@ -136,7 +147,8 @@ RciRecipe Recipe(const Corpus& corpus, Random& random, int index, std::size_t ad
     r.Entries.push_back(entry);
   }
   std::size_t steps = 3 + random.Below(8);
-  for (std::size_t i = 0; i < steps; ++i) r.Steps.push_back({corpus.Text(random, 40 + random.Below(200)), {}});
+  for (std::size_t i = 0; i < steps; ++i)
+    r.Steps.push_back({corpus.Text(random, 40 + random.Below(200)), {}});
   if (additional_bytes > 0) {
     r.AdditionalFlag = 1;
     r.Additional.Bytes = corpus.Text(random, additional_bytes);
@@ -174,7 +186,8 @@ void MakeCollection(const fs::path& dir, int count, const Corpus& corpus, const 
       r.DishPhoto.Bytes = jpegs[static_cast<std::size_t>(i / kPhotoEvery) % jpegs.size()];
       WriteAll(photos / (std::string(name) + ".jpg"), r.DishPhoto.Bytes);
     }
-    WriteAll(dir / (photo ? "photo" : "plain") / folder / (std::string(name) + ".rci"), m2l::test::BuildRciFile(r));
+    WriteAll(dir / (photo ? "photo" : "plain") / folder / (std::string(name) + ".rci"),
+             m2l::test::BuildRciFile(r));
   }
 }
 
@@ -187,7 +200,8 @@ void MakePpm(const fs::path& path, int width, int height) {
   Random random(7);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      int base[3] = {x * 200 / width + 30, y * 180 / height + 40, (x + y) * 120 / (width + height) + 60};
+      int base[3] = {x * 200 / width + 30, y * 180 / height + 40,
+                     (x + y) * 120 / (width + height) + 60};
       int dx = x - width / 2;
       int dy = y - height / 3;
       bool inside = dx * dx + 2 * dy * dy < width * height / 6;
@@ -205,6 +219,7 @@ int Usage() {
   std::cerr << "usage: make_collection collection DIR COUNT CORPUS PHOTOS JPEG...\n"
                "       make_collection big FILE CORPUS\n"
                "       make_collection photo FILE JPEG\n"
+               "       make_collection lines|condiments|steps FILE COUNT\n"
                "       make_collection ppm FILE WIDTH HEIGHT\n";
   return 2;
 }
@@ -232,6 +247,24 @@ int main(int argc, char** argv) {
       r.Steps.push_back({Sjis("盛りつける。"), {}});
       r.DishPhotoFlag = 1;
       r.DishPhoto.Bytes = ReadAll(args[2]);
+      WriteAll(args[1], m2l::test::BuildRciFile(r));
+    } else if (args.size() == 3 &&
+               (args[0] == "lines" || args[0] == "condiments" || args[0] == "steps")) {
+      // Structure that multiplies memory: many lines or steps that hold
+      // nothing, for the memory benchmark.
+      const auto count = static_cast<std::size_t>(std::stoull(args[2]));
+      RciRecipe r;
+      r.DishName = Sjis("空の行");
+      if (args[0] == "lines") {
+        r.AdditionalFlag = 1;
+        r.Additional.Bytes.reserve(2 * count);
+        for (std::size_t i = 0; i < count; ++i) r.Additional.Bytes += "\r\n";
+      } else if (args[0] == "condiments") {
+        r.Entries.push_back(m2l::test::CondimentGroup(Sjis("調味料"), std::string(count, '\n'),
+                                                      std::string(count, '\n')));
+      } else {
+        r.Steps.resize(count);
+      }
       WriteAll(args[1], m2l::test::BuildRciFile(r));
     } else if (args.size() == 4 && args[0] == "ppm") {
       MakePpm(args[1], std::stoi(args[2]), std::stoi(args[3]));

@@ -244,7 +244,8 @@ void TForm1::WMDropFiles(const std::vector<std::string>& paths) {
 
 void TForm1::ConvertFileList(const StringList& paths) {
   TRecipeManagement recipe;
-  for (const std::string& path : paths) {
+  for (const std::string_view item : paths) {
+    const std::string path(item);
     if (!IsRecipeFile(path)) continue;
     if (!recipe.LoadFromFile(path)) continue;
     ConvertRecipe(recipe, OutputFolder + OutputFileName(path));

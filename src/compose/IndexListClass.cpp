@@ -1,5 +1,6 @@
 #include "compose/IndexListClass.h"
 
+#include <cstring>
 #include <string_view>
 
 #include "platform/Errors.h"
@@ -21,6 +22,28 @@ std::int32_t LinesOccupied(std::string_view trimmed_text) {
   return lines;
 }
 
+// The signature line and one line per entry, from the entries' FirstLine.
+std::string IndexBlock(const TLektoIndexList& list) {
+  std::size_t size = kLektoIndexSignature.size() + kIndexLineOverhead;
+  for (std::int32_t i = 0; i < list.Count(); ++i)
+    size += kIndexLineOverhead + list.Items(i).Title.size();
+  std::string text;
+  text.reserve(size);
+  text += kLektoIndexSignature;
+  text += std::to_string(list.Count());
+  text += kLineBreak;
+  for (std::int32_t i = 0; i < list.Count(); ++i) {
+    const TLektoIndexRec& entry = list.Items(i);
+    text += std::to_string(entry.FirstLine);
+    text += kLektoIndexSeparator;
+    text += entry.Title;
+    text += kLineBreak;
+  }
+  return text;
+}
+
+std::string_view SectionText(const TLektoIndexRec& entry) { return Trim(entry.Lines.Text()); }
+
 }  // namespace
 
 TLektoIndexRec& TLektoIndexList::Add() {
@@ -39,38 +62,58 @@ const TLektoIndexRec& TLektoIndexList::Items(std::int32_t index) const {
 
 std::string BuildIndexedText(TLektoIndexList& list) {
   const std::int32_t count = list.Count();
-
-  // Each section's text is rendered once: it both numbers the sections and
-  // follows the index block.
-  std::vector<std::string> texts;
-  texts.reserve(static_cast<std::size_t>(count));
+  // A section's rendered text is its list's own buffer, so trimming it
+  // copies nothing.
   std::size_t size = 0;
   std::int32_t first_line = count + 2;
   for (std::int32_t i = 0; i < count; ++i) {
     TLektoIndexRec& entry = list.Items(i);
-    texts.emplace_back(Trim(entry.Lines.Text()));
+    const std::string_view section = SectionText(entry);
     entry.FirstLine = first_line;
-    first_line += LinesOccupied(texts.back());
-    size += kIndexLineOverhead + entry.Title.size() + texts.back().size() + kLineBreak.size();
+    first_line += LinesOccupied(section);
+    size += section.size() + kLineBreak.size();
   }
-
-  std::string text;
-  text.reserve(kLektoIndexSignature.size() + kIndexLineOverhead + size);
-  text += kLektoIndexSignature;
-  text += std::to_string(count);
-  text += kLineBreak;
+  std::string text = IndexBlock(list);
+  text.reserve(text.size() + size);
   for (std::int32_t i = 0; i < count; ++i) {
-    const TLektoIndexRec& entry = list.Items(i);
-    text += std::to_string(entry.FirstLine);
-    text += kLektoIndexSeparator;
-    text += entry.Title;
-    text += kLineBreak;
-  }
-  for (const std::string& section : texts) {
-    text += section;
+    text += SectionText(list.Items(i));
     text += kLineBreak;
   }
   return text;
+}
+
+StoredDocument BuildStoredText(TLektoIndexList& list) {
+  const std::int32_t count = list.Count();
+  // The sections are written first, behind room for the longest index block
+  // they could need, and counted while they are copied; the index block
+  // then goes right in front of them.
+  std::size_t room = kLektoIndexSignature.size() + kIndexLineOverhead;
+  std::size_t size = 0;
+  for (std::int32_t i = 0; i < count; ++i) {
+    const TLektoIndexRec& entry = list.Items(i);
+    room += kIndexLineOverhead + entry.Title.size();
+    size += SectionText(entry).size() + kLineBreak.size();
+  }
+  StoredDocument document;
+  document.bytes_.Resize(room + size);
+  char* const data = document.bytes_.Data();
+  std::size_t end = room;
+  std::int32_t first_line = count + 2;
+  for (std::int32_t i = 0; i < count; ++i) {
+    TLektoIndexRec& entry = list.Items(i);
+    std::size_t pairs = 0;
+    end += CopyCrLfAsLf(SectionText(entry), data + end, &pairs);
+    data[end++] = '\n';
+    entry.FirstLine = first_line;
+    first_line += static_cast<std::int32_t>(pairs) + 1;
+  }
+  const std::string index = IndexBlock(list);
+  std::string index_lf(index.size(), '\0');
+  index_lf.resize(CopyCrLfAsLf(index, index_lf.data()));
+  document.begin_ = room - index_lf.size();
+  std::memcpy(data + document.begin_, index_lf.data(), index_lf.size());
+  document.bytes_.Resize(end);
+  return document;
 }
 
 }  // namespace m2l

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ByteBuffer.h"
 #include "platform/StringList.h"
 
 namespace m2l {
@@ -54,5 +55,23 @@ inline constexpr std::string_view kLektoIndexSeparator = ":..";
 // entry occupies the CR LF pairs of its trimmed text plus one line) and
 // changes nothing else.
 std::string BuildIndexedText(TLektoIndexList& list);
+
+// A document text in the form the PalmDoc writer stores it: every CR LF of
+// the text turned into one LF.
+class StoredDocument {
+ public:
+  std::string_view Text() const { return bytes_.View().substr(begin_); }
+
+ private:
+  friend StoredDocument BuildStoredText(TLektoIndexList& list);
+  ByteBuffer bytes_;
+  std::size_t begin_ = 0;
+};
+
+// BuildIndexedText's text in its stored form, made in one pass over the
+// sections, which both numbers them and copies them: what BuildIndexedText
+// followed by the writer's line-end conversion gives, without the CR LF text
+// in between. Sets FirstLine as BuildIndexedText does.
+StoredDocument BuildStoredText(TLektoIndexList& list);
 
 }  // namespace m2l

@@ -10,113 +10,163 @@ namespace {
 
 constexpr std::string_view kLineBreak = "\r\n";
 constexpr std::string_view kCondimentSeparator = " , ";
-constexpr char kStepNumberSpace = ' ';
+constexpr std::string_view kStepNumberSpace = " ";
 // The material entry kinds that the materials text shows.
 constexpr std::uint8_t kPlainMaterial = 1;
 constexpr std::uint8_t kCondimentGroup = 2;
 
-void AddLine(std::string& text, std::string_view line) {
-  text += line;
-  text += kLineBreak;
+// The builders write into either of two outputs: a string (the builders'
+// own results), or a section's string list, filled from the pieces as
+// SetText would fill it from the whole text. The second spares a long
+// section the copy into a string that is cut into lines right after.
+struct StringOut {
+  std::string& text;
+  void Append(std::string_view piece) { text += piece; }
+};
+
+template <class Out>
+void Append(Out& out, std::initializer_list<std::string_view> pieces) {
+  for (const std::string_view piece : pieces) out.Append(piece);
 }
 
-// "<name>…<amount>", nothing between the parts.
-void AppendNameAmount(std::string& text, std::string_view name, std::string_view amount) {
-  text += name;
-  text += DocumentTexts().ellipsis;
-  text += amount;
+// The pieces followed by CR LF.
+template <class Out>
+void AddLine(Out& out, std::initializer_list<std::string_view> pieces) {
+  Append(out, pieces);
+  out.Append(kLineBreak);
 }
 
-}  // namespace
-
-std::string BuildDishInfoText(const TRecipeManagement& recipe) {
+template <class Out>
+void WriteDishInfo(const TRecipeManagement& recipe, Out& out) {
   const ComposeTexts& t = DocumentTexts();
-  std::string text;
-  AddLine(text, t.dish_name_label + recipe.DishName);
-  AddLine(text, t.catch_phrase_label + recipe.CatchPhrase);
-  AddLine(text, t.genre_label + LabelAt(t.genre_labels, recipe.Genre));
-  if (recipe.HasCost) AddLine(text, t.cost_label + ToFullWidthNumber(recipe.Cost) + t.yen_unit);
+  AddLine(out, {t.dish_name_label, recipe.DishName});
+  AddLine(out, {t.catch_phrase_label, recipe.CatchPhrase});
+  AddLine(out, {t.genre_label, LabelAt(t.genre_labels, recipe.Genre)});
+  if (recipe.HasCost) AddLine(out, {t.cost_label, ToFullWidthNumber(recipe.Cost), t.yen_unit});
   if (recipe.HasCookingTime) {
-    std::string time = recipe.CookingTimeInMinutes
-                           ? ToFullWidthNumber(recipe.CookingTime) + t.minutes_unit
-                           : LabelAt(t.cooking_time_labels, recipe.CookingTime);
-    AddLine(text, t.cooking_time_label + time);
+    if (recipe.CookingTimeInMinutes) {
+      AddLine(out, {t.cooking_time_label, ToFullWidthNumber(recipe.CookingTime), t.minutes_unit});
+    } else {
+      AddLine(out, {t.cooking_time_label, LabelAt(t.cooking_time_labels, recipe.CookingTime)});
+    }
   }
   if (recipe.HasCalories) {
-    AddLine(text, t.calories_label + ToFullWidthNumber(recipe.Calories) + t.calories_unit);
+    AddLine(out, {t.calories_label, ToFullWidthNumber(recipe.Calories), t.calories_unit});
   }
-  if (recipe.HasMaker) AddLine(text, t.maker_label + recipe.Maker.Name);
-  return text;
+  if (recipe.HasMaker) AddLine(out, {t.maker_label, recipe.Maker.Name});
 }
 
-std::string BuildMaterialsText(const TRecipeManagement& recipe) {
+template <class Out>
+void WriteMaterials(const TRecipeManagement& recipe, Out& out) {
   const ComposeTexts& t = DocumentTexts();
-  std::string text = t.materials_heading + t.open_paren +
-                     LabelAt(t.servings_labels, recipe.Servings) + t.close_paren;
-  text += kLineBreak;
-  text += kLineBreak;
+  Append(out, {t.materials_heading, t.open_paren, LabelAt(t.servings_labels, recipe.Servings),
+               t.close_paren, kLineBreak, kLineBreak});
 
+  // "<name>…<amount>", nothing between the parts.
   const TMaterialManagement& materials = recipe.Materials;
   for (std::int32_t i = 0; i < materials.Count(); ++i) {
     const TMaterialManItem& item = materials.Items(i);
     if (item.Kind != kPlainMaterial) continue;
-    AppendNameAmount(text, item.Name, item.Amount);
-    text += kLineBreak;
+    AddLine(out, {item.Name, t.ellipsis, item.Amount});
   }
   for (std::int32_t i = 0; i < materials.Count(); ++i) {
     const TMaterialManItem& item = materials.Items(i);
     if (item.Kind != kCondimentGroup) continue;
     const TCondimentList& condiments = item.Condiments;
-    AddLine(text, condiments.Title);
-    text += t.open_paren;
+    AddLine(out, {condiments.Title});
+    out.Append(t.open_paren);
     for (std::int32_t r = 0; r < condiments.Count(); ++r) {
-      if (r > 0) text += kCondimentSeparator;
-      const TCondimentRec rec = condiments.Get(r);
-      AppendNameAmount(text, rec.Name, rec.Amount);
+      if (r > 0) out.Append(kCondimentSeparator);
+      Append(out, {condiments.NameAt(r), t.ellipsis, condiments.AmountAt(r)});
     }
-    AddLine(text, t.close_paren);
+    AddLine(out, {t.close_paren});
   }
+}
+
+template <class Out>
+void WriteSteps(const TRecipeManagement& recipe, Out& out) {
+  const ComposeTexts& t = DocumentTexts();
+  Append(out, {t.steps_heading, kLineBreak, kLineBreak});
+  const TMethodManagement& steps = recipe.Steps;
+  for (std::int32_t i = 0; i < steps.Count(); ++i) {
+    AddLine(out, {t.open_paren, ToFullWidthNumber(i + 1), t.close_paren, kStepNumberSpace,
+                  Trim(steps.Text(i))});
+  }
+}
+
+template <class Out>
+void WriteAdditionalInfo(const TRecipeManagement& recipe, Out& out) {
+  Append(out, {DocumentTexts().additional_info_heading, kLineBreak, kLineBreak,
+               Trim(recipe.AdditionalInfo.Text())});
+}
+
+template <class Write>
+std::string BuildText(const TRecipeManagement& recipe, Write write) {
+  std::string text;
+  StringOut out{text};
+  write(recipe, out);
   return text;
+}
+
+}  // namespace
+
+std::string BuildDishInfoText(const TRecipeManagement& recipe) {
+  return BuildText(recipe, WriteDishInfo<StringOut>);
+}
+
+std::string BuildMaterialsText(const TRecipeManagement& recipe) {
+  return BuildText(recipe, WriteMaterials<StringOut>);
 }
 
 std::string BuildStepsText(const TRecipeManagement& recipe) {
-  const ComposeTexts& t = DocumentTexts();
-  std::string text = t.steps_heading;
-  text += kLineBreak;
-  text += kLineBreak;
-  const TMethodManagement& steps = recipe.Steps;
-  for (std::int32_t i = 0; i < steps.Count(); ++i) {
-    text += t.open_paren;
-    text += ToFullWidthNumber(i + 1);
-    text += t.close_paren;
-    text += kStepNumberSpace;
-    AddLine(text, Trim(steps.Items(i).Text()));
-  }
-  return text;
+  return BuildText(recipe, WriteSteps<StringOut>);
 }
 
 std::string BuildAdditionalInfoText(const TRecipeManagement& recipe) {
-  std::string text = DocumentTexts().additional_info_heading;
-  text += kLineBreak;
-  text += kLineBreak;
-  text += Trim(recipe.AdditionalInfo.Text());
-  return text;
+  return BuildText(recipe, WriteAdditionalInfo<StringOut>);
 }
 
 std::string ToFullWidthNumber(std::int32_t value) { return ToFullWidth(std::to_string(value)); }
 
 void FillRecipeSections(const TRecipeManagement& recipe, TLektoIndexList& list) {
   const ComposeTexts& t = DocumentTexts();
-  auto add = [&list](const std::string& title, const std::string& text) {
+  // `bytes`: about the size of the section's list, so that a long one is
+  // allocated once instead of grown and copied.
+  const auto add = [&](const std::string& title, auto write, std::size_t bytes) {
     TLektoIndexRec& entry = list.Add();
     entry.Title = title;
-    entry.Lines.SetText(text);
+    StringListWriter out(entry.Lines);
+    out.Reserve(bytes);
+    write(recipe, out);
   };
-  add(t.dish_info_title, BuildDishInfoText(recipe));
-  add(t.materials_title, BuildMaterialsText(recipe));
-  add(t.steps_title, BuildStepsText(recipe));
+  // A step line holds besides its text at most "（", ten full-width digits,
+  // "）", the space and the line break: 28 bytes.
+  constexpr std::size_t kStepLineOverhead = 28;
+  std::size_t steps_bytes = t.steps_heading.size() + 2 * kLineBreak.size();
+  for (std::int32_t i = 0; i < recipe.Steps.Count(); ++i)
+    steps_bytes += recipe.Steps.Text(i).size() + kStepLineOverhead;
+
+  // A material line holds besides its strings at most the ellipsis, the
+  // parentheses of a group and two line breaks; a condiment the ellipsis
+  // and the separator.
+  constexpr std::size_t kMaterialOverhead = 12;
+  constexpr std::size_t kCondimentOverhead = 5;
+  std::size_t materials_bytes = 64;
+  for (std::int32_t i = 0; i < recipe.Materials.Count(); ++i) {
+    const TMaterialManItem& item = recipe.Materials.Items(i);
+    const TCondimentList& group = item.Condiments;
+    materials_bytes += item.Name.size() + item.Amount.size() + group.Title.size() +
+                       group.TextBytes() + kMaterialOverhead +
+                       kCondimentOverhead * static_cast<std::size_t>(group.Count());
+  }
+
+  add(t.dish_info_title, WriteDishInfo<StringListWriter>, 0);
+  add(t.materials_title, WriteMaterials<StringListWriter>, materials_bytes);
+  add(t.steps_title, WriteSteps<StringListWriter>, steps_bytes);
   if (recipe.AdditionalInfo.Count() >= 1) {
-    add(t.additional_info_title, BuildAdditionalInfoText(recipe));
+    add(t.additional_info_title, WriteAdditionalInfo<StringListWriter>,
+        t.additional_info_heading.size() + 3 * kLineBreak.size() +
+            recipe.AdditionalInfo.Text().size());
   }
 }
 

@@ -9,14 +9,22 @@ namespace {
 
 // The driver's steps up to the save: the index list filled with the recipe's
 // sections, the database name from the dish name, the indexed text given to
-// the PalmDoc. Both objects are owned by the caller's scope, so they are
-// freed on every path.
-void PrepareDocument(const TRecipeManagement& recipe, bool use_compression, TLektoIndexList& list,
-                     TPalmDoc& doc) {
+// the PalmDoc. The text is made in the form the PalmDoc stores (LF line
+// ends) in one pass, so the CR LF text of the index builder is never made
+// and converted. Every object is owned by the caller's scope, so it is freed
+// on every path; the stored text outlives the save that reads it.
+StoredDocument PrepareDocument(const TRecipeManagement& recipe, bool use_compression,
+                               TLektoIndexList& list, TPalmDoc& doc) {
   doc.UseCompression = use_compression;
   FillRecipeSections(recipe, list);
   doc.Header.Name = recipe.DishName;
-  doc.SetText(BuildIndexedText(list));
+  StoredDocument stored = BuildStoredText(list);
+  // Nothing reads the sections' lines after this: freeing them now keeps
+  // one copy of a long document in memory while its records are coded, not
+  // two.
+  for (std::int32_t i = 0; i < list.Count(); ++i) list.Items(i).Lines.Clear();
+  doc.SetStoredText(stored.Text());
+  return stored;
 }
 
 }  // namespace
@@ -31,7 +39,7 @@ std::string BuildRecipeDatabase(const TRecipeManagement& recipe, bool use_compre
                                 const Clock& clock) {
   TLektoIndexList list;
   TPalmDoc doc(clock);
-  PrepareDocument(recipe, use_compression, list, doc);
+  const StoredDocument stored = PrepareDocument(recipe, use_compression, list, doc);
   return doc.BuildDatabase();
 }
 
@@ -39,7 +47,7 @@ void ConvertRecipe(const TRecipeManagement& recipe, const std::string& output_pa
                    bool use_compression, const Clock& clock) {
   TLektoIndexList list;
   TPalmDoc doc(clock);
-  PrepareDocument(recipe, use_compression, list, doc);
+  const StoredDocument stored = PrepareDocument(recipe, use_compression, list, doc);
   doc.SaveToFile(output_path);
 }
 

@@ -9,7 +9,9 @@
 
 #include "palmdoc/PalmDocCompressor.h"
 #include "palmdoc/PalmDocFormat.h"
+#include "platform/ByteBuffer.h"
 #include "platform/SafeFile.h"
+#include "platform/StringList.h"
 
 namespace m2l {
 
@@ -37,24 +39,30 @@ void WriteRecordEntry(DocStream& stream, std::size_t offset, std::uint32_t index
 }  // namespace
 
 std::size_t DocStream::Read(std::span<std::uint8_t> out) {
-  const std::size_t left = position_ < bytes_.size() ? bytes_.size() - position_ : 0;
+  const std::size_t left = position_ < bytes_.Size() ? bytes_.Size() - position_ : 0;
   const std::size_t count = std::min(out.size(), left);
   if (count == 0) return 0;
-  std::memcpy(out.data(), bytes_.data() + position_, count);
+  std::memcpy(out.data(), bytes_.Data() + position_, count);
   position_ += count;
   return count;
 }
 
 void DocStream::Write(std::span<const std::uint8_t> bytes) {
   if (bytes.empty()) return;
-  if (bytes_.size() < position_ + bytes.size()) bytes_.resize(position_ + bytes.size());
-  std::memcpy(bytes_.data() + position_, bytes.data(), bytes.size());
-  position_ += bytes.size();
+  const std::size_t end = position_ + bytes.size();
+  if (end > bytes_.Size()) {
+    // Grown by at least half, so that many small writes copy little.
+    if (end > bytes_.Capacity()) bytes_.Reserve(std::max(end, bytes_.Capacity() * 3 / 2));
+    const std::size_t old_size = bytes_.Size();
+    bytes_.Resize(end);
+    if (position_ > old_size) std::memset(bytes_.Data() + old_size, 0, position_ - old_size);
+  }
+  std::memcpy(bytes_.Data() + position_, bytes.data(), bytes.size());
+  position_ = end;
 }
 
-std::string DocStream::Release() {
-  std::string out = std::move(bytes_);
-  bytes_.clear();
+ByteBuffer DocStream::Release() {
+  ByteBuffer out = std::move(bytes_);
   position_ = 0;
   return out;
 }
@@ -151,7 +159,7 @@ struct CodedRecords {
   static constexpr std::size_t kMaxCodedRecord = MaxCompressedSize(kTextRecordSize);
 };
 
-CodedRecords CompressRecordsAhead(const std::string& text, std::size_t n) {
+CodedRecords CompressRecordsAhead(std::string_view text, std::size_t n) {
   // One buffer for all records, allocated here: threads that allocated each
   // record's bytes themselves grew their own heaps and queued on the
   // process's memory map, which took a third of a 10 MB document's time.
@@ -192,9 +200,8 @@ TPalmDoc::TPalmDoc() : clock_(&DefaultClock()) {}
 TPalmDoc::TPalmDoc(const Clock& clock) : clock_(&clock) {}
 
 void TPalmDoc::ConvertLineEnds(DocStream& stream) {
-  std::string& bytes = stream.MutableBytes();
-  char* const data = bytes.data();
-  const std::size_t size = bytes.size();
+  char* const data = stream.MutableData();
+  const std::size_t size = stream.Size();
   // From LF to LF: the part before each LF moves down over the bytes dropped
   // so far, less the CR that directly precedes the LF in the unconverted
   // text. The byte before the first LF of the text counts as 0.
@@ -216,10 +223,20 @@ void TPalmDoc::ConvertLineEnds(DocStream& stream) {
   stream.Seek(0);
 }
 
-std::string TPalmDoc::BuildDatabase() {
-  DocStream text(text_);
-  ConvertLineEnds(text);
-  const std::size_t length = text.Size();
+std::string TPalmDoc::BuildDatabase() { return std::string(Build().View()); }
+
+ByteBuffer TPalmDoc::Build() {
+  // The stored text: given as it is, or converted from Text in one copy.
+  ByteBuffer converted;
+  std::string_view text;
+  if (stored_) {
+    text = *stored_;
+  } else {
+    converted.Resize(text_.size());
+    converted.Resize(CopyCrLfAsLf(text_, converted.Data()));
+    text = converted.View();
+  }
+  const std::size_t length = text.size();
   const std::size_t n = TextRecordsFor(length);
   if (n > kMaxTextRecords) throw ETextTooLong(length);
 
@@ -237,7 +254,19 @@ std::string TPalmDoc::BuildDatabase() {
   Header.NextRecordListID = 0;
   Header.NumRecords = static_cast<std::int16_t>(n + 1);
 
+  // A long text has its records compressed ahead, on several threads; the
+  // loop below then writes them in order, into an output allocated once.
+  std::optional<CodedRecords> ahead;
+  if (UseCompression && n >= kParallelRecords) ahead = CompressRecordsAhead(text, n);
+  std::size_t records_size = 0;
+  if (ahead) {
+    for (const std::size_t size : ahead->sizes) records_size += size;
+  } else {
+    records_size = UseCompression ? n * MaxCompressedSize(kTextRecordSize) : length;
+  }
+
   DocStream out;
+  out.Reserve(FirstTextOffset(n) + records_size);
   WriteHeader(Header, out);
   WriteRecordEntry(out, Record0Offset(n), 0);
   // Provisional offsets, as if every text record were full; each is replaced
@@ -255,12 +284,6 @@ std::string TPalmDoc::BuildDatabase() {
   record0.RecordSize = kTextRecordSize;
   WriteDocRecord(record0, out);
 
-  // A long text has its records compressed ahead, on several threads; the
-  // loop below then writes them in order.
-  std::optional<CodedRecords> ahead;
-  if (UseCompression && n >= kParallelRecords) ahead = CompressRecordsAhead(text.Bytes(), n);
-
-  TBBuffer slice(kTextRecordSize);
   TBuf buf;
   for (std::size_t k = 1; k <= n; ++k) {
     const std::size_t end = out.Size();
@@ -268,19 +291,23 @@ std::string TPalmDoc::BuildDatabase() {
     WriteBE32(out, static_cast<std::uint32_t>(end));
     out.Seek(end);
 
-    const std::size_t count = ReadBytes(text, slice);
-    if (count == 0) break;
+    const std::size_t begin = kTextRecordSize * (k - 1);
+    const std::string_view slice = text.substr(begin, std::min(kTextRecordSize, length - begin));
     if (ahead) {
       out.Write(ahead->Record(k - 1));
       continue;
     }
-    buf.SetData(slice, count);
-    if (UseCompression) buf.Compress();
+    if (!UseCompression) {
+      out.Write({reinterpret_cast<const std::uint8_t*>(slice.data()), slice.size()});
+      continue;
+    }
+    buf.Bytes.assign(slice.begin(), slice.end());
+    buf.Compress();
     WriteBytes(out, buf.Bytes);
   }
   return out.Release();
 }
 
-void TPalmDoc::SaveToFile(const std::string& path) { WriteFileReplacing(path, BuildDatabase()); }
+void TPalmDoc::SaveToFile(const std::string& path) { WriteFileReplacing(path, Build().View()); }
 
 }  // namespace m2l

@@ -1,13 +1,16 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/ByteBuffer.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 
@@ -23,23 +26,26 @@ using TBBuffer = std::vector<std::uint8_t>;
 class DocStream {
  public:
   DocStream() = default;
-  explicit DocStream(std::string bytes) : bytes_(std::move(bytes)) {}
+  explicit DocStream(std::string_view bytes) { bytes_.Append(bytes); }
 
   std::size_t Read(std::span<std::uint8_t> out);
   void Write(std::span<const std::uint8_t> bytes);
   void Seek(std::size_t position) { position_ = position; }
   std::size_t Position() const { return position_; }
-  std::size_t Size() const { return bytes_.size(); }
-  // Cuts the stream to `size` bytes; the position stays where it was.
-  void Truncate(std::size_t size) { bytes_.resize(size); }
+  std::size_t Size() const { return bytes_.Size(); }
+  // Room for `size` bytes, allocated at once (a large stream with huge
+  // pages, ByteBuffer).
+  void Reserve(std::size_t size) { bytes_.Reserve(size); }
+  // Cuts the stream to `size` bytes (size <= Size()); the position stays.
+  void Truncate(std::size_t size) { bytes_.Resize(std::min(size, bytes_.Size())); }
 
-  const std::string& Bytes() const { return bytes_; }
-  std::string& MutableBytes() { return bytes_; }
+  std::string_view Bytes() const { return bytes_.View(); }
+  char* MutableData() { return bytes_.Data(); }
   // Hands the bytes over and leaves the stream empty.
-  std::string Release();
+  ByteBuffer Release();
 
  private:
-  std::string bytes_;
+  ByteBuffer bytes_;
   std::size_t position_ = 0;
 };
 
@@ -122,8 +128,20 @@ class TPalmDoc {
   // The dates come from `clock`, read once per build; it must outlive this.
   explicit TPalmDoc(const Clock& clock);
 
-  void SetText(std::string text) { text_ = std::move(text); }
+  void SetText(std::string text) {
+    text_ = std::move(text);
+    stored_ = std::nullopt;
+  }
   const std::string& Text() const { return text_; }
+  // Gives the text in its stored form instead, its line ends already
+  // converted (ConvertLineEnds applied): the build then takes the bytes as
+  // they are. They are not copied and must stay valid until the next
+  // SetText or SetStoredText, or the end of this object. Text() is left
+  // empty.
+  void SetStoredText(std::string_view stored) {
+    text_.clear();
+    stored_ = stored;
+  }
 
   // The whole database for Text, Header.Name and UseCompression, built in
   // memory; sets the other fields of Header as it writes them. Raises
@@ -143,8 +161,12 @@ class TPalmDoc {
   bool UseCompression = true;
 
  private:
+  // BuildDatabase's bytes, in a buffer of their own.
+  ByteBuffer Build();
+
   const Clock* clock_;
   std::string text_;
+  std::optional<std::string_view> stored_;
 };
 
 }  // namespace m2l

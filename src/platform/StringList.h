@@ -1,41 +1,128 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/ByteBuffer.h"
+
 namespace m2l {
+
+// The lines of a text as StringList::SetText cuts them: at every CR LF pair,
+// lone CR and lone LF; a line break at the very end gives no empty last
+// line; a NUL byte ends the text. The text is not owned.
+class LineCursor {
+ public:
+  explicit LineCursor(std::string_view text);
+
+  // The next line, or false when the text has none left.
+  bool Next(std::string_view& line);
+
+ private:
+  std::string_view text_;
+  std::size_t position_ = 0;
+};
 
 // An ordered list of byte strings (Shift-JIS text, or paths).
 //
-// SetText replaces the items by the lines of a text: the text is cut at every
-// CR LF pair, lone CR and lone LF; a line break at the very end gives no empty
-// last item; a NUL byte ends the text. Text renders every item followed by
-// CR LF, the last one included; an empty list renders as "".
+// SetText replaces the items by the lines of a text (LineCursor). Text
+// renders every item followed by CR LF, the last one included; an empty list
+// renders as "".
+//
+// The items live in one buffer that holds exactly that rendering, beside
+// the offset at which each item ends: a list costs its bytes plus 6 bytes an
+// item (its CR LF and a 32-bit offset), and Text() costs nothing. Views that
+// Strings, operator[] and the iterators return stay valid until the list
+// next changes.
 class StringList {
  public:
   StringList() = default;
   explicit StringList(std::string_view text) { SetText(text); }
 
   void SetText(std::string_view text);
-  std::string Text() const;
+  std::string_view Text() const { return text_.View(); }
 
-  int Count() const { return static_cast<int>(items_.size()); }
+  int Count() const { return static_cast<int>(ends_.size()); }
   // Raises EListError for a position outside 0 .. Count() - 1.
-  const std::string& Strings(int index) const;
-  const std::string& operator[](int index) const { return Strings(index); }
+  std::string_view Strings(int index) const;
+  std::string_view operator[](int index) const { return Strings(index); }
 
-  void Add(std::string item) { items_.push_back(std::move(item)); }
-  void Clear() { items_.clear(); }
+  void Add(std::string_view item);
+  void Clear();
 
-  const std::vector<std::string>& Items() const { return items_; }
-  auto begin() const { return items_.begin(); }
-  auto end() const { return items_.end(); }
+  // Copies of the items, for callers that keep them.
+  std::vector<std::string> Items() const;
 
-  friend bool operator==(const StringList&, const StringList&) = default;
+  class Iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = std::string_view;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = std::string_view;
+
+    Iterator() = default;
+    Iterator(const StringList* list, std::size_t index) : list_(list), index_(index) {}
+    std::string_view operator*() const { return list_->Item(index_); }
+    Iterator& operator++() {
+      ++index_;
+      return *this;
+    }
+    Iterator operator++(int) {
+      Iterator old = *this;
+      ++index_;
+      return old;
+    }
+    friend bool operator==(const Iterator& a, const Iterator& b) { return a.index_ == b.index_; }
+
+   private:
+    const StringList* list_ = nullptr;
+    std::size_t index_ = 0;
+  };
+  Iterator begin() const { return {this, 0}; }
+  Iterator end() const { return {this, ends_.size()}; }
+
+  friend bool operator==(const StringList& a, const StringList& b) {
+    return a.ends_ == b.ends_ && a.text_ == b.text_;
+  }
 
  private:
-  std::vector<std::string> items_;
+  friend class StringListWriter;
+
+  std::string_view Item(std::size_t index) const;
+  // Ends the item that runs from the end of the one before to the buffer's
+  // end: its CR LF follows.
+  void EndItem();
+
+  ByteBuffer text_;                  // every item followed by CR LF
+  std::vector<std::uint32_t> ends_;  // where each item's bytes end in text_
+};
+
+// Fills a string list from a text that arrives in pieces, with the items
+// that SetText would give the whole text: a CR at the end of one piece and
+// an LF at the start of the next are one line break, and a NUL byte ends the
+// text, so that nothing after it is taken. The list is emptied first; Finish
+// (or the destructor) adds the last line when it is not empty.
+class StringListWriter {
+ public:
+  explicit StringListWriter(StringList& list);
+  StringListWriter(const StringListWriter&) = delete;
+  StringListWriter& operator=(const StringListWriter&) = delete;
+  ~StringListWriter() { Finish(); }
+
+  // Room for `bytes` bytes of items and line breaks, allocated at once.
+  void Reserve(std::size_t bytes) { list_.text_.Reserve(bytes); }
+  void Append(std::string_view piece);
+  void Finish();
+
+ private:
+  StringList& list_;
+  std::size_t line_start_ = 0;  // where the line being written begins in the buffer
+  bool skip_lf_ = false;        // the last piece ended with a CR
+  bool ended_ = false;          // a NUL byte was met, or Finish ran
 };
 
 // True for the bytes that trimming removes: 0x00 to 0x20.
@@ -44,5 +131,15 @@ constexpr bool IsTrimmedByte(char c) { return static_cast<unsigned char>(c) <= 0
 // Removes every byte from 0x00 to 0x20 from both ends. Shift-JIS second bytes
 // are never below 0x40, so a character is never cut.
 std::string_view Trim(std::string_view s);
+
+// The position of the first CR or LF in s at or after `from`, or s.size().
+std::size_t FindLineBreak(std::string_view s, std::size_t from);
+
+// Copies text to out (room for text.size() bytes) with every CR that
+// directly precedes an LF left out, so each CR LF pair becomes one LF and
+// every other byte stays; returns the bytes written. Counts the pairs into
+// *pairs when it is given. Text that follows an LF (or nothing) can be
+// converted piece by piece with the same result as in one piece.
+std::size_t CopyCrLfAsLf(std::string_view text, char* out, std::size_t* pairs = nullptr);
 
 }  // namespace m2l

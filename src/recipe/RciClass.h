@@ -72,6 +72,12 @@ class TRecipeManagement : public TManagementObject {
   Picture ExtraPicture;
   bool HasCalories = false;
   std::uint16_t Calories = 0;
+
+ private:
+  // The load after the lock check: Clear, ClearMaker, then under the
+  // loader's guard the signature and the bytes of the two blocks.
+  template <class ReadSignature, class ReadBlocks>
+  bool Load(LoadFailure* reason, ReadSignature read_signature, ReadBlocks read_blocks);
 };
 
 }  // namespace m2l

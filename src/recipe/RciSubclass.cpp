@@ -1,5 +1,7 @@
 #include "recipe/RciSubclass.h"
 
+#include <limits>
+#include <stdexcept>
 #include <utility>
 
 namespace m2l {
@@ -37,16 +39,43 @@ void TManagementObject::NotifyQuietly(std::uint8_t code, std::int32_t position,
   }
 }
 
-std::int32_t TCondimentList::Add(const TCondimentRec& rec) {
-  records_.push_back(rec);
-  return static_cast<std::int32_t>(records_.size() - 1);
+std::int32_t TCondimentList::Add(std::string_view name, std::string_view amount) {
+  if (!records_) records_ = std::make_unique<Records>();
+  Records& r = *records_;
+  if (r.bytes.Size() + name.size() + amount.size() > std::numeric_limits<std::uint32_t>::max())
+    throw std::length_error("condiment group longer than 4 GB");
+  r.bytes.Append(name);
+  r.ends.push_back(static_cast<std::uint32_t>(r.bytes.Size()));
+  r.bytes.Append(amount);
+  r.ends.push_back(static_cast<std::uint32_t>(r.bytes.Size()));
+  return Count() - 1;
 }
 
-void TCondimentList::Clear() { records_.clear(); }
+void TCondimentList::Reserve(std::size_t records, std::size_t bytes) {
+  if (!records_) records_ = std::make_unique<Records>();
+  records_->bytes.Reserve(records_->bytes.Size() + bytes);
+  records_->ends.reserve(records_->ends.size() + 2 * records);
+}
+
+std::int32_t TCondimentList::Count() const {
+  return records_ ? static_cast<std::int32_t>(records_->ends.size() / 2) : 0;
+}
+
+std::string_view TCondimentList::Field(std::int32_t position, std::size_t which) const {
+  if (position < 0 || position >= Count()) throw EListError(position);
+  const std::size_t k = static_cast<std::size_t>(position) * 2 + which;
+  const std::size_t begin = k == 0 ? 0 : records_->ends[k - 1];
+  return {records_->bytes.Data() + begin, records_->ends[k] - begin};
+}
+
+std::string_view TCondimentList::NameAt(std::int32_t position) const { return Field(position, 0); }
+
+std::string_view TCondimentList::AmountAt(std::int32_t position) const {
+  return Field(position, 1);
+}
 
 TCondimentRec TCondimentList::Get(std::int32_t position) const {
-  if (position < 0 || position >= Count()) throw EListError(position);
-  return records_[static_cast<std::size_t>(position)];
+  return {std::string(NameAt(position)), std::string(AmountAt(position))};
 }
 
 void TCondimentList::SetTitle(std::string_view title) {
@@ -95,13 +124,9 @@ TMaterialManagement::~TMaterialManagement() {
 
 TMaterialManItem& TMaterialManagement::Add() {
   if (Locked) throw ELock();
-  auto item = std::make_unique<TMaterialManItem>();
-  item->OwnerNotify = [this](std::uint8_t code, std::int32_t position, std::int32_t detail) {
-    Notify(code, position, detail);
-  };
-  items_.push_back(std::move(item));
+  TMaterialManItem& added = items_.emplace_back();
+  added.OwnerNotify = TOwnerNotify(*this);
   const auto position = static_cast<std::int32_t>(items_.size() - 1);
-  TMaterialManItem& added = *items_.back();
   added.Index = position;
   Notify(kCodeEntryAdded, position, 0);
   return added;
@@ -115,7 +140,7 @@ void TMaterialManagement::Clear() {
 
 TMaterialManItem& TMaterialManagement::Items(std::int32_t position) const {
   if (position < 0 || position >= Count()) throw EListError(position);
-  return *items_[static_cast<std::size_t>(position)];
+  return const_cast<TMaterialManItem&>(items_[static_cast<std::size_t>(position)]);
 }
 
 TMethodManagement::TMethodManagement() { Notify(kCodeCreated, 0, 0); }
@@ -131,11 +156,18 @@ TMethodManagement::~TMethodManagement() {
 }
 
 StringList& TMethodManagement::Add() {
-  steps_.push_back(std::make_unique<StringList>());
-  const auto position = static_cast<std::int32_t>(steps_.size() - 1);
-  StringList& added = *steps_.back();
-  Notify(kCodeEntryAdded, position, 0);
+  StringList& added = *steps_.emplace_back(std::make_unique<StringList>());
+  Added();
   return added;
+}
+
+void TMethodManagement::AddEmpty() {
+  steps_.emplace_back();
+  Added();
+}
+
+void TMethodManagement::Added() {
+  Notify(kCodeEntryAdded, static_cast<std::int32_t>(steps_.size() - 1), 0);
 }
 
 void TMethodManagement::Clear() {
@@ -147,7 +179,15 @@ void TMethodManagement::Clear() {
 
 StringList& TMethodManagement::Items(std::int32_t position) const {
   if (position < 0 || position >= Count()) throw EListError(position);
-  return *steps_[static_cast<std::size_t>(position)];
+  std::unique_ptr<StringList>& step = steps_[static_cast<std::size_t>(position)];
+  if (!step) step = std::make_unique<StringList>();
+  return *step;
+}
+
+std::string_view TMethodManagement::Text(std::int32_t position) const {
+  if (position < 0 || position >= Count()) throw EListError(position);
+  const std::unique_ptr<StringList>& step = steps_[static_cast<std::size_t>(position)];
+  return step ? step->Text() : std::string_view();
 }
 
 }  // namespace m2l

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/ByteBuffer.h"
 #include "platform/Errors.h"
 #include "platform/StringList.h"
 
@@ -71,9 +73,23 @@ class TManagementObject {
   void NotifyQuietly(std::uint8_t code, std::int32_t position, std::int32_t detail) noexcept;
 };
 
-// A callback (code, position, detail) bound by a manager to its own Notify.
-using TOwnerNotify =
-    std::function<void(std::uint8_t code, std::int32_t position, std::int32_t detail)>;
+// A callback (code, position, detail) bound to a manager: calling it calls
+// that manager's Notify. Empty (false) until a manager binds it. Every entry
+// holds one; a pointer in place of a std::function keeps an entry at 128
+// bytes.
+class TOwnerNotify {
+ public:
+  TOwnerNotify() = default;
+  explicit TOwnerNotify(TManagementObject& target) : target_(&target) {}
+
+  explicit operator bool() const { return target_ != nullptr; }
+  void operator()(std::uint8_t code, std::int32_t position, std::int32_t detail) const {
+    target_->Notify(code, position, detail);
+  }
+
+ private:
+  TManagementObject* target_ = nullptr;
+};
 
 struct TCondimentRec {
   std::string Name;
@@ -84,6 +100,8 @@ struct TCondimentRec {
 class TMaterialManItem;
 
 // The condiment group of one material entry: a title and ordered records.
+// The records' strings live in one buffer, allocated at the first Add, beside
+// two 32-bit offsets a record: a record costs its bytes plus 8.
 class TCondimentList {
  public:
   explicit TCondimentList(TMaterialManItem* owner) : Owner(owner) {}
@@ -91,11 +109,21 @@ class TCondimentList {
   TCondimentList& operator=(const TCondimentList&) = delete;
 
   // Appends copies of the record's strings, uncut; returns its position.
-  std::int32_t Add(const TCondimentRec& rec);
-  void Clear();
-  std::int32_t Count() const { return static_cast<std::int32_t>(records_.size()); }
+  std::int32_t Add(const TCondimentRec& rec) { return Add(rec.Name, rec.Amount); }
+  std::int32_t Add(std::string_view name, std::string_view amount);
+  void Clear() { records_.reset(); }
+  // Room for `records` more records holding `bytes` bytes in all, allocated
+  // at once.
+  void Reserve(std::size_t records, std::size_t bytes);
+  std::int32_t Count() const;
+  // The bytes of all names and amounts together.
+  std::size_t TextBytes() const { return records_ ? records_->bytes.Size() : 0; }
   // A copy of the record at position; raises EListError outside the list.
   TCondimentRec Get(std::int32_t position) const;
+  // The record's strings, valid until the list next changes; raise
+  // EListError outside the list.
+  std::string_view NameAt(std::int32_t position) const;
+  std::string_view AmountAt(std::int32_t position) const;
   // Cut to 255 bytes; reports Changed(4) of Owner when the title changes.
   void SetTitle(std::string_view title);
 
@@ -103,10 +131,18 @@ class TCondimentList {
   TMaterialManItem* Owner;  // not owned
 
  private:
-  std::vector<TCondimentRec> records_;
+  struct Records {
+    ByteBuffer bytes;                 // name, amount, name, amount, ...
+    std::vector<std::uint32_t> ends;  // where each of them ends in bytes
+  };
+  std::string_view Field(std::int32_t position, std::size_t which) const;
+
+  std::unique_ptr<Records> records_;
 };
 
 // One material entry: a plain material (Kind 1) or a condiment group (Kind 2).
+// The fields are ordered so that an entry takes 128 bytes besides the bytes
+// of strings longer than the library keeps inline (15).
 class TMaterialManItem {
  public:
   TMaterialManItem() : Condiments(this) {}
@@ -121,10 +157,10 @@ class TMaterialManItem {
   void Changed(std::int32_t detail);
 
   std::uint8_t Kind = 0;
+  std::int32_t Index = 0;
   std::string Name;
   std::string Amount;
   TCondimentList Condiments;
-  std::int32_t Index = 0;
   TOwnerNotify OwnerNotify;
 };
 
@@ -143,10 +179,14 @@ class TMaterialManagement : public TManagementObject {
   TMaterialManItem& Items(std::int32_t position) const;
 
  private:
-  std::vector<std::unique_ptr<TMaterialManItem>> items_;
+  // A deque keeps every entry where it was made, without an allocation of
+  // its own: references stay valid as entries are added.
+  std::deque<TMaterialManItem> items_;
 };
 
-// The ordered cooking steps of a recipe, each a string list, owned.
+// The ordered cooking steps of a recipe, each a string list, owned. A step
+// that holds no line is kept as an empty slot (8 bytes) until Items asks
+// for it, so that a recipe of millions of empty steps costs little.
 class TMethodManagement : public TManagementObject {
  public:
   TMethodManagement();
@@ -154,14 +194,23 @@ class TMethodManagement : public TManagementObject {
 
   // Does not look at the lock. Sends code 2 with the new position.
   StringList& Add();
+  // As Add, but the new empty step gets its list only when Items first asks
+  // for it.
+  void AddEmpty();
   // Raises ELock when locked. Sends code 4 only when a step was held.
   void Clear();
   std::int32_t Count() const { return static_cast<std::int32_t>(steps_.size()); }
   // Raises EListError outside 0 .. Count() - 1.
   StringList& Items(std::int32_t position) const;
+  // The step's rendered text (StringList::Text), without making a list for
+  // an empty step; raises EListError outside 0 .. Count() - 1.
+  std::string_view Text(std::int32_t position) const;
 
  private:
-  std::vector<std::unique_ptr<StringList>> steps_;
+  void Added();
+
+  // mutable: Items makes an empty step's list when it is first asked for.
+  mutable std::deque<std::unique_ptr<StringList>> steps_;
 };
 
 }  // namespace m2l

@@ -4,15 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <istream>
 #include <span>
-#include <streambuf>
-#include <vector>
 
-#include "platform/Errors.h"
+#include "platform/ByteBuffer.h"
 #include "platform/ByteReader.h"
+#include "platform/Errors.h"
+#include "platform/StringList.h"
 #include "recipe/JpegDecoder.h"
 #include "recipe/RciClass.h"
 #include "recipe/RciClassDLL.h"
@@ -130,13 +132,26 @@ void ParseMaterial(FieldReader& block, TMaterialManItem& entry) {
     entry.SetAmount(block.String());
   } else if (entry.Kind == rci::kKindCondimentGroup) {
     entry.Condiments.SetTitle(block.String());
-    const StringList names(AsText(block.Framed("condiment names")));
+    // The two columns are walked line by line, side by side, with the
+    // string list's rules: no list of either is made, so a group of
+    // millions of lines costs only its records.
+    const std::string_view names = AsText(block.Framed("condiment names"));
+    std::string_view name;
+    LineCursor name_lines(names);
+    const bool has_names = name_lines.Next(name);
     // A block that ends here leaves every name without its amount.
-    if (block.AtEnd() && names.Count() > 0) throw EDamagedRecipe("condiment amounts missing");
-    const StringList amounts(AsText(block.Framed("condiment amounts")));
-    for (int i = 0; i < names.Count(); ++i) {
-      if (i >= amounts.Count()) throw EDamagedRecipe("fewer condiment amounts than names");
-      entry.Condiments.Add({names[i], amounts[i]});
+    if (block.AtEnd() && has_names) throw EDamagedRecipe("condiment amounts missing");
+    const std::string_view amounts = AsText(block.Framed("condiment amounts"));
+    // Counted first, so that the records are allocated once.
+    std::size_t count = 0;
+    std::string_view line;
+    for (LineCursor all(names); all.Next(line);) ++count;
+    if (count > 0) entry.Condiments.Reserve(count, names.size() + amounts.size());
+    LineCursor amount_lines(amounts);
+    std::string_view amount;
+    for (bool more = has_names; more; more = name_lines.Next(name)) {
+      if (!amount_lines.Next(amount)) throw EDamagedRecipe("fewer condiment amounts than names");
+      entry.Condiments.Add(name, amount);
     }
   }
 }
@@ -158,9 +173,12 @@ void ParseBlock2(FieldReader block, TRecipeManagement& recipe) {
       ParseMaterial(block, recipe.Materials.Add());
     const std::int32_t steps = block.Length();
     for (std::int32_t i = 0; i < steps && !block.AtEnd(); ++i) {
-      StringList& step = recipe.Steps.Add();
+      // An empty step gets no list of its own: 16 million of them would
+      // otherwise cost 48 bytes each.
+      recipe.Steps.AddEmpty();
       const std::int32_t size = block.Length();
-      if (size > 0) step.SetText(AsText(block.Take(size, "step")));
+      if (size > 0)
+        recipe.Steps.Items(recipe.Steps.Count() - 1).SetText(AsText(block.Take(size, "step")));
     }
     if (block.Byte() != 0)
       recipe.AdditionalInfo.SetText(AsText(block.Framed("additional information")));
@@ -174,21 +192,6 @@ void ParseBlock2(FieldReader block, TRecipeManagement& recipe) {
     if (recipe.Maker.HasPhoto != 0) ParsePhoto(block, recipe.Maker.Photo);
   } catch (const BlockEnded&) {
   }
-}
-
-// Reads the stream from its position to its end.
-std::vector<std::uint8_t> ReadToEnd(std::istream& stream) {
-  constexpr std::size_t kChunkSize = 64 * 1024;
-  std::vector<std::uint8_t> bytes;
-  // The buffer grows only by bytes that have arrived.
-  while (stream) {
-    const std::size_t used = bytes.size();
-    bytes.resize(used + kChunkSize);
-    stream.read(reinterpret_cast<char*>(bytes.data() + used), kChunkSize);
-    bytes.resize(used + static_cast<std::size_t>(stream.gcount()));
-  }
-  if (stream.bad()) throw Exception("read error");
-  return bytes;
 }
 
 // Takes a block: its length, then that many bytes, decoded in place. The
@@ -218,32 +221,80 @@ class FileHandle {
   int fd_;
 };
 
-// An input stream buffer over a file descriptor. A read error raises, which
-// the stream turns into its bad state. The buffer is allocated at the first
-// read, inside the loader's guard.
-class FileReadBuffer : public std::streambuf {
- public:
-  explicit FileReadBuffer(int fd) : fd_(fd) {}
-
- protected:
-  int_type underflow() override {
-    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
-    if (buffer_.empty()) buffer_.resize(kBufferSize);
-    ssize_t count;
-    do {
-      count = ::read(fd_, buffer_.data(), buffer_.size());
-    } while (count < 0 && errno == EINTR);
-    if (count < 0) throw Exception(std::strerror(errno));
-    if (count == 0) return traits_type::eof();
-    setg(buffer_.data(), buffer_.data(), buffer_.data() + count);
-    return traits_type::to_int_type(*gptr());
+// The bytes after the signature that the two blocks declare: L1, block 1,
+// L2, block 2, and never more than the source holds. Whatever follows block
+// 2 is never read: a recipe at the start of a 4 GB file costs its own size.
+// `read(buffer, count, offset)` returns the bytes it read at that offset
+// after the signature, fewer only at the source's end.
+template <class ReadAt>
+ByteBuffer ReadDeclaredBytes(ReadAt read, std::uint64_t available) {
+  const auto get_length = [&](std::uint64_t offset, std::int64_t& value) {
+    std::array<std::uint8_t, rci::kLengthSize> field{};
+    if (read(field.data(), field.size(), offset) != field.size()) return false;
+    value = ByteReader(field).GetLE32Signed();
+    return true;
+  };
+  // A length that is missing, negative or too long fails the parse that
+  // follows, on the bytes that are there.
+  std::uint64_t wanted = rci::kLengthSize;
+  std::int64_t l1 = 0;
+  if (get_length(0, l1) && l1 >= 0) {
+    wanted += static_cast<std::uint64_t>(l1) + rci::kLengthSize;
+    std::int64_t l2 = 0;
+    if (get_length(rci::kLengthSize + static_cast<std::uint64_t>(l1), l2) && l2 > 0)
+      wanted += static_cast<std::uint64_t>(l2);
   }
+  ByteBuffer bytes;
+  bytes.Resize(static_cast<std::size_t>(std::min(wanted, available)));
+  bytes.Resize(read(reinterpret_cast<std::uint8_t*>(bytes.Data()), bytes.Size(), 0));
+  return bytes;
+}
 
- private:
-  static constexpr std::size_t kBufferSize = 64 * 1024;
-  int fd_;
-  std::vector<char> buffer_;
-};
+// Decodes and parses the two blocks in the bytes after the signature.
+void LoadBlocks(ByteBuffer bytes, TRecipeManagement& recipe) {
+  const std::span<std::uint8_t> view(reinterpret_cast<std::uint8_t*>(bytes.Data()), bytes.Size());
+  ByteReader file(view);
+  ParseBlock1(FieldReader(TakeBlock(file, view)), recipe);
+  ParseBlock2(FieldReader(TakeBlock(file, view)), recipe);
+}
+
+// As above, from a stream read in order: each length, then what it frames.
+// The buffer grows only by bytes that have arrived, at most doubling.
+ByteBuffer ReadDeclaredBytes(std::istream& stream) {
+  constexpr std::size_t kFirstChunk = 64 * 1024;
+  ByteBuffer bytes;
+  const auto take = [&](std::uint64_t count) {
+    while (count > 0) {
+      const std::size_t used = bytes.Size();
+      const auto chunk =
+          static_cast<std::size_t>(std::min<std::uint64_t>(count, std::max(kFirstChunk, used)));
+      bytes.Reserve(std::max(used + chunk, bytes.Capacity() * 2));
+      bytes.Resize(used + chunk);
+      stream.read(bytes.Data() + used, static_cast<std::streamsize>(chunk));
+      const auto got = static_cast<std::size_t>(stream.gcount());
+      bytes.Resize(used + got);
+      if (stream.bad()) throw Exception("read error");
+      if (got < chunk) return false;
+      count -= chunk;
+    }
+    return true;
+  };
+  const auto length_at = [&](std::size_t offset) {
+    return ByteReader(std::span(reinterpret_cast<const std::uint8_t*>(bytes.Data()) + offset,
+                                rci::kLengthSize))
+        .GetLE32Signed();
+  };
+  if (!take(rci::kLengthSize)) return bytes;
+  const std::int64_t l1 = length_at(0);
+  if (l1 < 0 || !take(static_cast<std::uint64_t>(l1) + rci::kLengthSize)) return bytes;
+  const std::int64_t l2 = length_at(rci::kLengthSize + static_cast<std::size_t>(l1));
+  if (l2 > 0) take(static_cast<std::uint64_t>(l2));
+  return bytes;
+}
+
+bool IsSignature(const char* bytes, std::size_t count) {
+  return count == rci::kSignatureSize && std::string_view(bytes, count) == rci::kSignature;
+}
 
 }  // namespace
 
@@ -260,29 +311,59 @@ bool TRecipeManagement::LoadFromFile(const std::string& path, LoadFailure* reaso
   if (::fstat(fd, &status) != 0) throw EFOpenError(path, ErrnoReason(errno));
   if (!S_ISREG(status.st_mode))
     throw EFOpenError(path, S_ISDIR(status.st_mode) ? ErrnoReason(EISDIR) : "not a regular file");
-  FileReadBuffer buffer(fd);
-  std::istream stream(&buffer);
-  return LoadFromStream(stream, reason);
+  const auto file_size = static_cast<std::uint64_t>(status.st_size);
+  // Reads at an offset from the file's start, until count bytes or its end.
+  const auto read_at = [fd](std::uint8_t* buffer, std::size_t count, std::uint64_t offset) {
+    std::size_t done = 0;
+    while (done < count) {
+      const ssize_t got =
+          ::pread(fd, buffer + done, count - done, static_cast<off_t>(offset + done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) throw Exception(std::strerror(errno));
+      if (got == 0) break;
+      done += static_cast<std::size_t>(got);
+    }
+    return done;
+  };
+  return Load(
+      reason,
+      [&](char* signature) {
+        return read_at(reinterpret_cast<std::uint8_t*>(signature), rci::kSignatureSize, 0);
+      },
+      [&] {
+        return ReadDeclaredBytes(
+            [&](std::uint8_t* buffer, std::size_t count, std::uint64_t offset) {
+              return read_at(buffer, count, rci::kSignatureSize + offset);
+            },
+            file_size > rci::kSignatureSize ? file_size - rci::kSignatureSize : 0);
+      });
 }
 
 bool TRecipeManagement::LoadFromStream(std::istream& stream, LoadFailure* reason) {
   if (Locked) throw ELock();
+  return Load(
+      reason,
+      [&](char* signature) {
+        stream.read(signature, rci::kSignatureSize);
+        return static_cast<std::size_t>(stream.gcount());
+      },
+      [&] { return ReadDeclaredBytes(stream); });
+}
+
+template <class ReadSignature, class ReadBlocks>
+bool TRecipeManagement::Load(LoadFailure* reason, ReadSignature read_signature,
+                             ReadBlocks read_blocks) {
   Clear();
   ClearMaker();
   LoadFailure failure = LoadFailure::kNotRecipeFile;
   try {
     std::array<char, rci::kSignatureSize> signature{};
-    stream.read(signature.data(), signature.size());
-    if (stream.gcount() != static_cast<std::streamsize>(signature.size()) ||
-        std::string_view(signature.data(), signature.size()) != rci::kSignature) {
+    if (!IsSignature(signature.data(), read_signature(signature.data()))) {
       if (reason != nullptr) *reason = LoadFailure::kNotRecipeFile;
       return false;
     }
     failure = LoadFailure::kDamagedContents;
-    std::vector<std::uint8_t> bytes = ReadToEnd(stream);
-    ByteReader file(bytes);
-    ParseBlock1(FieldReader(TakeBlock(file, bytes)), *this);
-    ParseBlock2(FieldReader(TakeBlock(file, bytes)), *this);
+    LoadBlocks(read_blocks(), *this);
   } catch (...) {
     // Every error after the checks, a handler's and memory exhaustion
     // included, ends the load with false.

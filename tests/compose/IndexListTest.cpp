@@ -48,6 +48,43 @@ TEST(IndexListTest, AddAppendsEmptyEntriesAndItemsChecksTheIndex) {
   }
 }
 
+std::string WithoutCrBeforeLf(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
+  return out;
+}
+
+// The one-pass stored text is BuildIndexedText's text with its CR LF pairs
+// turned into LF, with the same numbers, also for items and titles that
+// hold line breaks of their own (which the string list keeps when added).
+TEST(IndexListTest, StoredTextIsTheIndexedTextWithLfLineEnds) {
+  const std::vector<std::vector<std::string>> sections = {
+      {},
+      {""},
+      {" ", "\t"},
+      {"a"},
+      {"\r", "x\r", "\ny", "\r\n"},
+      {"  lead", "", "", "trail  "},
+      {std::string("n\0ul", 4), "\r\r\n"},
+      std::vector<std::string>(5000, "line of text"),
+  };
+  for (std::size_t n = 0; n <= sections.size(); ++n) {
+    TLektoIndexList plain;
+    TLektoIndexList stored;
+    for (std::size_t i = 0; i < n; ++i) {
+      for (TLektoIndexList* list : {&plain, &stored}) {
+        TLektoIndexRec& entry = list->Add();
+        entry.Title = i == 1 ? "title\r" : "t" + std::to_string(i);
+        for (const std::string& item : sections[i]) entry.Lines.Add(item);
+      }
+    }
+    const std::string text = BuildIndexedText(plain);
+    EXPECT_EQ(BuildStoredText(stored).Text(), WithoutCrBeforeLf(text)) << n;
+    EXPECT_EQ(FirstLines(stored), FirstLines(plain)) << n;
+  }
+}
+
 // Four sections of 4, 6, 5 and 3 lines.
 TEST(IndexListTest, NumbersSectionsByTheLinesTheyOccupy) {
   TLektoIndexList list;

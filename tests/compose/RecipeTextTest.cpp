@@ -235,5 +235,32 @@ TEST(RecipeSectionsTest, LinesFollowTheStringListRules) {
   EXPECT_EQ(list.Items(1).Lines.Text(), Sjis("材料（１人分）\r\n\r\n"));
 }
 
+// The builders write straight into the entries' lists; each list must hold
+// what SetText gives the builder's whole text, with line breaks and NULs
+// anywhere in the recipe's strings (a CR that ends one value and an LF that
+// starts the next are one break).
+TEST(RecipeSectionsTest, EachSectionHoldsTheLinesOfItsBuildersText) {
+  TRecipeManagement recipe;
+  recipe.DishName = "dish\r";
+  recipe.CatchPhrase = "\ncatch";
+  recipe.HasMaker = 1;
+  recipe.Maker.Name = std::string("ma\0ker", 7);
+  AddPlainMaterial(recipe, "a\r", "\nb");
+  AddCondimentGroup(recipe, "\r", {{"\n", "x\r"}, {"\ny", ""}});
+  recipe.Steps.Add().Add("step\r");
+  recipe.Steps.Add().SetText(" \r\n two\rlines \n");
+  recipe.Steps.Add().Add(std::string("n\0ul", 4));
+  recipe.Steps.Add();
+  recipe.AdditionalInfo.Add("\r");
+  recipe.AdditionalInfo.Add("info");
+  TLektoIndexList list;
+  FillRecipeSections(recipe, list);
+  ASSERT_EQ(list.Count(), 4);
+  EXPECT_EQ(list.Items(0).Lines, StringList(BuildDishInfoText(recipe)));
+  EXPECT_EQ(list.Items(1).Lines, StringList(BuildMaterialsText(recipe)));
+  EXPECT_EQ(list.Items(2).Lines, StringList(BuildStepsText(recipe)));
+  EXPECT_EQ(list.Items(3).Lines, StringList(BuildAdditionalInfoText(recipe)));
+}
+
 }  // namespace
 }  // namespace m2l

@@ -3,11 +3,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "compose/IndexListClass.h"
 #include "compose/RecipeText.h"
 #include "convert/Conversion.h"
+#include "palmdoc/DocClass.h"
 #include "palmdoc/PalmDocReader.h"
 #include "platform/Errors.h"
 #include "platform/TextEncoding.h"
@@ -79,6 +81,42 @@ TEST_F(ConversionTest, DatabaseHoldsTheDocumentAndTheDishNameCompressedOrNot) {
   }
   EXPECT_LT(BuildRecipeDatabase(recipe, true, clock_).size(),
             BuildRecipeDatabase(recipe, false, clock_).size());
+}
+
+// The conversion makes the stored text in one pass; it must give the bytes
+// of the plain road (the CR LF document given to the PalmDoc, which
+// converts it), for recipes whose strings hold stray line breaks and NULs.
+TEST_F(ConversionTest, OnePassTextGivesTheBytesOfTheIndexedTextRoad) {
+  const auto awkward = [](TRecipeManagement& recipe) {
+    recipe.DishName = "dish\r";
+    recipe.CatchPhrase = std::string("\n catch \r\r\n\0 cut", 16);
+    recipe.HasMaker = 1;
+    recipe.Maker.Name = "\r\n";
+    recipe.Steps.Add().Add("step\r");
+    recipe.Steps.Add().Add("\nstep");
+    recipe.Steps.Add();
+    recipe.AdditionalInfo.Add(" \r");
+    recipe.AdditionalInfo.Add("info\r\n\r");
+  };
+  const std::function<void(TRecipeManagement&)> recipes[] = {
+      [](TRecipeManagement& r) { FillRecipe(r, 2); },
+      [](TRecipeManagement& r) { FillRecipe(r, 400); },
+      [](TRecipeManagement& r) { FillRecipe(r, 8000); },  // over 64 records: compressed ahead
+      awkward,
+  };
+  for (const auto& fill : recipes) {
+    TRecipeManagement recipe;
+    fill(recipe);
+    for (bool compress : {true, false}) {
+      TLektoIndexList list;
+      FillRecipeSections(recipe, list);
+      TPalmDoc doc(clock_);
+      doc.UseCompression = compress;
+      doc.Header.Name = recipe.DishName;
+      doc.SetText(BuildIndexedText(list));
+      EXPECT_EQ(BuildRecipeDatabase(recipe, compress, clock_), doc.BuildDatabase()) << compress;
+    }
+  }
 }
 
 TEST_F(ConversionTest, ConvertRecipeWritesTheDatabaseReplacingAnOldFile) {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/ByteBuffer.h"
 #include "platform/Errors.h"
 #include "platform/StringList.h"
 
@@ -49,6 +52,139 @@ TEST(StringListTest, StringsOutsideTheListRaisesWithTheIndex) {
     EXPECT_NE(std::string(e.what()).find("2"), std::string::npos);
   }
   EXPECT_THROW(list.Strings(-1), EListError);
+}
+
+// Texts whose line breaks fall at every offset inside and across the
+// eight-byte words that the line-break scan reads, among bytes that differ
+// from CR and LF in one bit (0x8D, 0x8A, 0x0C, 0x0B) or are Shift-JIS.
+std::vector<std::string> AwkwardTexts() {
+  std::vector<std::string> texts = {
+      "", "\r", "\n", "\r\n", "\n\r", "\r\r\n\n", std::string("a\0\r\nb", 5), std::string("\0", 1)};
+  const std::string filler = "\x8D\x8A\x0C\x0B\x82\x4Fxy";
+  for (std::size_t at = 0; at < 20; ++at) {
+    for (const char* brk : {"\r", "\n", "\r\n"}) {
+      std::string text;
+      for (std::size_t i = 0; i < at; ++i) text += filler[i % filler.size()];
+      text += brk;
+      text += filler + filler;
+      texts.push_back(text);
+    }
+  }
+  return texts;
+}
+
+std::vector<std::string> SplitSlowly(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  bool open = false;
+  for (std::size_t i = 0; i < text.size() && text[i] != '\0'; ++i) {
+    if (text[i] == '\r' || text[i] == '\n') {
+      lines.push_back(line);
+      line.clear();
+      open = false;
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      line += text[i];
+      open = true;
+    }
+  }
+  if (open) lines.push_back(line);
+  return lines;
+}
+
+TEST(StringListTest, SetTextMatchesAByteByByteSplit) {
+  for (const std::string& text : AwkwardTexts()) {
+    const StringList list(text);
+    const std::vector<std::string> expected = SplitSlowly(text);
+    EXPECT_EQ(list.Items(), expected) << testing::PrintToString(text);
+    std::string rendered;
+    for (const std::string& line : expected) rendered += line + "\r\n";
+    EXPECT_EQ(list.Text(), rendered);
+  }
+}
+
+// The writer gives the items of SetText on the joined text, wherever the
+// pieces are cut: at a CR before its LF, around a NUL, one byte a piece.
+TEST(StringListWriterTest, PiecesGiveTheItemsOfTheWholeText) {
+  for (const std::string& text : AwkwardTexts()) {
+    const StringList whole(text);
+    for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+      StringList list("old item");
+      {
+        StringListWriter writer(list);
+        writer.Append(std::string_view(text).substr(0, cut));
+        writer.Append("");
+        writer.Append(std::string_view(text).substr(cut));
+      }
+      ASSERT_EQ(list, whole) << testing::PrintToString(text) << " cut at " << cut;
+    }
+    StringList bytewise;
+    StringListWriter writer(bytewise);
+    for (const char c : text) writer.Append(std::string_view(&c, 1));
+    writer.Finish();
+    writer.Append("after the end");
+    EXPECT_EQ(bytewise, whole) << testing::PrintToString(text);
+  }
+}
+
+TEST(StringListTest, AddedItemsKeepTheirBytesAndTheListCopiesAndCompares) {
+  StringList list;
+  const std::vector<std::string> items = {"a\r", "", "\r\nb", std::string("n\0ul", 4), "end"};
+  for (const std::string& item : items) list.Add(item);
+  EXPECT_EQ(list.Items(), items);
+  EXPECT_EQ(list.Text(), std::string("a\r\r\n\r\n\r\nb\r\nn\0ul\r\nend\r\n", 22));
+  std::vector<std::string> iterated;
+  for (const std::string_view item : list) iterated.emplace_back(item);
+  EXPECT_EQ(iterated, items);
+  const StringList copy = list;
+  EXPECT_EQ(copy, list);
+  StringList other;
+  for (const std::string& item : items) other.Add(item + "x");
+  EXPECT_FALSE(other == list);
+  list.Clear();
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_EQ(list.Text(), "");
+}
+
+std::string DropCrBeforeLfSlowly(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    out += text[i];
+  }
+  return out;
+}
+
+TEST(CopyCrLfAsLfTest, DropsEveryCrBeforeAnLfAndCountsThePairs) {
+  for (const std::string& text : AwkwardTexts()) {
+    std::string out(text.size(), '?');
+    std::size_t pairs = 99;
+    out.resize(CopyCrLfAsLf(text, out.data(), &pairs));
+    EXPECT_EQ(out, DropCrBeforeLfSlowly(text)) << testing::PrintToString(text);
+    EXPECT_EQ(pairs, text.size() - out.size());
+  }
+}
+
+TEST(ByteBufferTest, LargeBuffersKeepTheirBytesThroughGrowthCopyAndMove) {
+  ByteBuffer buffer;
+  std::string expected;
+  // From small to past two huge-page units, by appends that grow it.
+  for (std::size_t i = 0; expected.size() < 2 * ByteBuffer::kLargeBytes + 7; ++i) {
+    const std::string piece(1 + i % 4000, static_cast<char>('a' + i % 26));
+    buffer.Append(piece);
+    expected += piece;
+  }
+  ASSERT_EQ(buffer.View(), expected);
+  EXPECT_GE(buffer.Capacity(), buffer.Size());
+  ByteBuffer copy = buffer;
+  EXPECT_EQ(copy.View(), expected);
+  ByteBuffer moved = std::move(buffer);
+  EXPECT_EQ(moved.View(), expected);
+  EXPECT_EQ(buffer.Size(), 0u);
+  moved.Resize(3);
+  EXPECT_EQ(moved.View(), expected.substr(0, 3));
+  copy = moved;
+  EXPECT_EQ(copy.View(), expected.substr(0, 3));
 }
 
 TEST(TrimTest, RemovesControlBytesAndSpaceButNotFullWidthSpace) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -26,6 +27,26 @@ TEST(RciDecode, CodingTwiceRestoresTheBlockAndEveryCallRestarts) {
   EXPECT_NE(block, original);
   RciDecode(block.data() + 3000, 2000);
   EXPECT_EQ(block, original);
+}
+
+// The decoder runs several generators side by side; its bytes must be those
+// of the generator stepped once a byte, at every length around its lanes.
+TEST(RciDecode, GivesTheKeystreamOfOneStepAtATimeAtEveryLength) {
+  std::vector<std::uint8_t> keystream(1 << 16);
+  std::uint32_t x = 0x1D872B41u;
+  for (std::uint8_t& byte : keystream) {
+    x = x * 1103515245u + 12345u;
+    byte = static_cast<std::uint8_t>(x >> 16);
+  }
+  std::vector<std::size_t> lengths;
+  for (std::size_t n = 1; n <= 70; ++n) lengths.push_back(n);
+  lengths.push_back(keystream.size() - 1);
+  lengths.push_back(keystream.size());
+  for (const std::size_t n : lengths) {
+    std::vector<std::uint8_t> block(n, 0);
+    RciDecode(block.data(), static_cast<std::int32_t>(n));
+    ASSERT_TRUE(std::equal(block.begin(), block.end(), keystream.begin())) << n;
+  }
 }
 
 TEST(RciDecode, LengthZeroOrBelowTouchesNothing) {

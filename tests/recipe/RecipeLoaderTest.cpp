@@ -1,5 +1,8 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <new>
@@ -590,6 +593,80 @@ INSTANTIATE_TEST_SUITE_P(RecipeLoader, LoadTable, ::testing::ValuesIn(kLoadCases
                              name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
                            return std::to_string(info.index) + "_" + name;
                          });
+
+// The file route reads with its own code (only the declared bytes, at
+// offsets); every case must load from a file as it loads from a stream.
+TEST(RecipeLoader, EveryCaseLoadsFromAFileAsFromAStream) {
+  ScratchDir dir;
+  for (const LoadCase& c : kLoadCases) {
+    SCOPED_TRACE(c.name);
+    RciRecipe description = Full();
+    c.describe(description);
+    const std::string bytes = BuildRciFile(description);
+    const LoadResult from_stream = LoadBytes(bytes);
+    TRecipeManagement recipe;
+    LoadFailure reason = LoadFailure::kNone;
+    const bool loaded = recipe.LoadFromFile(dir.Write("case.rci", bytes), &reason);
+    EXPECT_EQ(loaded, from_stream.loaded);
+    EXPECT_EQ(reason, from_stream.reason);
+    EXPECT_EQ(Snapshot(recipe), from_stream.recipe);
+  }
+  const std::string file = BuildRciFile(Full());
+  for (std::size_t size = 0; size < file.size(); ++size) {
+    TRecipeManagement recipe;
+    ASSERT_FALSE(recipe.LoadFromFile(dir.Write("cut.rci", file.substr(0, size)))) << size;
+  }
+}
+
+long PeakResidentKilobytes() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// A recipe at the start of a sparse 4 GiB file: the loader reads the
+// declared blocks and nothing of what follows (which it once read whole:
+// 4.2 GB of memory and 16 s).
+TEST(RecipeLoader, DataBehindBlock2IsNeverRead) {
+  ScratchDir dir;
+  const std::string path = dir.Write("sparse.rci", BuildRciFile(Full()));
+  {
+    const int fd = ::open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, off_t{4} << 30), 0);
+    ::close(fd);
+  }
+  const long before = PeakResidentKilobytes();
+  TRecipeManagement recipe;
+  EXPECT_TRUE(recipe.LoadFromFile(path));
+  EXPECT_EQ(Snapshot(recipe), FullLoaded());
+  EXPECT_LT(PeakResidentKilobytes() - before, 64 * 1024);
+
+  // A stream that never ends after the recipe is read as far as block 2.
+  class RecipeThenEndless : public std::streambuf {
+   public:
+    explicit RecipeThenEndless(std::string recipe) : recipe_(std::move(recipe)), tail_(4096, 'x') {
+      setg(recipe_.data(), recipe_.data(), recipe_.data() + recipe_.size());
+    }
+    std::size_t tail_served = 0;
+
+   protected:
+    int_type underflow() override {
+      tail_served += tail_.size();
+      setg(tail_.data(), tail_.data(), tail_.data() + tail_.size());
+      return traits_type::to_int_type(tail_[0]);
+    }
+
+   private:
+    std::string recipe_;
+    std::string tail_;
+  };
+  RecipeThenEndless buffer(BuildRciFile(Full()));
+  std::istream stream(&buffer);
+  EXPECT_TRUE(recipe.LoadFromStream(stream));
+  EXPECT_EQ(Snapshot(recipe), FullLoaded());
+  EXPECT_EQ(buffer.tail_served, 0u);
+}
 
 TEST(RecipeLoader, WrongSignatureIsNotARecipeFile) {
   const std::string file = BuildRciFile(Full());

@@ -119,13 +119,23 @@ TEST(RecipeModel, AddSendsPositionsAndSetsIndex) {
   recorder.Bind(steps);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(materials.Add().Index, i);
   steps.Add();
-  steps.Add();
+  steps.AddEmpty();  // the loader's Add: the list is made when first asked for
+  steps.Add().SetText("c");
   EXPECT_EQ(&materials.Items(2), &materials.Items(2));
   EXPECT_EQ(recorder.Take(), (std::vector<Sent>{{&materials, kCodeEntryAdded, 0, 0},
                                                 {&materials, kCodeEntryAdded, 1, 0},
                                                 {&materials, kCodeEntryAdded, 2, 0},
                                                 {&steps, kCodeEntryAdded, 0, 0},
-                                                {&steps, kCodeEntryAdded, 1, 0}}));
+                                                {&steps, kCodeEntryAdded, 1, 0},
+                                                {&steps, kCodeEntryAdded, 2, 0}}));
+  EXPECT_EQ(steps.Count(), 3);
+  EXPECT_EQ(steps.Text(1), "");
+  EXPECT_EQ(steps.Text(2), "c\r\n");
+  EXPECT_EQ(steps.Items(1).Count(), 0);
+  steps.Items(1).Add("b");
+  EXPECT_EQ(&steps.Items(1), &steps.Items(1));
+  EXPECT_EQ(steps.Text(1), "b\r\n");
+  EXPECT_THROW(steps.Text(3), EListError);
 }
 
 TEST(RecipeModel, ClearOfMaterialsAlwaysReportsClearOfStepsOnlyWhenItHeldSteps) {

@@ -10,6 +10,7 @@
 
 #include "convert/RecipePaths.h"
 #include "platform/Errors.h"
+#include "platform/OwnedHandles.h"
 #include "platform/Paths.h"
 
 namespace m2l {
@@ -35,7 +36,7 @@ class Walker {
   // or nothing when root itself could not be read (which is reported).
   std::optional<std::size_t> WalkRoot(const std::string& root) {
     count_ = 0;
-    std::string prefix = root.ends_with('/') ? root : root + "/";
+    std::string prefix = WithFinalDelimiter(root);
     kept_from_ = static_cast<std::uint32_t>(prefix.size());
     if (!WalkFolder(prefix)) return std::nullopt;
     return count_;
@@ -47,12 +48,11 @@ class Walker {
   // a link is followed only far enough to see whether it leads to a folder,
   // which the walk does not enter.
   bool ReadEntries(const std::string& prefix, std::vector<Entry>& entries) {
-    DIR* dir = opendir(prefix.c_str());
-    if (dir == nullptr) return false;
+    FolderHandle dir(prefix);
+    if (!dir.IsOpen()) return false;
     bool ok = true;
     for (;;) {
-      errno = 0;
-      dirent* d = readdir(dir);
+      const dirent* d = dir.Next();
       if (d == nullptr) {
         ok = errno == 0;
         break;
@@ -71,9 +71,6 @@ class Walker {
         entries.push_back({std::string(name), false});
       }
     }
-    int error = errno;
-    closedir(dir);
-    errno = error;
     return ok;
   }
 

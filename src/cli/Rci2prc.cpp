@@ -20,6 +20,7 @@
 #include "cli/StopSignals.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
+#include "platform/FileRead.h"
 #include "platform/MessageLine.h"
 
 namespace m2l {
@@ -53,12 +54,7 @@ int WriteStandardOutput(const std::string& text) {
   return kExitIncomplete;
 }
 
-std::string ReadSmallFile(const std::string& path) {
-  std::ifstream in(path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string ReadSmallFile(const std::string& path) { return ReadFileToMemory(path).bytes; }
 
 // Where the cgroup v2 hierarchy is mounted, and the cgroup it shows as its
 // root; false when it is not mounted.

@@ -1,15 +1,11 @@
 #include "platform/ProfileFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <filesystem>
 #include <limits>
 #include <system_error>
 
 #include "platform/AsciiCase.h"
+#include "platform/FileRead.h"
 #include "platform/SafeFile.h"
 
 namespace m2l {
@@ -106,52 +102,21 @@ ProfileFile::ProfileFile(std::string path) : path_(std::move(path)) {
     state_ = ProfileState::kRefused;
     refused_reason_ = std::move(reason);
   };
-  // stat before open: opening a FIFO waits for a writer, and opening a
-  // device may do something to it. fstat after open closes the gap between
-  // the two.
-  struct stat info {};
-  if (::stat(path_.c_str(), &info) != 0) {
-    if (errno != ENOENT && errno != ENOTDIR) refuse(ErrnoReason(errno));
-    return;
-  }
-  if (!S_ISREG(info.st_mode)) {
-    refuse("not a regular file");
-    return;
-  }
-  const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) {
-    if (errno != ENOENT) refuse(ErrnoReason(errno));
-    return;
-  }
-  std::string text;
-  std::string reason;
-  if (::fstat(fd, &info) != 0) {
-    reason = ErrnoReason(errno);
-  } else if (!S_ISREG(info.st_mode)) {
-    reason = "not a regular file";
-  } else {
-    // One byte beyond the limit tells a file that grew past it meanwhile.
-    char buffer[4096];
-    for (;;) {
-      const ssize_t n = ::read(fd, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) reason = ErrnoReason(errno);
-      if (n <= 0) break;
-      text.append(buffer, static_cast<std::size_t>(n));
-      if (text.size() > kMaxProfileSize) break;
-    }
-  }
-  ::close(fd);
-  if (reason.empty() &&
-      (static_cast<std::size_t>(info.st_size) > kMaxProfileSize || text.size() > kMaxProfileSize)) {
-    reason = "larger than 64 KB";
-  }
-  if (!reason.empty()) {
-    refuse(std::move(reason));
-    return;
+  FileRead read = ReadFileToMemory(path_, kMaxProfileSize);
+  switch (read.status) {
+    case FileReadStatus::kMissing:
+      return;
+    case FileReadStatus::kFailed:
+      refuse(std::move(read.reason));
+      return;
+    case FileReadStatus::kTooLarge:
+      refuse("larger than 64 KB");
+      return;
+    case FileReadStatus::kRead:
+      break;
   }
   state_ = ProfileState::kRead;
-  Parse(text);
+  Parse(read.bytes);
 }
 
 ProfileFile ProfileFile::FromText(std::string_view text) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/Errors.h"
+#include "platform/OwnedHandles.h"
 #include "platform/Paths.h"
 
 namespace m2l {
@@ -84,27 +85,6 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-// An open descriptor, closed at the end of its scope unless closed before.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int Get() const { return fd_; }
-  // A failed close can be the first report of a failed write (NFS, quotas).
-  bool Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
-
 // A temporary file, removed at the end of its scope unless kept.
 class TemporaryFile {
  public:
@@ -144,8 +124,8 @@ bool WriteAllAt(int fd, std::string_view bytes, off_t offset) {
 void WriteInPlace(const std::string& path, const std::string& target, std::string_view bytes) {
   const int raw = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kCreateMode);
   const bool created = raw >= 0;
-  Descriptor fd(created ? raw : ::open(target.c_str(), O_WRONLY | O_CLOEXEC));
-  if (fd.Get() < 0) throw EFCreateError(path);
+  FileDescriptor fd(created ? raw : ::open(target.c_str(), O_WRONLY | O_CLOEXEC));
+  if (!fd.IsOpen()) throw EFCreateError(path);
   struct stat st;
   if (::fstat(fd.Get(), &st) != 0) throw EFCreateError(path);
   if (!S_ISREG(st.st_mode)) {
@@ -201,7 +181,7 @@ void WriteFileReplacing(const std::string& path, std::string_view bytes) {
     if (IsResourceShortage(errno)) throw EFCreateError(path);
     return WriteInPlace(path, target, bytes);
   }
-  Descriptor file(fd);
+  FileDescriptor file(fd);
   TemporaryFile temporary(name);
   // mkstemp gives 0600. A file system without modes (FAT) may refuse the
   // change; the file is then as such a file system makes every file.

@@ -4,12 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
 #include "platform/Errors.h"
+#include "platform/FileRead.h"
 #include "platform/Paths.h"
 
 namespace m2l {
@@ -88,21 +88,11 @@ std::optional<std::string> DesktopDirFromUserDirs(std::string_view text, const s
 }
 
 std::string DesktopFolder(const UserFolders& user) {
-  std::string text;
-  const std::string dirs = WithFinalDelimiter(user.config_home) + "user-dirs.dirs";
-  struct stat dirs_info {};
-  std::FILE* file = ::stat(dirs.c_str(), &dirs_info) == 0 && S_ISREG(dirs_info.st_mode)
-                        ? std::fopen(dirs.c_str(), "re")
-                        : nullptr;
-  if (file) {
-    // The file is a few lines; a larger one is not read beyond that.
-    char buffer[4096];
-    std::size_t n = 0;
-    while (text.size() < 65536 && (n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-      text.append(buffer, n);
-    }
-    std::fclose(file);
-  }
+  // The file is a few lines; a larger one is not read beyond that.
+  constexpr std::size_t kMaxUserDirsSize = 64 * 1024;
+  const FileRead dirs =
+      ReadFileToMemory(WithFinalDelimiter(user.config_home) + "user-dirs.dirs", kMaxUserDirsSize);
+  const std::string& text = dirs.bytes;
   std::string home = user.home;
   while (home.size() > 1 && home.back() == kPathDelimiter) home.pop_back();
   if (auto desktop = DesktopDirFromUserDirs(text, home)) {

@@ -14,6 +14,7 @@
 #include "platform/ByteBuffer.h"
 #include "platform/ByteReader.h"
 #include "platform/Errors.h"
+#include "platform/OwnedHandles.h"
 #include "platform/StringList.h"
 #include "recipe/JpegDecoder.h"
 #include "recipe/RciClass.h"
@@ -208,19 +209,6 @@ Bytes TakeBlock(ByteReader& file, std::span<std::uint8_t> bytes) {
   return block;
 }
 
-// A read-only file descriptor, closed with the object.
-class FileHandle {
- public:
-  explicit FileHandle(int fd) : fd_(fd) {}
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  ~FileHandle() { ::close(fd_); }
-  int Fd() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 // The bytes after the signature that the two blocks declare: L1, block 1,
 // L2, block 2, and never more than the source holds. Whatever follows block
 // 2 is never read: a recipe at the start of a 4 GB file costs its own size.
@@ -306,7 +294,7 @@ bool TRecipeManagement::LoadFromFile(const std::string& path, LoadFailure* reaso
   // file either.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) throw EFOpenError(path, ErrnoReason(errno));
-  FileHandle file(fd);
+  const FileDescriptor file(fd);
   struct stat status {};
   if (::fstat(fd, &status) != 0) throw EFOpenError(path, ErrnoReason(errno));
   if (!S_ISREG(status.st_mode))

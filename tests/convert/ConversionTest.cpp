@@ -13,6 +13,7 @@
 #include "palmdoc/PalmDocReader.h"
 #include "platform/Errors.h"
 #include "platform/TextEncoding.h"
+#include "recipe/RciFormat.h"
 
 namespace m2l {
 namespace {
@@ -37,7 +38,7 @@ void FillRecipe(TRecipeManagement& recipe, int steps) {
   recipe.HasCost = true;
   recipe.Cost = 600;
   auto& plain = recipe.Materials.Add();
-  plain.SetKind(1);
+  plain.SetKind(rci::kKindMaterial);
   plain.SetName(Sjis("鶏もも肉"));
   plain.SetAmount(Sjis("２枚"));
   for (int i = 0; i < steps; ++i)

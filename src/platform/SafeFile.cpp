@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/DescriptorWrite.h"
 #include "platform/Errors.h"
 #include "platform/OwnedHandles.h"
 #include "platform/Paths.h"
@@ -75,16 +76,6 @@ mode_t CurrentUmask() {
   return mask;
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 // A temporary file, removed at the end of its scope unless kept.
 class TemporaryFile {
  public:
@@ -102,17 +93,6 @@ class TemporaryFile {
  private:
   std::string path_;
 };
-
-bool WriteAllAt(int fd, std::string_view bytes, off_t offset) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), offset);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-    offset += n;
-  }
-  return true;
-}
 
 // What a direct create would do, when no temporary file can be used, but
 // without destroying the old contents when the disk fills up: the part of the

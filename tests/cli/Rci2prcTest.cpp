@@ -1,7 +1,6 @@
 // rci2prc run as a process on recipe files made in scratch folders.
 
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -12,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "Process.h"
 #include "convert/Conversion.h"
 #include "palmdoc/PalmDocReader.h"
 #include "platform/TextEncoding.h"
 #include "recipe/RciClass.h"
+#include "support/ChildProcess.h"
 #include "support/JpegWriter.h"
 #include "support/RciWriter.h"
 #include "support/ScratchFile.h"
@@ -111,16 +110,16 @@ class Rci2prcTest : public ::testing::Test {
   }
 
   // rci2prc with args, run in the scratch folder with the dates fixed.
-  ProcessOptions Options(std::vector<std::string> args) const {
-    ProcessOptions options;
+  ProgramRun Options(std::vector<std::string> args) const {
+    ProgramRun options;
     args.insert(args.begin(), kProgram);
     options.args = std::move(args);
-    options.cwd = scratch_.Path().string();
-    options.env.push_back(kEpochSetting);
+    options.setup.cwd = scratch_.Path().string();
+    options.setup.env.push_back(kEpochSetting);
     return options;
   }
-  ProcessResult Run(std::vector<std::string> args) const {
-    return RunProcess(Options(std::move(args)));
+  ChildResult Run(std::vector<std::string> args) const {
+    return RunChild(Options(std::move(args)));
   }
 
   ScratchDir scratch_;
@@ -134,7 +133,7 @@ int Count(const std::string& text, const std::string& part) {
 
 TEST_F(Rci2prcTest, OneFileIsConvertedBesideItselfAsTheCoreBuildsIt) {
   Put("r/a.rci", RecipeBytes("鶏の照り焼き", 20000, true));
-  ProcessResult run = Run({"r/a.rci"});
+  ChildResult run = Run({"r/a.rci"});
   EXPECT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "rci2prc: 1 converted, 0 skipped, 0 failed\n");
@@ -152,7 +151,7 @@ TEST_F(Rci2prcTest, CompressionChoiceGivesTheCoresDatabase) {
   for (bool compress : {true, false}) {
     std::vector<std::string> args = {"a.rci"};
     if (!compress) args.insert(args.begin(), "--no-compress");
-    ProcessResult run = Run(args);
+    ChildResult run = Run(args);
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(Read("a.prc"), Expected("a.rci", compress)) << compress;
   }
@@ -182,7 +181,7 @@ class Rci2prcTreeTest : public Rci2prcTest {
 };
 
 TEST_F(Rci2prcTreeTest, FolderWalkTakesRecipeNamesOnlyAndNeverBlocksOnAFifo) {
-  ProcessResult run = Run({"tree"});
+  ChildResult run = Run({"tree"});
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.err,
             "rci2prc: tree/p.rci: ファイル tree/p.rci は開けません (not a regular file)\n"
@@ -199,7 +198,7 @@ TEST_F(Rci2prcTreeTest, FolderWalkTakesRecipeNamesOnlyAndNeverBlocksOnAFifo) {
 }
 
 TEST_F(Rci2prcTreeTest, PrintGoesInWalkOrderWithHeadersAsHeadWrites) {
-  ProcessResult run = Run({"--print", "tree/", "outside/h.rci"});
+  ChildResult run = Run({"--print", "tree/", "outside/h.rci"});
   EXPECT_EQ(run.exit_status, 1);
   std::string expected;
   for (const char* rel :
@@ -216,7 +215,7 @@ TEST_F(Rci2prcTreeTest, PrintGoesInWalkOrderWithHeadersAsHeadWrites) {
 
 TEST_F(Rci2prcTest, PrintOfOneDocumentHasNoHeader) {
   Put("a.rci", RecipeBytes("豚汁"));
-  ProcessResult run = Run({"--print", "a.rci"});
+  ChildResult run = Run({"--print", "a.rci"});
   EXPECT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(run.out, SjisToUtf8(ReadPalmDocText(Expected("a.rci"))));
   EXPECT_NE(run.out.find("料理名：豚汁\n"), std::string::npos);
@@ -231,7 +230,7 @@ TEST_F(Rci2prcTest, OutputFolderFlatForNamedFilesMirroredForFoldersPathsAsGiven)
   for (const std::string dir : {"out", "out/"}) {
     fs::remove_all(Abs("out"));
     MakeDir("out");
-    ProcessResult run = Run({"-o", dir, "coll", "named/n.rci"});
+    ChildResult run = Run({"-o", dir, "coll", "named/n.rci"});
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(Listing("out"),
               (std::vector<std::string>{"n.prc", "sub/deep/z.prc", "sub/y.prc", "x.prc"}));
@@ -267,7 +266,7 @@ TEST_P(Rci2prcOutputFolderTest, ThatIsNoFolderIsOneLineAndNothingIsWritten) {
     } else {
       args.insert(args.begin(), option + c.dir);
     }
-    ProcessResult run = Run(args);
+    ChildResult run = Run(args);
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.err, c.line + "\n");
     EXPECT_EQ(run.out, "");
@@ -301,7 +300,7 @@ TEST_F(Rci2prcTest, BadFilesAreReportedAndTheRestStillConverted) {
     ASSERT_FALSE(recipe.LoadFromFile(Abs("d/3.rci").string(), &reason));
     ASSERT_EQ(reason, LoadFailure::kDamagedContents);
   }
-  ProcessResult run = Run({"-j1", "d", "notes.txt", "missing.rci", "missing-folder"});
+  ChildResult run = Run({"-j1", "d", "notes.txt", "missing.rci", "missing-folder"});
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.err,
             "rci2prc: notes.txt: skipped: not a recipe file name\n"
@@ -325,7 +324,7 @@ TEST_F(Rci2prcTest, BadFilesAreReportedAndTheRestStillConverted) {
 TEST_F(Rci2prcTest, FolderWithoutRecipeFilesIsAWarningEvenWhenNamedLikeOne) {
   Put("empty.rci/notes.txt", "x");
   Put("full.rci/a.rci", RecipeBytes("一"));
-  ProcessResult run = Run({"-j1", "empty.rci", "full.rci"});
+  ChildResult run = Run({"-j1", "empty.rci", "full.rci"});
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.err,
             "rci2prc: warning: empty.rci: no recipe file found\n"
@@ -337,19 +336,16 @@ TEST_F(Rci2prcTest, UnwritableOutputFolderFailsEachFileAndLeavesNothing) {
   Put("in/a.rci", RecipeBytes("一"));
   Put("in/b.rci", RecipeBytes("二"));
   MakeDir("locked");
-  ProcessOptions options = Options({"-j1", "-o", "locked", "in"});
+  ProgramRun options = Options({"-j1", "-o", "locked", "in"});
   if (geteuid() == 0) {
     // Root writes anywhere: run as an unprivileged user, for whom the
     // root-owned folder is read-only.
     if (const std::string why = WhyNoUnprivilegedChild(); !why.empty()) GTEST_SKIP() << why;
-    passwd* nobody = getpwnam("nobody");
-    ASSERT_NE(nobody, nullptr);
-    options.uid = nobody->pw_uid;
-    options.gid = nobody->pw_gid;
+    options.setup.unprivileged = true;
   } else {
     fs::permissions(Abs("locked"), fs::perms::owner_write, fs::perm_options::remove);
   }
-  ProcessResult run = RunProcess(options);
+  ChildResult run = RunChild(options);
   fs::permissions(Abs("locked"), fs::perms::owner_write, fs::perm_options::add);
   EXPECT_EQ(run.exit_status, 1) << run.err;
   EXPECT_EQ(run.err,
@@ -384,7 +380,7 @@ TEST_P(Rci2prcSameOutputTest, ResultIsThatOfConvertingInArgumentOrder) {
     fs::remove_all(Abs("out/x.prc"));
     std::vector<std::string> args = {jobs, "-o", "out"};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    ProcessResult run = Run(args);
+    ChildResult run = Run(args);
     EXPECT_EQ(run.exit_status, c.exit_status) << jobs << run.err;
     EXPECT_EQ(Read("out/x.prc"), Expected(c.winner)) << jobs;
     EXPECT_EQ(run.err, c.warnings + "rci2prc: " + c.summary + "\n") << jobs;
@@ -432,7 +428,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Rci2prcTest, BesideInputsTheSameFileReachedTwiceIsConvertedOnce) {
   Put("coll/a.rci", RecipeBytes("一"));
-  ProcessResult run = Run({"coll", "coll/a.rci", "./coll/a.rci"});
+  ChildResult run = Run({"coll", "coll/a.rci", "./coll/a.rci"});
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.err, "rci2prc: 1 converted, 0 skipped, 0 failed\n");
 }
@@ -449,7 +445,7 @@ class Rci2prcUsageTest : public Rci2prcTest, public ::testing::WithParamInterfac
 
 TEST_P(Rci2prcUsageTest, IsExitStatusTwoWithTheUsageOnStandardError) {
   Put("a.rci", RecipeBytes("一"));
-  ProcessResult run = Run(GetParam().args);
+  ChildResult run = Run(GetParam().args);
   EXPECT_EQ(run.exit_status, 2);
   EXPECT_EQ(run.out, "");
   EXPECT_TRUE(run.err.starts_with("rci2prc: " + std::string(GetParam().message) +
@@ -481,17 +477,17 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Rci2prcTest, HelpAndVersionGoToStandardOutput) {
-  ProcessResult help = Run({"--help"});
+  ChildResult help = Run({"--help"});
   EXPECT_EQ(help.exit_status, 0);
   EXPECT_TRUE(help.out.starts_with("Usage: rci2prc [options] PATH...\n"));
   EXPECT_NE(help.out.find("--no-compress"), std::string::npos);
   EXPECT_EQ(help.err, "");
-  ProcessResult version = Run({"--version"});
+  ChildResult version = Run({"--version"});
   EXPECT_EQ(version.exit_status, 0);
   EXPECT_TRUE(version.out.starts_with("rci2prc (mirel2lekto) ")) << version.out;
   // A dash alone and anything after "--" are paths.
   Put("-q.rci", RecipeBytes("一"));
-  ProcessResult dashes = Run({"--", "-q.rci"});
+  ChildResult dashes = Run({"--", "-q.rci"});
   EXPECT_EQ(dashes.exit_status, 0) << dashes.err;
   EXPECT_TRUE(Exists("-q.prc"));
 }
@@ -515,7 +511,7 @@ TEST_F(Rci2prcTest, ParallelOutputEqualsSerialOutput) {
         f == 3 ? DamagedBytes() : RecipeBytes("同名" + std::to_string(f)));
     shared.push_back("shared/" + std::to_string(f) + "/same.rci");
   }
-  ProcessResult runs[2];
+  ChildResult runs[2];
   const char* jobs[2] = {"-j1", "-j8"};
   for (int k = 0; k < 2; ++k) {
     std::string out = "out" + std::to_string(k);
@@ -524,7 +520,7 @@ TEST_F(Rci2prcTest, ParallelOutputEqualsSerialOutput) {
     EXPECT_EQ(runs[k].exit_status, 1);
     std::vector<std::string> args = {jobs[k], "-o", out + "/flat"};
     args.insert(args.end(), shared.begin(), shared.end());
-    ProcessResult flat = Run(args);
+    ChildResult flat = Run(args);
     EXPECT_EQ(flat.exit_status, 1);
     EXPECT_EQ(Count(flat.err, "replaced"), 3) << flat.err;
   }
@@ -535,8 +531,8 @@ TEST_F(Rci2prcTest, ParallelOutputEqualsSerialOutput) {
   EXPECT_EQ(Read("out1/flat/same.prc"), Expected("shared/4/same.rci"));
 
   // The printed texts keep their order too.
-  ProcessResult print_serial = Run({"--print", "-j1", "coll"});
-  ProcessResult print_parallel = Run({"--print", "-j8", "coll"});
+  ChildResult print_serial = Run({"--print", "-j1", "coll"});
+  ChildResult print_parallel = Run({"--print", "-j8", "coll"});
   EXPECT_EQ(print_serial.out, print_parallel.out);
   EXPECT_EQ(Count(print_parallel.out, "==> coll/"), 37);
 }
@@ -571,11 +567,12 @@ class Rci2prcStopTest : public Rci2prcTest, public ::testing::WithParamInterface
 
 TEST_P(Rci2prcStopTest, SignalStopsBetweenFilesWithExitStatusOfTheSignal) {
   MakeLongWork();
-  Process process(Options({"-j2", "long"}));
+  const ProgramRun options = Options({"-j2", "long"});
+  Child process(options.setup, options.args);
   // Wait until conversions are under way.
   for (int i = 0; i < 6000 && !Exists("long/r0000.prc"); ++i) usleep(5000);
   process.Signal(GetParam());
-  ProcessResult run = process.Wait();
+  ChildResult run = process.Wait();
   EXPECT_EQ(run.term_signal, 0);
   EXPECT_EQ(run.exit_status, 128 + GetParam());
   EXPECT_NE(run.err.find("rci2prc: interrupted by signal " + std::to_string(GetParam()) + "\n"),
@@ -589,23 +586,23 @@ INSTANTIATE_TEST_SUITE_P(Signals, Rci2prcStopTest, ::testing::Values(SIGINT, SIG
 
 TEST_F(Rci2prcStopTest, ProgressBarOnlyOnATerminalAndNotWhenQuiet) {
   MakeLongWork();
-  ProcessOptions options = Options({"-j1", "long"});
+  ProgramRun options = Options({"-j1", "long"});
   {
-    options.stderr_terminal = true;
-    Process process(options);
+    options.setup.stderr_terminal = true;
+    Child process(options.setup, options.args);
     EXPECT_TRUE(process.WaitForErr(" files/s, "));
     process.Signal(SIGINT);
-    ProcessResult run = process.Wait();
+    ChildResult run = process.Wait();
     EXPECT_EQ(run.exit_status, 128 + SIGINT);
     EXPECT_NE(run.err.find("/400 files ["), std::string::npos) << run.err;
   }
   for (bool terminal : {false, true}) {
     options.args = {kProgram, "-j1", terminal ? "-q" : "-j1", "long"};
-    options.stderr_terminal = terminal;
-    Process process(options);
+    options.setup.stderr_terminal = terminal;
+    Child process(options.setup, options.args);
     usleep(1500 * 1000);  // three times the delay before a bar appears
     process.Signal(SIGINT);
-    ProcessResult run = process.Wait();
+    ChildResult run = process.Wait();
     EXPECT_EQ(run.exit_status, 128 + SIGINT);
     EXPECT_EQ(run.err.find("files/s"), std::string::npos) << run.err;
   }
@@ -644,13 +641,13 @@ class Rci2prcDescriptorTest : public Rci2prcTest, public ::testing::WithParamInt
 // opens could take its number and receive what is meant for it.
 TEST_P(Rci2prcDescriptorTest, ClosedStandardDescriptorTakesNoOutput) {
   MakeFolder();
-  ProcessOptions options = Options({"-j4", "coll"});
-  options.closed = {GetParam()};
-  if (GetParam() == 3) options.closed = {0, 1, 2};
-  ProcessResult run = RunProcess(options);
+  ProgramRun options = Options({"-j4", "coll"});
+  options.setup.closed = {GetParam()};
+  if (GetParam() == 3) options.setup.closed = {0, 1, 2};
+  ChildResult run = RunChild(options);
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.out, "");
-  bool err_closed = std::count(options.closed.begin(), options.closed.end(), 2) > 0;
+  bool err_closed = std::count(options.setup.closed.begin(), options.setup.closed.end(), 2) > 0;
   if (err_closed) {
     EXPECT_EQ(run.err, "");
   } else {
@@ -676,10 +673,10 @@ TEST_F(Rci2prcTest, LostMessagesMakeTheStatusOne) {
   Put("coll/a.rci", RecipeBytes("一"));
   Put("coll/b.rci", RecipeBytes("二"));
   for (bool quiet : {false, true}) {
-    ProcessOptions options = Options({"-j2", "coll"});
+    ProgramRun options = Options({"-j2", "coll"});
     if (quiet) options.args.insert(options.args.begin() + 1, "-q");
-    options.closed = {2};
-    ProcessResult run = RunProcess(options);
+    options.setup.closed = {2};
+    ChildResult run = RunChild(options);
     EXPECT_EQ(run.exit_status, quiet ? 0 : 1) << quiet;
     EXPECT_EQ(Read("coll/a.prc"), Expected("coll/a.rci"));
     EXPECT_EQ(Read("coll/b.prc"), Expected("coll/b.rci"));
@@ -704,13 +701,13 @@ TEST_P(Rci2prcStandardOutputTest, ThatCannotBeWrittenIsAnError) {
   const StandardOutputCase& c = GetParam();
   Put("a.rci", RecipeBytes("一", 20000));
   Put("b.rci", RecipeBytes("二"));
-  ProcessOptions options = Options(c.args);
+  ProgramRun options = Options(c.args);
   if (c.closed) {
-    options.closed = {1};
+    options.setup.closed = {1};
   } else {
-    options.stdout_file = "/dev/full";
+    options.setup.stdout_file = "/dev/full";
   }
-  ProcessResult run = RunProcess(options);
+  ChildResult run = RunChild(options);
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.err, c.err);
   EXPECT_FALSE(Exists("a.prc"));
@@ -763,7 +760,7 @@ TEST_F(Rci2prcTest, NamesInEveryLineAreEscaped) {
   MakeDir("e\rmpty");
   MakeDir("out");
 
-  ProcessResult run = Run({"-j1", forged, sjis, "e\rmpty"});
+  ChildResult run = Run({"-j1", forged, sjis, "e\rmpty"});
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.err, "rci2prc: " + sjis_shown + ": ファイル " + sjis_shown +
                          " は開けません (No such file or directory)\n"
@@ -794,18 +791,15 @@ TEST_F(Rci2prcTest, OpenErrorsCarryTheSystemsReason) {
   Put("in/closed/c.rci", RecipeBytes("三"));
   fs::permissions(Abs("in/secret.rci"), fs::perms::none);
   fs::permissions(Abs("in/closed"), fs::perms::none);
-  ProcessOptions options = Options({"-j1", "in"});
+  ProgramRun options = Options({"-j1", "in"});
   if (geteuid() == 0) {
     // Root reads anything: run as an unprivileged user.
     if (const std::string why = WhyNoUnprivilegedChild(); !why.empty()) GTEST_SKIP() << why;
-    passwd* nobody = getpwnam("nobody");
-    ASSERT_NE(nobody, nullptr);
-    options.uid = nobody->pw_uid;
-    options.gid = nobody->pw_gid;
+    options.setup.unprivileged = true;
     // nobody writes a.prc into in/.
     fs::permissions(Abs("in"), fs::perms::all);
   }
-  ProcessResult run = RunProcess(options);
+  ChildResult run = RunChild(options);
   fs::permissions(Abs("in/closed"), fs::perms::owner_all);
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.err,
@@ -818,7 +812,7 @@ TEST_F(Rci2prcTest, OpenErrorsCarryTheSystemsReason) {
   // folder without recipe files.
   options.args = {kProgram, "in/closed"};
   fs::permissions(Abs("in/closed"), fs::perms::none);
-  run = RunProcess(options);
+  run = RunChild(options);
   fs::permissions(Abs("in/closed"), fs::perms::owner_all);
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.err,
@@ -844,16 +838,16 @@ TEST_F(Rci2prcTest, DefaultJobsFollowTheProcessorsTheProcessMayUse) {
     if (CPU_ISSET(cpu, &own)) cpus.push_back(cpu);
   }
   if (cpus.size() < 2) GTEST_SKIP() << "this test may run on one processor only";
-  ProcessResult free_run = Run({"--help"});
+  ChildResult free_run = Run({"--help"});
   ASSERT_EQ(free_run.exit_status, 0);
   const unsigned unrestricted = ShownDefaultJobs(free_run.out);
   ASSERT_GE(unrestricted, 1u) << free_run.out;
 
-  ProcessOptions options = Options({"--help"});
+  ProgramRun options = Options({"--help"});
   options.args.insert(
       options.args.begin(),
       {"/usr/bin/taskset", "-c", std::to_string(cpus[0]) + "," + std::to_string(cpus[1])});
-  ProcessResult run = RunProcess(options);
+  ChildResult run = RunChild(options);
   ASSERT_EQ(run.exit_status, 0) << run.err;
   // A cgroup quota below two processors would hold in both runs.
   EXPECT_EQ(ShownDefaultJobs(run.out), std::min(2u, unrestricted)) << run.out;

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Child.h"
+#include "support/ChildProcess.h"
 #include "support/ScratchFile.h"
 
 namespace m2l::test {

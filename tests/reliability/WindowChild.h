@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Child.h"
+#include "support/ChildProcess.h"
 #include "app/FormTestSupport.h"
 
 namespace m2l::test {

@@ -51,7 +51,7 @@ Outcome RunProgram(const std::vector<std::string>& args, const fs::path& runtime
   setup.unset = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR",
                  "SOURCE_DATE_EPOCH"};
   setup.env = {"XDG_RUNTIME_DIR=" + runtime_dir.string(),
-               "SOURCE_DATE_EPOCH=" + std::to_string(kTestTime)};
+               "SOURCE_DATE_EPOCH=" + std::to_string(kTestEpoch)};
   setup.env.insert(setup.env.end(), options.env.begin(), options.env.end());
   setup.unprivileged = options.unprivileged;
   setup.time_limit_seconds = kTimeLimitSeconds;
@@ -91,11 +91,11 @@ class ProgramTest : public ::testing::Test {
 };
 
 TEST_F(ProgramTest, ConvertsItsArgumentWithoutAScreenAndEnds) {
-  const std::string recipe = Put("a.rci", RecipeBytes("肉じゃが"));
+  const std::string recipe = Put("a.rci", RecipeFile("肉じゃが"));
   Outcome run = RunProgram({Program(), recipe}, Runtime());
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.errors, "");
-  EXPECT_EQ(FileBytes(scratch_.Path() / "a.prc"), ExpectedOutput(recipe, true));
+  EXPECT_EQ(FileBytes(scratch_.Path() / "a.prc"), ExpectedDatabase(recipe, true));
   // The settings file lands beside the copied program, with its own folder.
   EXPECT_EQ(FileBytes(SettingsFile()), "[Setting]\nPath=" + Bin().string() + "/\nCompressed=1\n");
 
@@ -112,7 +112,7 @@ TEST_F(ProgramTest, ConvertsItsArgumentWithoutAScreenAndEnds) {
 
 TEST_F(ProgramTest, ExitStatusAndOneLineTellWhatWentWrong) {
   const std::string not_recipe = Put("n.rci", "plain text");
-  const std::string damaged = Put("d.rci", DamagedRecipeBytes());
+  const std::string damaged = Put("d.rci", DamagedRecipeFile(Damage::kBlock1PastEnd));
   const std::string missing = (scratch_.Path() / "missing.rci").string();
   const std::string needs_screen =
       "mirel2lekto: needs a screen (no display can be opened); rci2prc converts recipe files "
@@ -154,7 +154,7 @@ TEST_F(ProgramTest, ExitStatusAndOneLineTellWhatWentWrong) {
 }
 
 TEST_F(ProgramTest, SettingsFileThatCannotBeWrittenIsReportedAndKept) {
-  const std::string recipe = Put("a.rci", RecipeBytes("肉じゃが"));
+  const std::string recipe = Put("a.rci", RecipeFile("肉じゃが"));
   const std::string settings = "[Setting]\r\nPath=/kept/\r\nCompressed=0\r\n";
   Put("bin/mirel2lekto.ini", settings);
   fs::permissions(SettingsFile(),
@@ -172,7 +172,7 @@ TEST_F(ProgramTest, SettingsFileThatCannotBeWrittenIsReportedAndKept) {
       << run.errors;
   EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
   EXPECT_EQ(FileBytes(SettingsFile()), settings);
-  EXPECT_EQ(FileBytes(scratch_.Path() / "a.prc"), ExpectedOutput(recipe, false));
+  EXPECT_EQ(FileBytes(scratch_.Path() / "a.prc"), ExpectedDatabase(recipe, false));
 }
 
 TEST_F(ProgramTest, HelpAndVersionGoToStandardOutputWithoutAWindow) {
@@ -234,7 +234,7 @@ class ClosingXServer {
 // converts, or says why not, and ends, without Qt's start (which would abort
 // or leave an invisible box waiting).
 TEST_F(ProgramTest, ADisplayThatCannotBeOpenedCountsAsNoScreen) {
-  const std::string recipe = Put("a.rci", RecipeBytes("肉じゃが"));
+  const std::string recipe = Put("a.rci", RecipeFile("肉じゃが"));
   const std::string missing = (scratch_.Path() / "missing.rci").string();
   // A display number with no server: no socket of that number exists.
   int unused = 4000;
@@ -260,7 +260,7 @@ TEST_F(ProgramTest, ADisplayThatCannotBeOpenedCountsAsNoScreen) {
                                    {.unprivileged = false, .env = c.env, .output_file = {}});
     EXPECT_EQ(converted.status, 0) << c.name;
     EXPECT_EQ(converted.errors, "") << c.name;
-    EXPECT_EQ(FileBytes(scratch_.Path() / "a.prc"), ExpectedOutput(recipe, true)) << c.name;
+    EXPECT_EQ(FileBytes(scratch_.Path() / "a.prc"), ExpectedDatabase(recipe, true)) << c.name;
 
     Outcome failed = RunProgram({Program(), missing}, Runtime(),
                                 {.unprivileged = false, .env = c.env, .output_file = {}});
@@ -298,14 +298,14 @@ TEST_F(ProgramTest, WithAScreenTheArgumentIsConvertedAndTheWindowEnds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   if (up) {
-    const std::string recipe = Put("a.rci", RecipeBytes("肉じゃが"));
+    const std::string recipe = Put("a.rci", RecipeFile("肉じゃが"));
     Outcome run =
         RunProgram({Program(), recipe}, Runtime(),
                    {.unprivileged = false,
                     .env = {"DISPLAY=:" + std::to_string(display), "XAUTHORITY=/nonexistent"},
                     .output_file = {}});
     EXPECT_EQ(run.status, 0) << run.errors;
-    EXPECT_EQ(FileBytes(scratch_.Path() / "a.prc"), ExpectedOutput(recipe, true));
+    EXPECT_EQ(FileBytes(scratch_.Path() / "a.prc"), ExpectedDatabase(recipe, true));
     EXPECT_EQ(FileBytes(SettingsFile()), "[Setting]\nPath=" + Bin().string() + "/\nCompressed=1\n");
   }
   kill(server, SIGTERM);
@@ -325,7 +325,7 @@ TEST_F(ProgramTest, InstalledCopyKeepsItsSettingsInTheConfigFolderAlsoAsRoot) {
   fs::copy_file(M2L_INSTALLED_MARKER_FILE, prefix / "share/mirel2lekto/installed");
   const fs::path home = scratch_.Path() / "home";
   fs::create_directories(home);
-  const std::string recipe = Put("a.rci", RecipeBytes("肉じゃが"));
+  const std::string recipe = Put("a.rci", RecipeFile("肉じゃが"));
 
   for (const bool xdg : {false, true}) {
     const fs::path config = xdg ? scratch_.Path() / "xdg" : home / ".config";

@@ -11,13 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "convert/Conversion.h"
 #include "palmdoc/PalmDocReader.h"
 #include "platform/TextEncoding.h"
 #include "recipe/RciClass.h"
 #include "support/ChildProcess.h"
-#include "support/JpegWriter.h"
-#include "support/RciWriter.h"
+#include "support/RecipeFiles.h"
 #include "support/ScratchFile.h"
 
 namespace m2l::test {
@@ -26,49 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kProgram = M2L_BIN_DIR "/rci2prc";
-constexpr std::time_t kEpoch = 946684800;  // 2000-01-01 00:00:00 UTC
-const std::string kEpochSetting = "SOURCE_DATE_EPOCH=" + std::to_string(kEpoch);
-
-// A recipe with every section; extra_bytes of additional information make
-// its document as long as needed, photo adds a dish photograph.
-std::string RecipeBytes(const std::string& dish, std::size_t extra_bytes = 0, bool photo = false) {
-  RciRecipe r;
-  r.DishName = Sjis(dish);
-  r.CatchPhrase = Sjis("ご飯がすすむ");
-  r.CostFlag = 0;
-  r.Cost = 500;
-  r.Servings = 2;
-  RciEntry material;
-  material.Name = Sjis("鶏もも肉");
-  material.Amount = Sjis("２枚");
-  r.Entries.push_back(material);
-  r.Steps.push_back({Sjis("皮目から焼く。"), {}});
-  r.Steps.push_back({Sjis("たれを絡める。\r\n火を止める。"), {}});
-  r.AdditionalFlag = 1;
-  r.Additional.Bytes = Sjis("お弁当にも。\r\n");
-  const std::string line = Sjis("冷めてもおいしい照り焼きは、前の晩に作っておくと朝が楽です。\r\n");
-  while (r.Additional.Bytes.size() < extra_bytes) r.Additional.Bytes += line;
-  if (photo) {
-    r.DishPhotoFlag = 1;
-    r.DishPhoto.Bytes = MakeJpeg({.Width = 64, .Height = 48});
-  }
-  return BuildRciFile(r);
-}
-
-std::string NotRecipeBytes() {
-  RciRecipe r;
-  r.DishName = Sjis("偽物");
-  r.Signature = "Not a recipe file at all!!";
-  return BuildRciFile(r);
-}
-
-// Signature and block 1 are fine; block 2 ends in the middle of its entry count.
-std::string DamagedBytes() {
-  RciRecipe r;
-  r.DishName = Sjis("壊れた");
-  r.Block2Cut = 3;
-  return BuildRciFile(r);
-}
 
 class Rci2prcTest : public ::testing::Test {
  protected:
@@ -102,11 +57,9 @@ class Rci2prcTest : public ::testing::Test {
     return names;
   }
 
-  // The database the conversion core builds for a recipe file, dated kEpoch.
+  // The database the conversion core builds for a recipe file, dated kTestEpoch.
   std::string Expected(const std::string& rel, bool compress = true) const {
-    TRecipeManagement recipe;
-    EXPECT_TRUE(recipe.LoadFromFile(Abs(rel).string())) << rel;
-    return BuildRecipeDatabase(recipe, compress, FixedClock(kEpoch));
+    return ExpectedDatabase(Abs(rel).string(), compress);
   }
 
   // rci2prc with args, run in the scratch folder with the dates fixed.
@@ -115,7 +68,7 @@ class Rci2prcTest : public ::testing::Test {
     args.insert(args.begin(), kProgram);
     options.args = std::move(args);
     options.setup.cwd = scratch_.Path().string();
-    options.setup.env.push_back(kEpochSetting);
+    options.setup.env.push_back(kTestEpochSetting);
     return options;
   }
   ChildResult Run(std::vector<std::string> args) const {
@@ -132,7 +85,7 @@ int Count(const std::string& text, const std::string& part) {
 }
 
 TEST_F(Rci2prcTest, OneFileIsConvertedBesideItselfAsTheCoreBuildsIt) {
-  Put("r/a.rci", RecipeBytes("鶏の照り焼き", 20000, true));
+  Put("r/a.rci", RecipeFile("鶏の照り焼き", {.text_bytes = 20000, .photo = true}));
   ChildResult run = Run({"r/a.rci"});
   EXPECT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(run.out, "");
@@ -147,7 +100,7 @@ TEST_F(Rci2prcTest, OneFileIsConvertedBesideItselfAsTheCoreBuildsIt) {
 }
 
 TEST_F(Rci2prcTest, CompressionChoiceGivesTheCoresDatabase) {
-  Put("a.rci", RecipeBytes("肉じゃが", 30000));
+  Put("a.rci", RecipeFile("肉じゃが", {.text_bytes = 30000}));
   for (bool compress : {true, false}) {
     std::vector<std::string> args = {"a.rci"};
     if (!compress) args.insert(args.begin(), "--no-compress");
@@ -162,17 +115,17 @@ TEST_F(Rci2prcTest, CompressionChoiceGivesTheCoresDatabase) {
 class Rci2prcTreeTest : public Rci2prcTest {
  protected:
   Rci2prcTreeTest() {
-    Put("tree/a.rci", RecipeBytes("一"));
-    Put("tree/B.RCI", RecipeBytes("二"));
-    Put("tree/sub/c.Rci", RecipeBytes("三"));
-    Put("tree/sub/deeper/d.rci", RecipeBytes("四"));
-    Put("tree/t.rci", RecipeBytes("五"));
-    Put("tree/f.rci/g.rci", RecipeBytes("六"));
+    Put("tree/a.rci", RecipeFile("一"));
+    Put("tree/B.RCI", RecipeFile("二"));
+    Put("tree/sub/c.Rci", RecipeFile("三"));
+    Put("tree/sub/deeper/d.rci", RecipeFile("四"));
+    Put("tree/t.rci", RecipeFile("五"));
+    Put("tree/f.rci/g.rci", RecipeFile("六"));
     Put("tree/notes.txt", "not a recipe");
-    Put("tree/e.rci.bak", RecipeBytes("七"));
-    Put("tree/norci", RecipeBytes("八"));
-    Put("outside/h.rci", RecipeBytes("九"));
-    Put("outside/j.rci", RecipeBytes("十"));
+    Put("tree/e.rci.bak", RecipeFile("七"));
+    Put("tree/norci", RecipeFile("八"));
+    Put("outside/h.rci", RecipeFile("九"));
+    Put("outside/j.rci", RecipeFile("十"));
     fs::create_directory_symlink("../outside", Abs("tree/linked"));
     fs::create_directory_symlink("../outside", Abs("tree/linked.rci"));
     fs::create_symlink("../outside/j.rci", Abs("tree/j.rci"));
@@ -214,7 +167,7 @@ TEST_F(Rci2prcTreeTest, PrintGoesInWalkOrderWithHeadersAsHeadWrites) {
 }
 
 TEST_F(Rci2prcTest, PrintOfOneDocumentHasNoHeader) {
-  Put("a.rci", RecipeBytes("豚汁"));
+  Put("a.rci", RecipeFile("豚汁"));
   ChildResult run = Run({"--print", "a.rci"});
   EXPECT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(run.out, SjisToUtf8(ReadPalmDocText(Expected("a.rci"))));
@@ -223,10 +176,10 @@ TEST_F(Rci2prcTest, PrintOfOneDocumentHasNoHeader) {
 }
 
 TEST_F(Rci2prcTest, OutputFolderFlatForNamedFilesMirroredForFoldersPathsAsGiven) {
-  Put("coll/x.rci", RecipeBytes("一"));
-  Put("coll/sub/y.rci", RecipeBytes("二"));
-  Put("coll/sub/deep/z.rci", RecipeBytes("三"));
-  Put("named/n.rci", RecipeBytes("四"));
+  Put("coll/x.rci", RecipeFile("一"));
+  Put("coll/sub/y.rci", RecipeFile("二"));
+  Put("coll/sub/deep/z.rci", RecipeFile("三"));
+  Put("named/n.rci", RecipeFile("四"));
   for (const std::string dir : {"out", "out/"}) {
     fs::remove_all(Abs("out"));
     MakeDir("out");
@@ -254,8 +207,8 @@ class Rci2prcOutputFolderTest : public Rci2prcTest,
 // per file, and DIR is never created.
 TEST_P(Rci2prcOutputFolderTest, ThatIsNoFolderIsOneLineAndNothingIsWritten) {
   const OutputFolderCase& c = GetParam();
-  Put("coll/sub/y.rci", RecipeBytes("二"));
-  Put("n.rci", RecipeBytes("四"));
+  Put("coll/sub/y.rci", RecipeFile("二"));
+  Put("n.rci", RecipeFile("四"));
   Put("file.txt", "not a folder");
   fs::create_symlink("gone", Abs("dangling"));
   const std::vector<std::string> before = Listing();
@@ -289,11 +242,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Rci2prcTest, BadFilesAreReportedAndTheRestStillConverted) {
-  Put("d/1.rci", RecipeBytes("一"));
-  Put("d/2.rci", NotRecipeBytes());
-  Put("d/3.rci", DamagedBytes());
-  Put("d/4.rci", RecipeBytes("四"));
-  Put("notes.txt", RecipeBytes("五"));
+  Put("d/1.rci", RecipeFile("一"));
+  Put("d/2.rci", DamagedRecipeFile(Damage::kWrongSignature));
+  Put("d/3.rci", DamagedRecipeFile(Damage::kBlock2Cut));
+  Put("d/4.rci", RecipeFile("四"));
+  Put("notes.txt", RecipeFile("五"));
   {
     TRecipeManagement recipe;
     LoadFailure reason = LoadFailure::kNone;
@@ -323,7 +276,7 @@ TEST_F(Rci2prcTest, BadFilesAreReportedAndTheRestStillConverted) {
 
 TEST_F(Rci2prcTest, FolderWithoutRecipeFilesIsAWarningEvenWhenNamedLikeOne) {
   Put("empty.rci/notes.txt", "x");
-  Put("full.rci/a.rci", RecipeBytes("一"));
+  Put("full.rci/a.rci", RecipeFile("一"));
   ChildResult run = Run({"-j1", "empty.rci", "full.rci"});
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.err,
@@ -333,8 +286,8 @@ TEST_F(Rci2prcTest, FolderWithoutRecipeFilesIsAWarningEvenWhenNamedLikeOne) {
 }
 
 TEST_F(Rci2prcTest, UnwritableOutputFolderFailsEachFileAndLeavesNothing) {
-  Put("in/a.rci", RecipeBytes("一"));
-  Put("in/b.rci", RecipeBytes("二"));
+  Put("in/a.rci", RecipeFile("一"));
+  Put("in/b.rci", RecipeFile("二"));
   MakeDir("locked");
   ProgramRun options = Options({"-j1", "-o", "locked", "in"});
   if (geteuid() == 0) {
@@ -371,10 +324,10 @@ class Rci2prcSameOutputTest : public Rci2prcTest,
 
 TEST_P(Rci2prcSameOutputTest, ResultIsThatOfConvertingInArgumentOrder) {
   const SameOutputCase& c = GetParam();
-  Put("a/x.rci", RecipeBytes("一"));
-  Put("b/x.rci", RecipeBytes("二"));
-  Put("c/x.rci", DamagedBytes());
-  Put("d/x.rci", RecipeBytes("四"));
+  Put("a/x.rci", RecipeFile("一"));
+  Put("b/x.rci", RecipeFile("二"));
+  Put("c/x.rci", DamagedRecipeFile(Damage::kBlock2Cut));
+  Put("d/x.rci", RecipeFile("四"));
   MakeDir("out");
   for (const char* jobs : {"-j1", "-j8"}) {
     fs::remove_all(Abs("out/x.prc"));
@@ -427,7 +380,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Rci2prcTest, BesideInputsTheSameFileReachedTwiceIsConvertedOnce) {
-  Put("coll/a.rci", RecipeBytes("一"));
+  Put("coll/a.rci", RecipeFile("一"));
   ChildResult run = Run({"coll", "coll/a.rci", "./coll/a.rci"});
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.err, "rci2prc: 1 converted, 0 skipped, 0 failed\n");
@@ -444,7 +397,7 @@ void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
 class Rci2prcUsageTest : public Rci2prcTest, public ::testing::WithParamInterface<UsageCase> {};
 
 TEST_P(Rci2prcUsageTest, IsExitStatusTwoWithTheUsageOnStandardError) {
-  Put("a.rci", RecipeBytes("一"));
+  Put("a.rci", RecipeFile("一"));
   ChildResult run = Run(GetParam().args);
   EXPECT_EQ(run.exit_status, 2);
   EXPECT_EQ(run.out, "");
@@ -486,7 +439,7 @@ TEST_F(Rci2prcTest, HelpAndVersionGoToStandardOutput) {
   EXPECT_EQ(version.exit_status, 0);
   EXPECT_TRUE(version.out.starts_with("rci2prc (mirel2lekto) ")) << version.out;
   // A dash alone and anything after "--" are paths.
-  Put("-q.rci", RecipeBytes("一"));
+  Put("-q.rci", RecipeFile("一"));
   ChildResult dashes = Run({"--", "-q.rci"});
   EXPECT_EQ(dashes.exit_status, 0) << dashes.err;
   EXPECT_TRUE(Exists("-q.prc"));
@@ -499,16 +452,17 @@ TEST_F(Rci2prcTest, ParallelOutputEqualsSerialOutput) {
     std::string folder = "coll/" + std::to_string(i % 5) + "/";
     std::string name = "r" + std::to_string(i) + ".rci";
     if (i % 11 == 10) {
-      Put(folder + name, DamagedBytes());
+      Put(folder + name, DamagedRecipeFile(Damage::kBlock2Cut));
     } else {
-      Put(folder + name, RecipeBytes("料理" + std::to_string(i),
-                                     static_cast<std::size_t>(i % 7) * 9000, i % 3 == 0));
+      Put(folder + name,
+          RecipeFile("料理" + std::to_string(i),
+                     {.text_bytes = static_cast<std::size_t>(i % 7) * 9000, .photo = i % 3 == 0}));
     }
   }
   std::vector<std::string> shared;
   for (int f = 0; f < 5; ++f) {
     Put("shared/" + std::to_string(f) + "/same.rci",
-        f == 3 ? DamagedBytes() : RecipeBytes("同名" + std::to_string(f)));
+        f == 3 ? DamagedRecipeFile(Damage::kBlock2Cut) : RecipeFile("同名" + std::to_string(f)));
     shared.push_back("shared/" + std::to_string(f) + "/same.rci");
   }
   ChildResult runs[2];
@@ -542,7 +496,7 @@ TEST_F(Rci2prcTest, ParallelOutputEqualsSerialOutput) {
 class Rci2prcStopTest : public Rci2prcTest, public ::testing::WithParamInterface<int> {
  protected:
   void MakeLongWork() {
-    Put("long/r0000.rci", RecipeBytes("長い", 1 << 20));
+    Put("long/r0000.rci", RecipeFile("長い", {.text_bytes = 1 << 20}));
     for (int i = 1; i < 400; ++i) {
       char name[32];
       std::snprintf(name, sizeof name, "long/r%04d.rci", i);
@@ -620,7 +574,8 @@ class Rci2prcDescriptorTest : public Rci2prcTest, public ::testing::WithParamInt
 
   void MakeFolder() {
     for (int i = 0; i < kFiles; ++i)
-      Put(Name(i) + ".rci", Damaged(i) ? DamagedBytes() : RecipeBytes("料理" + std::to_string(i)));
+      Put(Name(i) + ".rci", Damaged(i) ? DamagedRecipeFile(Damage::kBlock2Cut)
+                                       : RecipeFile("料理" + std::to_string(i)));
   }
 
   // Every good file's output is the core's database (no message bytes in
@@ -670,8 +625,8 @@ INSTANTIATE_TEST_SUITE_P(Descriptors, Rci2prcDescriptorTest, ::testing::Values(0
 // written: with standard error closed, the summary is lost, so the status is
 // 1 although everything converted; with -q nothing needed writing.
 TEST_F(Rci2prcTest, LostMessagesMakeTheStatusOne) {
-  Put("coll/a.rci", RecipeBytes("一"));
-  Put("coll/b.rci", RecipeBytes("二"));
+  Put("coll/a.rci", RecipeFile("一"));
+  Put("coll/b.rci", RecipeFile("二"));
   for (bool quiet : {false, true}) {
     ProgramRun options = Options({"-j2", "coll"});
     if (quiet) options.args.insert(options.args.begin() + 1, "-q");
@@ -699,8 +654,8 @@ class Rci2prcStandardOutputTest : public Rci2prcTest,
 // a printed document that cannot be written counts as failed, once.
 TEST_P(Rci2prcStandardOutputTest, ThatCannotBeWrittenIsAnError) {
   const StandardOutputCase& c = GetParam();
-  Put("a.rci", RecipeBytes("一", 20000));
-  Put("b.rci", RecipeBytes("二"));
+  Put("a.rci", RecipeFile("一", {.text_bytes = 20000}));
+  Put("b.rci", RecipeFile("二"));
   ProgramRun options = Options(c.args);
   if (c.closed) {
     options.setup.closed = {1};
@@ -752,11 +707,11 @@ TEST_F(Rci2prcTest, NamesInEveryLineAreEscaped) {
   const std::string forged_shown = "x\\nrci2prc: 9 converted\\x1b]0;owned\\x07.rci";
   const std::string sjis = "\x93\xf8\x96\x7b.rci";  // 日本 in Shift-JIS
   const std::string sjis_shown = "\\x93\\xf8\\x96{.rci";
-  Put(forged, DamagedBytes());
-  Put("t\tab.rci", RecipeBytes("一"));
-  Put("j/日本.rci", RecipeBytes("二"));
-  Put("p\x1b/x.rci", RecipeBytes("三"));
-  Put("q\x7f/x.rci", RecipeBytes("四"));
+  Put(forged, DamagedRecipeFile(Damage::kBlock2Cut));
+  Put("t\tab.rci", RecipeFile("一"));
+  Put("j/日本.rci", RecipeFile("二"));
+  Put("p\x1b/x.rci", RecipeFile("三"));
+  Put("q\x7f/x.rci", RecipeFile("四"));
   MakeDir("e\rmpty");
   MakeDir("out");
 
@@ -785,10 +740,10 @@ TEST_F(Rci2prcTest, NamesInEveryLineAreEscaped) {
 
 // The reason of a failed system call travels beside the system's message.
 TEST_F(Rci2prcTest, OpenErrorsCarryTheSystemsReason) {
-  Put("in/a.rci", RecipeBytes("一"));
-  Put("in/secret.rci", RecipeBytes("二"));
+  Put("in/a.rci", RecipeFile("一"));
+  Put("in/secret.rci", RecipeFile("二"));
   MakeDir("in/closed");
-  Put("in/closed/c.rci", RecipeBytes("三"));
+  Put("in/closed/c.rci", RecipeFile("三"));
   fs::permissions(Abs("in/secret.rci"), fs::perms::none);
   fs::permissions(Abs("in/closed"), fs::perms::none);
   ProgramRun options = Options({"-j1", "in"});

@@ -19,37 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Hiragana (Shift-JIS 82 9F .. 82 F1) in an order that a linear congruential
-// generator picks, so that the compressor finds few repeats.
-std::string PoorlyCompressibleText(std::size_t bytes) {
-  constexpr int kHiraganaCount = 0xF1 - 0x9F + 1;
-  constexpr int kCharactersPerLine = 38;
-  std::string text;
-  std::uint32_t x = 12345;
-  int on_line = 0;
-  while (text.size() < bytes) {
-    x = x * 1103515245u + 12345u;
-    text += '\x82';
-    text += static_cast<char>(0x9F + (x >> 16) % kHiraganaCount);
-    if (++on_line == kCharactersPerLine) {
-      text += "\r\n";
-      on_line = 0;
-    }
-  }
-  return text;
-}
-
-RciRecipe BaseRecipe(const std::string& dish_utf8) {
-  RciRecipe r;
-  r.DishName = Sjis(dish_utf8);
-  r.CatchPhrase = Sjis("ご飯がすすむ");
-  r.Servings = 2;
-  r.Entries.push_back(Material(Sjis("鶏もも肉"), Sjis("２枚")));
-  r.Steps.push_back({Sjis("皮目から焼く。"), {}});
-  r.Steps.push_back({Sjis("たれを絡める。\r\n火を止める。"), {}});
-  return r;
-}
-
 const std::string kOldBytes = "old database that must stay as it is. ";
 
 constexpr fs::perms kReadable =
@@ -60,48 +29,6 @@ constexpr fs::perms kEnterable =
     fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
 
 }  // namespace
-
-std::string RecipeFile(const std::string& dish_utf8, std::size_t text_bytes) {
-  RciRecipe r = BaseRecipe(dish_utf8);
-  if (text_bytes > 0) {
-    r.AdditionalFlag = 1;
-    r.Additional.Bytes = PoorlyCompressibleText(text_bytes);
-  }
-  return BuildRciFile(r);
-}
-
-std::string DamagedRecipeFile(Damage damage) {
-  RciRecipe r = BaseRecipe("壊れた料理");
-  switch (damage) {
-    case Damage::kBlock2Cut:
-      r.Block2Cut = 3;  // in the middle of the entry count
-      break;
-    case Damage::kBadPhoto:
-      r.DishPhotoFlag = 1;
-      r.DishPhoto.Bytes = "not a JPEG picture at all";
-      break;
-    case Damage::kBlock1PastEnd:
-      r.Block1Length = 1 << 20;
-      break;
-    case Damage::kWrongSignature:
-      r.Signature = "Not a recipe file at all!!";
-      break;
-    case Damage::kEmpty:
-      return "";
-  }
-  return BuildRciFile(r);
-}
-
-std::string SkipReason(Damage damage) {
-  return damage == Damage::kWrongSignature || damage == Damage::kEmpty ? "not a recipe file"
-                                                                       : "damaged contents";
-}
-
-std::string ExpectedDatabase(const std::string& recipe_path, bool use_compression) {
-  TRecipeManagement recipe;
-  if (!recipe.LoadFromFile(recipe_path)) throw std::runtime_error("does not load: " + recipe_path);
-  return BuildRecipeDatabase(recipe, use_compression, FixedClock(kEpoch));
-}
 
 void PutFile(const fs::path& path, std::string_view bytes, fs::perms mode) {
   fs::create_directories(path.parent_path());
@@ -127,7 +54,7 @@ std::vector<std::string> Listing(const fs::path& root) {
 ChildSetup WithoutScreen(const fs::path& runtime_dir) {
   ChildSetup setup;
   setup.unset = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
-  setup.env = {"XDG_RUNTIME_DIR=" + runtime_dir.string(), kEpochSetting};
+  setup.env = {"XDG_RUNTIME_DIR=" + runtime_dir.string(), kTestEpochSetting};
   return setup;
 }
 
@@ -158,7 +85,7 @@ OutputFaultScene::OutputFaultScene(const OutputFaultCase& c, bool recipe_inside)
   }
   recipe_ = (recipe_dir / "a.rci").string();
   output_ = (out_dir_ / "a.prc").string();
-  PutFile(recipe_, RecipeFile("肉じゃが", 40000));
+  PutFile(recipe_, RecipeFile("肉じゃが", {.text_bytes = 40000, .compressible = false}));
   if (ExpectedDatabase(recipe_).size() < 2 * kFileSizeLimit) {
     throw std::runtime_error("the database must be longer than the file-size limit");
   }

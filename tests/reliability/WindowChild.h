@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "support/ChildProcess.h"
 #include "app/FormTestSupport.h"
+#include "support/ChildProcess.h"
 
 namespace m2l::test {
 

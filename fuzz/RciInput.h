@@ -8,7 +8,7 @@
 #include "recipe/RciClassDLL.h"
 #include "recipe/RciFormat.h"
 
-namespace m2l::fuzz {
+namespace m2l::test {
 
 // A recipe file whose two blocks are the fuzzer's bytes, coded with
 // RciDecode, so that mutations reach the parser behind the coding. The first
@@ -33,4 +33,4 @@ inline std::string RecipeFileFromBlocks(const std::uint8_t* data, std::size_t si
   return file;
 }
 
-}  // namespace m2l::fuzz
+}  // namespace m2l::test

@@ -8,7 +8,7 @@
 #include "recipe/RciClass.h"
 #include "recipe/RciFormat.h"
 
-namespace m2l::testing {
+namespace m2l::test {
 
 // Shift-JIS of UTF-8 text written with LF line breaks, each LF becoming CR LF:
 // expected texts stay readable in the tests and the fixtures.
@@ -47,4 +47,4 @@ inline void AddStep(TRecipeManagement& recipe, std::string_view lines) {
   recipe.Steps.Add().SetText(SjisLines(lines));
 }
 
-}  // namespace m2l::testing
+}  // namespace m2l::test

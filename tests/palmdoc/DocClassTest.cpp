@@ -13,6 +13,10 @@
 #include "platform/Errors.h"
 #include "platform/TextEncoding.h"
 #include "platform/ThreadPool.h"
+#include "support/ScopedEnv.h"
+#include "support/ScratchFile.h"
+#include "support/StoredText.h"
+#include "support/TestEpoch.h"
 #include "support/ThreadStarters.h"
 
 namespace m2l {
@@ -21,9 +25,6 @@ namespace {
 using test::StartingOnly;
 
 using namespace palmdoc;
-
-// 2000-01-01 00:00:00 UTC.
-constexpr std::time_t kSomeTime = 946684800;
 
 std::string Hex(std::string_view bytes) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -40,7 +41,7 @@ std::string Hex(std::string_view bytes) {
 std::size_t EntryOffset(std::size_t k) { return kHeaderSize + kRecordEntrySize * k; }
 
 std::string Build(std::string text, bool compressed, std::string name = "") {
-  const FixedClock clock(kSomeTime);
+  const FixedClock clock(test::kTestEpoch);
   TPalmDoc doc(clock);
   doc.UseCompression = compressed;
   doc.Header.Name = std::move(name);
@@ -211,7 +212,7 @@ class NameTest : public testing::TestWithParam<NameCase> {};
 
 TEST_P(NameTest, NameIsCutToLeaveOneZeroByte) {
   const NameCase& c = GetParam();
-  const FixedClock clock(kSomeTime);
+  const FixedClock clock(test::kTestEpoch);
   TPalmDoc doc(clock);
   doc.Header.Name = c.database_name;
   const std::string db = doc.BuildDatabase();
@@ -235,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DocClassTest, BuildSetsHeaderAndKeepsCallerValues) {
-  const FixedClock clock(kSomeTime);
+  const FixedClock clock(test::kTestEpoch);
   TPalmDoc doc(clock);
   EXPECT_TRUE(doc.UseCompression);
   EXPECT_EQ(doc.Text(), "");
@@ -252,8 +253,8 @@ TEST(DocClassTest, BuildSetsHeaderAndKeepsCallerValues) {
   EXPECT_EQ(doc.Header.Type, kTypeText);
   EXPECT_EQ(doc.Header.Creator, kCreatorReader);
   EXPECT_EQ(doc.Header.NumRecords, 2);
-  EXPECT_EQ(doc.Header.CreationDate, PalmDate(kSomeTime));
-  EXPECT_EQ(doc.Header.ModificationDate, PalmDate(kSomeTime));
+  EXPECT_EQ(doc.Header.CreationDate, PalmDate(test::kTestEpoch));
+  EXPECT_EQ(doc.Header.ModificationDate, PalmDate(test::kTestEpoch));
   EXPECT_EQ(doc.Header.BackupDate, 0u);
   EXPECT_EQ(doc.Header.SortInfoID, 0u);
   EXPECT_EQ(doc.Header.UniqueIDSeed, 0u);
@@ -262,7 +263,7 @@ TEST(DocClassTest, BuildSetsHeaderAndKeepsCallerValues) {
 // A clock that answers a later time at each reading.
 class TickingClock : public Clock {
  public:
-  std::time_t Now() const override { return kSomeTime + ticks_++; }
+  std::time_t Now() const override { return test::kTestEpoch + ticks_++; }
 
  private:
   mutable std::time_t ticks_ = 0;
@@ -279,21 +280,21 @@ TEST(DocClassTest, ClockIsReadOncePerBuildForBothDates) {
 }
 
 TEST(DocClassTest, SaveReplacesLongerFileWholly) {
-  test::TempFolder folder;
+  test::ScratchDir folder;
   const std::string path = folder / "out.prc";
-  test::WriteFile(path, std::string(100000, 'z'));
-  const FixedClock clock(kSomeTime);
+  test::WriteFileBytes(path, std::string(100000, 'z'));
+  const FixedClock clock(test::kTestEpoch);
   TPalmDoc doc(clock);
   doc.SetText(test::JapaneseText(5000));
   doc.SaveToFile(path);
-  EXPECT_EQ(test::ReadFile(path), doc.BuildDatabase());
+  EXPECT_EQ(test::ReadFileBytes(path), doc.BuildDatabase());
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()),
                           std::filesystem::directory_iterator()),
             1);
 }
 
 TEST(DocClassTest, FailedSaveRaisesCreateErrorAndLeavesDocUsable) {
-  test::TempFolder folder;
+  test::ScratchDir folder;
   const std::string missing = folder / "no-such-folder/out.prc";
   TPalmDoc doc;
   doc.SetText("text");
@@ -305,11 +306,11 @@ TEST(DocClassTest, FailedSaveRaisesCreateErrorAndLeavesDocUsable) {
   }
   const std::string path = folder / "out.prc";
   doc.SaveToFile(path);
-  EXPECT_EQ(ReadPalmDocText(test::ReadFile(path)), "text");
+  EXPECT_EQ(ReadPalmDocText(test::ReadFileBytes(path)), "text");
 }
 
 TEST(DocClassTest, TextBeyondTheRecordLimitIsRefusedBeforeCompressionAndFiles) {
-  test::TempFolder folder;
+  test::ScratchDir folder;
   const std::string path = folder / "out.prc";
   TPalmDoc doc;
   // Compressing 134 MB would take minutes here: the error comes first.

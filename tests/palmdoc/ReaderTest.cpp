@@ -8,6 +8,7 @@
 #include "palmdoc/PalmDocReader.h"
 #include "palmdoc/PalmDocTestData.h"
 #include "platform/ByteOrder.h"
+#include "support/StoredText.h"
 
 namespace m2l {
 namespace {

@@ -1,6 +1,6 @@
-#include "platform/MessageLine.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/MessageLine.h"
 
 namespace m2l {
 namespace {
@@ -19,7 +19,10 @@ TEST(EscapeForTerminalTest, EscapesWhatATerminalWouldActOn) {
       {"escape and bell", "\x1b]0;x\x07", "\\x1b]0;x\\x07"},
       {"delete", "a\x7f", "a\\x7f"},
       {"shift-jis", "\x93\xf8.rci", "\\x93\\xf8.rci"},
-      {"c1 control", "a\xc2\x9b" "b", "a\\xc2\\x9bb"},
+      {"c1 control",
+       "a\xc2\x9b"
+       "b",
+       "a\\xc2\\x9bb"},
       {"first non-control above c1", "\xc2\xa0", "\xc2\xa0"},
       {"overlong slash", "\xc0\xaf", "\\xc0\\xaf"},
       {"surrogate", "\xed\xa0\x80", "\\xed\\xa0\\x80"},

@@ -10,12 +10,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <set>
 #include <string>
 
 #include "platform/Errors.h"
 #include "platform/SafeFile.h"
+#include "support/ScratchFile.h"
 
 namespace m2l {
 namespace {
@@ -24,26 +24,8 @@ namespace fs = std::filesystem;
 
 class SafeFileTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string name = (fs::temp_directory_path() / "m2l-safefile-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(name.data()), nullptr);
-    folder_ = name;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(folder_, ignored);
-  }
-
   std::string Path(const std::string& name) const { return (folder_ / name).string(); }
 
-  static std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-  static void Write(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-  }
   static mode_t ModeOf(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
@@ -69,7 +51,8 @@ class SafeFileTest : public testing::Test {
     }
   }
 
-  fs::path folder_;
+  const test::ScratchDir scratch_;
+  const fs::path& folder_ = scratch_.Path();
 };
 
 TEST_F(SafeFileTest, NewFileGetsTheModeOfAnOrdinaryCreate) {
@@ -79,7 +62,7 @@ TEST_F(SafeFileTest, NewFileGetsTheModeOfAnOrdinaryCreate) {
     const std::string outcome = Outcome(path, "database");
     ::umask(old);
     ASSERT_EQ(outcome, "");
-    EXPECT_EQ(Read(path), "database");
+    EXPECT_EQ(test::ReadFileBytes(path), "database");
     EXPECT_EQ(ModeOf(path), 0666 & ~mask) << "umask " << mask;
   }
   EXPECT_EQ(Names(folder_).size(), 3u);
@@ -87,28 +70,28 @@ TEST_F(SafeFileTest, NewFileGetsTheModeOfAnOrdinaryCreate) {
 
 TEST_F(SafeFileTest, ReplacedFileKeepsItsModeAndLosesItsOldBytes) {
   const std::string path = Path("out.prc");
-  Write(path, std::string(10000, 'o'));
+  test::WriteFileBytes(path, std::string(10000, 'o'));
   ::chmod(path.c_str(), 0604);
   ASSERT_EQ(Outcome(path, "short"), "");
-  EXPECT_EQ(Read(path), "short");
+  EXPECT_EQ(test::ReadFileBytes(path), "short");
   EXPECT_EQ(ModeOf(path), 0604u);
   EXPECT_EQ(Names(folder_), std::set<std::string>{"out.prc"});
 
   ASSERT_EQ(Outcome(path, ""), "");
-  EXPECT_EQ(Read(path), "");
+  EXPECT_EQ(test::ReadFileBytes(path), "");
 }
 
 TEST_F(SafeFileTest, SymbolicLinkIsWrittenThrough) {
   fs::create_directory(folder_ / "real");
   fs::create_directory(folder_ / "links");
   const std::string real = Path("real/out.prc");
-  Write(real, "old contents");
+  test::WriteFileBytes(real, "old contents");
   ::chmod(real.c_str(), 0640);
   fs::create_symlink("../real/out.prc", folder_ / "links/out.prc");
   fs::create_symlink("out.prc", folder_ / "links/chain.prc");
 
   ASSERT_EQ(Outcome(Path("links/chain.prc"), "new"), "");
-  EXPECT_EQ(Read(real), "new");
+  EXPECT_EQ(test::ReadFileBytes(real), "new");
   EXPECT_EQ(ModeOf(real), 0640u);
   EXPECT_TRUE(fs::is_symlink(folder_ / "links/out.prc"));
   EXPECT_TRUE(fs::is_symlink(folder_ / "links/chain.prc"));
@@ -118,7 +101,7 @@ TEST_F(SafeFileTest, SymbolicLinkIsWrittenThrough) {
   // A link to a file not there yet: a direct write would create it.
   fs::create_symlink("../real/later.prc", folder_ / "links/later.prc");
   ASSERT_EQ(Outcome(Path("links/later.prc"), "made"), "");
-  EXPECT_EQ(Read(Path("real/later.prc")), "made");
+  EXPECT_EQ(test::ReadFileBytes(Path("real/later.prc")), "made");
   EXPECT_TRUE(fs::is_symlink(folder_ / "links/later.prc"));
 
   fs::create_symlink("loop.prc", folder_ / "links/loop.prc");
@@ -136,7 +119,7 @@ TEST_F(SafeFileTest, PathsThatCannotBeFilesGiveTheCreateError) {
 
 TEST_F(SafeFileTest, FailedWriteLeavesTheOldFileAndNoTemporaryFile) {
   const std::string path = Path("out.prc");
-  Write(path, "old database");
+  test::WriteFileBytes(path, "old database");
   // The file size limit makes the write stop short and then fail (EFBIG),
   // as a full disk would.
   rlimit old_limit;
@@ -150,7 +133,7 @@ TEST_F(SafeFileTest, FailedWriteLeavesTheOldFileAndNoTemporaryFile) {
   std::signal(SIGXFSZ, old_handler);
 
   EXPECT_EQ(outcome, "ストリームへの書き込みエラー");
-  EXPECT_EQ(Read(path), "old database");
+  EXPECT_EQ(test::ReadFileBytes(path), "old database");
   EXPECT_EQ(Names(folder_), std::set<std::string>{"out.prc"});
 }
 
@@ -194,23 +177,23 @@ std::string AsUnprivileged(const std::function<std::string()>& body) {
 TEST_F(SafeFileTest, FileTheUserMayNotWriteIsRefused) {
   ::chmod(folder_.c_str(), 0777);
   const std::string path = Path("readonly.prc");
-  Write(path, "kept");
+  test::WriteFileBytes(path, "kept");
   ::chmod(path.c_str(), 0444);
   EXPECT_EQ(AsUnprivileged([&] { return Outcome(path, "new"); }), CreateMessage(path));
-  EXPECT_EQ(Read(path), "kept");
+  EXPECT_EQ(test::ReadFileBytes(path), "kept");
   EXPECT_EQ(Names(folder_), std::set<std::string>{"readonly.prc"});
 }
 
 TEST_F(SafeFileTest, WritableFileInClosedFolderIsWrittenInPlace) {
   const std::string path = Path("open.prc");
-  Write(path, "a longer old database");
+  test::WriteFileBytes(path, "a longer old database");
   ::chmod(path.c_str(), 0666);
   ::chmod(folder_.c_str(), 0555);
   EXPECT_EQ(AsUnprivileged([&] { return Outcome(path, "new"); }), "");
   EXPECT_EQ(AsUnprivileged([&] { return Outcome(Path("other.prc"), "new"); }),
             CreateMessage(Path("other.prc")));
   ::chmod(folder_.c_str(), 0755);
-  EXPECT_EQ(Read(path), "new");
+  EXPECT_EQ(test::ReadFileBytes(path), "new");
   EXPECT_EQ(ModeOf(path), 0666u);
   EXPECT_EQ(Names(folder_), std::set<std::string>{"open.prc"});
 }
@@ -220,10 +203,10 @@ TEST_F(SafeFileTest, FileOfAnotherUserInStickyFolderIsWrittenInPlace) {
   // over it; the file's own mode allows writing.
   ::chmod(folder_.c_str(), 01777);
   const std::string path = Path("shared.prc");
-  Write(path, "old");
+  test::WriteFileBytes(path, "old");
   ::chmod(path.c_str(), 0666);
   EXPECT_EQ(AsUnprivileged([&] { return Outcome(path, "new"); }), "");
-  EXPECT_EQ(Read(path), "new");
+  EXPECT_EQ(test::ReadFileBytes(path), "new");
   EXPECT_EQ(Names(folder_), std::set<std::string>{"shared.prc"});
 }
 

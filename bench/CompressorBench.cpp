@@ -17,7 +17,7 @@
 
 #include "palmdoc/PalmDocCompressor.h"
 #include "palmdoc/PalmDocFormat.h"
-#include "palmdoc/ReferenceCompressor.h"
+#include "tests/palmdoc/ReferenceCompressor.h"
 
 namespace {
 

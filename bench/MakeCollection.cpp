@@ -32,7 +32,7 @@
 #include <vector>
 
 #include "platform/TextEncoding.h"
-#include "support/RciWriter.h"
+#include "tests/support/RciWriter.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "convert/Conversion.h"
 #include "palmdoc/PalmDocReader.h"
 #include "recipe/RciClass.h"
-#include "support/StoredText.h"
-#include "support/TestEpoch.h"
+#include "tests/support/StoredText.h"
+#include "tests/support/TestEpoch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::istringstream in(m2l::test::RecipeFileFromBlocks(data, size));

@@ -11,9 +11,9 @@
 #include "platform/Clock.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/ErrorBox.h"
-#include "support/RciWriter.h"
-#include "support/RecipeFiles.h"
-#include "support/ScratchFile.h"
+#include "tests/support/RciWriter.h"
+#include "tests/support/RecipeFiles.h"
+#include "tests/support/ScratchFile.h"
 
 namespace m2l::test {
 

@@ -20,7 +20,7 @@
 
 #include "FormTestSupport.h"
 #include "platform/gui/ScreenAccess.h"
-#include "support/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 namespace m2l::test {
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/gui/ScreenAccess.h"
-#include "support/ScratchFile.h"
+#include "tests/support/ScratchFile.h"
 
 namespace m2l {
 namespace {

@@ -19,10 +19,10 @@
 #include "palmdoc/PalmDocReader.h"
 #include "platform/TextEncoding.h"
 #include "recipe/RciClass.h"
-#include "support/ChildProcess.h"
-#include "support/RecipeFiles.h"
-#include "support/ScratchFile.h"
-#include "support/ThreadStarters.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/RecipeFiles.h"
+#include "tests/support/ScratchFile.h"
+#include "tests/support/ThreadStarters.h"
 
 namespace m2l::test {
 namespace {

@@ -3,7 +3,7 @@
 #include "ComposeTestSupport.h"
 #include "compose/IndexListClass.h"
 #include "compose/RecipeText.h"
-#include "support/ScratchFile.h"
+#include "tests/support/ScratchFile.h"
 
 namespace m2l {
 namespace {

@@ -5,7 +5,7 @@
 #include "ComposeTestSupport.h"
 #include "compose/IndexListClass.h"
 #include "platform/Errors.h"
-#include "support/StoredText.h"
+#include "tests/support/StoredText.h"
 
 namespace m2l {
 namespace {

@@ -12,9 +12,9 @@
 #include "platform/Errors.h"
 #include "platform/TextEncoding.h"
 #include "recipe/RciFormat.h"
-#include "support/ScratchFile.h"
-#include "support/StoredText.h"
-#include "support/TestEpoch.h"
+#include "tests/support/ScratchFile.h"
+#include "tests/support/StoredText.h"
+#include "tests/support/TestEpoch.h"
 
 namespace m2l {
 namespace {

@@ -5,10 +5,10 @@
 
 #include "palmdoc/DocClass.h"
 #include "palmdoc/PalmDocFormat.h"
-#include "palmdoc/PalmDocTestData.h"
 #include "platform/Clock.h"
-#include "support/ScopedEnv.h"
-#include "support/TestEpoch.h"
+#include "tests/palmdoc/PalmDocTestData.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TestEpoch.h"
 
 namespace m2l {
 namespace {

@@ -8,16 +8,16 @@
 #include "palmdoc/PalmDocCompressor.h"
 #include "palmdoc/PalmDocFormat.h"
 #include "palmdoc/PalmDocReader.h"
-#include "palmdoc/PalmDocTestData.h"
 #include "platform/ByteOrder.h"
 #include "platform/Errors.h"
 #include "platform/TextEncoding.h"
 #include "platform/ThreadPool.h"
-#include "support/ScopedEnv.h"
-#include "support/ScratchFile.h"
-#include "support/StoredText.h"
-#include "support/TestEpoch.h"
-#include "support/ThreadStarters.h"
+#include "tests/palmdoc/PalmDocTestData.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/ScratchFile.h"
+#include "tests/support/StoredText.h"
+#include "tests/support/TestEpoch.h"
+#include "tests/support/ThreadStarters.h"
 
 namespace m2l {
 namespace {

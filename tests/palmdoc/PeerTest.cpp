@@ -7,9 +7,9 @@
 #include "palmdoc/DocClass.h"
 #include "palmdoc/PalmDocFormat.h"
 #include "palmdoc/PalmDocReader.h"
-#include "palmdoc/PalmDocTestData.h"
-#include "support/ScratchFile.h"
-#include "support/StoredText.h"
+#include "tests/palmdoc/PalmDocTestData.h"
+#include "tests/support/ScratchFile.h"
+#include "tests/support/StoredText.h"
 
 // Debian's txt2pdbdoc is an independent PalmDoc implementation: it decodes
 // what TPalmDoc writes, and ReadPalmDocText decodes what it writes.

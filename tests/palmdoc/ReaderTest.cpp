@@ -6,9 +6,9 @@
 #include "palmdoc/DocClass.h"
 #include "palmdoc/PalmDocFormat.h"
 #include "palmdoc/PalmDocReader.h"
-#include "palmdoc/PalmDocTestData.h"
 #include "platform/ByteOrder.h"
-#include "support/StoredText.h"
+#include "tests/palmdoc/PalmDocTestData.h"
+#include "tests/support/StoredText.h"
 
 namespace m2l {
 namespace {

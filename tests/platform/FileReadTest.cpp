@@ -7,7 +7,7 @@
 
 #include "platform/FileRead.h"
 #include "platform/OwnedHandles.h"
-#include "support/ScratchFile.h"
+#include "tests/support/ScratchFile.h"
 
 namespace m2l {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/ProfileFile.h"
-#include "support/ScratchFile.h"
+#include "tests/support/ScratchFile.h"
 
 namespace m2l {
 namespace {

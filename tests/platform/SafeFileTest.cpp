@@ -15,7 +15,7 @@
 
 #include "platform/Errors.h"
 #include "platform/SafeFile.h"
-#include "support/ScratchFile.h"
+#include "tests/support/ScratchFile.h"
 
 namespace m2l {
 namespace {

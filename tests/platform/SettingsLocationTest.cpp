@@ -8,8 +8,8 @@
 #include <optional>
 
 #include "platform/SettingsLocation.h"
-#include "support/ScopedEnv.h"
-#include "support/ScratchFile.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/ScratchFile.h"
 
 namespace m2l {
 namespace {

@@ -7,7 +7,7 @@
 #include "platform/TextEncoding.h"
 #include "recipe/RciClass.h"
 #include "recipe/RciFormat.h"
-#include "support/ScratchFile.h"
+#include "tests/support/ScratchFile.h"
 
 namespace m2l::test {
 namespace {

@@ -11,7 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/TextEncoding.h"
 #include "recipe/RciClass.h"
-#include "support/RciWriter.h"
+#include "tests/support/RciWriter.h"
 
 namespace m2l::test {
 

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "support/ChildProcess.h"
-#include "support/RecipeFiles.h"
-#include "support/ScratchFile.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/RecipeFiles.h"
+#include "tests/support/ScratchFile.h"
 
 namespace m2l::test {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "FaultSupport.h"
-#include "support/ScratchFile.h"
+#include "tests/support/ScratchFile.h"
 
 namespace m2l::test {
 namespace {

@@ -22,7 +22,7 @@
 #include "app/CommandLineRoute.h"
 #include "platform/Clock.h"
 #include "platform/MessageLine.h"
-#include "support/ScratchFile.h"
+#include "tests/support/ScratchFile.h"
 
 namespace m2l::test {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "support/Unprivileged.h"
+#include "tests/support/Unprivileged.h"
 
 namespace m2l::test {
 

@@ -1,4 +1,4 @@
-#include "support/RciWriter.h"
+#include "tests/support/RciWriter.h"
 
 #include <stdexcept>
 

@@ -1,4 +1,4 @@
-#include "support/RecipeFiles.h"
+#include "tests/support/RecipeFiles.h"
 
 #include <cstdint>
 #include <stdexcept>
@@ -8,8 +8,8 @@
 #include "platform/StringList.h"
 #include "platform/TextEncoding.h"
 #include "recipe/RciClass.h"
-#include "support/JpegWriter.h"
-#include "support/RciWriter.h"
+#include "tests/support/JpegWriter.h"
+#include "tests/support/RciWriter.h"
 
 namespace m2l::test {
 namespace {

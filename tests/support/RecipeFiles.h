@@ -4,7 +4,7 @@
 #include <ctime>
 #include <string>
 
-#include "support/TestEpoch.h"
+#include "tests/support/TestEpoch.h"
 
 namespace m2l::test {
 

@@ -1,4 +1,4 @@
-#include "support/ScratchFile.h"
+#include "tests/support/ScratchFile.h"
 
 #include <cstdlib>
 #include <fstream>

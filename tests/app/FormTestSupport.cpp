@@ -15,6 +15,7 @@
 #include "platform/TextEncoding.h"
 #include "platform/gui/DropHandling.h"
 #include "recipe/RciClass.h"
+#include "recipe/RciFormat.h"
 
 namespace m2l::test {
 

@@ -455,7 +455,8 @@ TEST_F(MainFormTest, CommandLineRoute) {
        true,
        1,
        {},
-       "mirel2lekto: " + in + "d.rci: damaged recipe file, nothing written\n"},
+       "mirel2lekto: " + in + "d.rci: damaged recipe file, nothing written (" +
+           DamageDetail(Damage::kBlock1PastEnd) + ")\n"},
       {"cannot be opened",
        missing,
        nullptr,

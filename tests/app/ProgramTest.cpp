@@ -132,7 +132,8 @@ TEST_F(ProgramTest, ExitStatusAndOneLineTellWhatWentWrong) {
        true},
       {"damaged",
        {damaged},
-       "mirel2lekto: " + damaged + ": damaged recipe file, nothing written\n",
+       "mirel2lekto: " + damaged + ": damaged recipe file, nothing written (" +
+           DamageDetail(Damage::kBlock1PastEnd) + ")\n",
        true},
       {"cannot be opened",
        {missing},

@@ -8,6 +8,7 @@
 #include "platform/StringList.h"
 #include "platform/TextEncoding.h"
 #include "recipe/RciClass.h"
+#include "recipe/RciFormat.h"
 #include "tests/support/JpegWriter.h"
 #include "tests/support/RciWriter.h"
 
@@ -56,6 +57,28 @@ RciRecipe BaseRecipe(const std::string& dish_utf8) {
   return r;
 }
 
+RciRecipe DamagedRecipe(Damage damage) {
+  RciRecipe r = BaseRecipe("壊れた料理");
+  switch (damage) {
+    case Damage::kBlock2Cut:
+      r.Block2Cut = 3;  // in the middle of the entry count
+      break;
+    case Damage::kBadPhoto:
+      r.DishPhotoFlag = 1;
+      r.DishPhoto.Bytes = "not a JPEG picture at all";
+      break;
+    case Damage::kBlock1PastEnd:
+      r.Block1Length = 1 << 20;
+      break;
+    case Damage::kWrongSignature:
+      r.Signature = "Not a recipe file at all!!";
+      break;
+    case Damage::kEmpty:
+      break;
+  }
+  return r;
+}
+
 }  // namespace
 
 std::string RecipeFile(const std::string& dish_utf8, const RecipeFileOptions& options) {
@@ -72,30 +95,40 @@ std::string RecipeFile(const std::string& dish_utf8, const RecipeFileOptions& op
 }
 
 std::string DamagedRecipeFile(Damage damage) {
-  RciRecipe r = BaseRecipe("壊れた料理");
+  return damage == Damage::kEmpty ? "" : BuildRciFile(DamagedRecipe(damage));
+}
+
+std::string DamageDetail(Damage damage) {
+  const RciRecipe r = DamagedRecipe(damage);
+  const std::size_t block2 = Block2LengthOffset(r) + rci::kLengthSize;
   switch (damage) {
     case Damage::kBlock2Cut:
-      r.Block2Cut = 3;
-      break;
-    case Damage::kBadPhoto:
-      r.DishPhotoFlag = 1;
-      r.DishPhoto.Bytes = "not a JPEG picture at all";
-      break;
+      return "block 2 ends inside the entry count (byte " + std::to_string(block2 + 1) + ")";
+    case Damage::kBadPhoto: {
+      // The photograph is the last field of block 2.
+      const std::size_t last = block2 + BuildBlock2(r).size() - 1;
+      return "the dish photograph is not a valid JPEG: Not a JPEG file: starts with 0x6e 0x6f "
+             "(bytes " +
+             std::to_string(last + 1 - r.DishPhoto.Bytes.size()) + ".." + std::to_string(last) +
+             ")";
+    }
     case Damage::kBlock1PastEnd:
-      r.Block1Length = 1 << 20;
-      break;
+      return "the file ends inside block 1 (byte 26: 1048576 bytes declared, " +
+             std::to_string(BuildRciFile(r).size() - rci::kBlock1Offset) + " left)";
     case Damage::kWrongSignature:
-      r.Signature = "Not a recipe file at all!!";
-      break;
     case Damage::kEmpty:
-      return "";
+      break;
   }
-  return BuildRciFile(r);
+  return "";
 }
 
 std::string SkipReason(Damage damage) {
-  return damage == Damage::kWrongSignature || damage == Damage::kEmpty ? "not a recipe file"
-                                                                       : "damaged contents";
+  const std::string detail = DamageDetail(damage);
+  return detail.empty() ? "not a recipe file" : "damaged recipe file (" + detail + ")";
+}
+
+std::string SkipCountWord(Damage damage) {
+  return DamageDetail(damage).empty() ? "not a recipe file" : "damaged";
 }
 
 std::string ExpectedDatabase(const std::string& recipe_path, bool use_compression,

@@ -25,8 +25,9 @@ struct RecipeFileOptions {
 // material, two steps and additional information.
 std::string RecipeFile(const std::string& dish_utf8, const RecipeFileOptions& options = {});
 
-// The ways a recipe file is damaged, and the reason rci2prc gives for
-// skipping it.
+// The ways a recipe file is damaged; what the loader says of it, what
+// rci2prc says after "skipped: " for such a file, and the word its summary
+// counts it by.
 enum class Damage {
   kBlock2Cut,       // block 2 ends in the middle of its entry count
   kBadPhoto,        // the dish photograph is no JPEG picture
@@ -37,7 +38,9 @@ enum class Damage {
 inline constexpr Damage kDamages[] = {Damage::kBlock2Cut, Damage::kBadPhoto, Damage::kBlock1PastEnd,
                                       Damage::kWrongSignature, Damage::kEmpty};
 std::string DamagedRecipeFile(Damage damage);
+std::string DamageDetail(Damage damage);  // empty for the files that are no recipe file
 std::string SkipReason(Damage damage);
+std::string SkipCountWord(Damage damage);
 
 // The database the conversion core builds for the recipe file, with the
 // date given; raises std::runtime_error when the file does not load.

@@ -21,6 +21,7 @@
 #include "convert/RecipePaths.h"
 #include "platform/Errors.h"
 #include "platform/Paths.h"
+#include "platform/Translation.h"
 #include "platform/gui/DropHandling.h"
 #include "recipe/RciClass.h"
 
@@ -223,7 +224,7 @@ void TForm1::SpeedButton2Click() {
       services_.folder_chooser.SelectDirectory(kOutputFolderInstruction);
   if (!folder) return;
   if (folder->find_first_of("\r\n") != std::string::npos) {
-    throw Exception(kFolderWithLineBreak, "a folder name holding CR or LF");
+    throw Exception(kFolderWithLineBreak, Tr("a folder name holding CR or LF"));
   }
   OutputFolder = WithFinalDelimiter(*folder);
   ShowOutputFolder();

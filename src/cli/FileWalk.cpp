@@ -107,9 +107,7 @@ class Walker {
 
 }  // namespace
 
-std::string OutputPrefix(const std::string& output_dir) {
-  return output_dir.ends_with('/') ? output_dir : output_dir + "/";
-}
+std::string OutputPrefix(const std::string& output_dir) { return WithFinalDelimiter(output_dir); }
 
 std::string OutputPathFor(const InputFile& input, const std::optional<std::string>& output_dir) {
   std::string folder = FolderWithDelimiter(input.path);

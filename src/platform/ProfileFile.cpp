@@ -7,6 +7,7 @@
 #include "platform/AsciiCase.h"
 #include "platform/FileRead.h"
 #include "platform/SafeFile.h"
+#include "platform/Translation.h"
 
 namespace m2l {
 namespace {
@@ -110,7 +111,7 @@ ProfileFile::ProfileFile(std::string path) : path_(std::move(path)) {
       refuse(std::move(read.reason));
       return;
     case FileReadStatus::kTooLarge:
-      refuse("larger than 64 KB");
+      refuse(Tr("larger than 64 KB"));
       return;
     case FileReadStatus::kRead:
       break;
@@ -191,7 +192,7 @@ void ProfileFile::WriteString(std::string_view section, std::string_view key,
   // own: a key or section of the value's choosing.
   for (std::string_view part : {section, key, value}) {
     if (part.find_first_of("\r\n") != std::string_view::npos) {
-      throw Exception("設定に改行を書き込めません", "a value holding CR or LF");
+      throw Exception("設定に改行を書き込めません", Tr("a value holding CR or LF"));
     }
   }
   const std::string end = NewLineEnd();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/MessageLine.h"
+#include "tests/support/TestLocale.h"
 
 namespace m2l {
 namespace {
@@ -37,6 +38,19 @@ TEST(FileLineTest, HasOneFormWithAndWithoutReason) {
             "rci2prc: x.rci: ファイル x.rci は開けません (Permission denied)");
   EXPECT_EQ(FileLine("rci2prc", "a\nb.rci", "ファイル a\nb.rci は開けません", ""),
             "rci2prc: a\\nb.rci: ファイル a\\nb.rci は開けません");
+}
+
+// Where the locale's set cannot show Japanese, the message and the reason
+// show '?' for each character; the path keeps its bytes, escaped only.
+TEST(FileLineTest, MessageIsInTheLocalesSetAndThePathIsNot) {
+  test::ScopedCharacterSet ascii("C");
+  EXPECT_EQ(FileLine("rci2prc", "献立\x01.rci", "ファイル x は開けません", "許可がありません"),
+            "rci2prc: 献立\\x01.rci: ???? x ?????? (????????"
+            ")");
+  EXPECT_EQ(FormatWithPaths("警告: %1$s: %2$s の出力", {"out\n.prc", "献立.rci"}),
+            "??: out\\n.prc: 献立.rci ???");
+  // Bytes that are not UTF-8 in a message are escaped before conversion.
+  EXPECT_EQ(FileLine("rci2prc", "a", "\x93\xf8 x", ""), "rci2prc: a: \\x93\\xf8 x");
 }
 
 }  // namespace

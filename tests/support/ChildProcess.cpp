@@ -18,6 +18,7 @@
 #include <stdexcept>
 
 #include "platform/DescriptorWrite.h"
+#include "tests/support/TestLocale.h"
 
 extern char** environ;
 
@@ -48,6 +49,7 @@ std::vector<std::string> ChildEnvironment(const ChildSetup& setup, bool drops_pr
     if (!removed) env.push_back(entry);
   }
   env.insert(env.end(), setup.env.begin(), setup.env.end());
+  UseChildLocale(env, setup.env);
   if (drops_privileges) UseReachableSanitizerFiles(env);
   return env;
 }

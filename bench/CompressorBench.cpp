@@ -8,8 +8,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <random>
 #include <string>
@@ -17,7 +15,9 @@
 
 #include "palmdoc/PalmDocCompressor.h"
 #include "palmdoc/PalmDocFormat.h"
-#include "palmdoc/ReferenceCompressor.h"
+#include "platform/FileRead.h"
+#include "platform/Paths.h"
+#include "tests/palmdoc/ReferenceCompressor.h"
 
 namespace {
 
@@ -132,13 +132,13 @@ int main(int argc, char** argv) {
     const auto equals = arg.find('=');
     const std::string path = equals == std::string::npos ? arg : arg.substr(equals + 1);
     std::string name =
-        equals == std::string::npos ? path.substr(path.rfind('/') + 1) : arg.substr(0, equals);
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+        equals == std::string::npos ? std::string(m2l::FileNameOf(path)) : arg.substr(0, equals);
+    m2l::FileRead read = m2l::ReadFileToMemory(path);
+    if (read.status != m2l::FileReadStatus::kRead) {
       std::fprintf(stderr, "cannot read %s\n", path.c_str());
       return 2;
     }
-    const std::string data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string data = std::move(read.bytes);
     if (data.size() < kTextRecordSize) {
       std::fprintf(stderr, "%s: fewer than %zu bytes\n", path.c_str(), kTextRecordSize);
       return 2;

@@ -29,13 +29,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "platform/TextEncoding.h"
-#include "support/RciWriter.h"
+#include "tests/support/RciWriter.h"
+#include "tests/support/ScratchFile.h"
 
 namespace {
 
@@ -47,17 +47,9 @@ using m2l::test::RciRecipe;
 constexpr int kFilesPerFolder = 100;
 constexpr int kPhotoEvery = 3;
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
 void WriteAll(const fs::path& path, const std::string& bytes) {
   fs::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
+  m2l::test::WriteFileBytes(path.string(), bytes);
 }
 
 // A fixed stream of numbers, so that every run makes the same files.
@@ -80,7 +72,7 @@ class Random {
 class Corpus {
  public:
   explicit Corpus(const std::string& path) {
-    std::string bytes = ReadAll(path);
+    std::string bytes = m2l::test::ReadFileBytes(path);
     std::size_t start = 0;
     while (start < bytes.size()) {
       std::size_t end = bytes.find('\n', start);
@@ -235,14 +227,15 @@ int main(int argc, char** argv) {
   try {
     if (args.size() >= 6 && args[0] == "collection") {
       std::vector<std::string> jpegs;
-      for (std::size_t i = 5; i < args.size(); ++i) jpegs.push_back(ReadAll(args[i]));
+      for (std::size_t i = 5; i < args.size(); ++i)
+        jpegs.push_back(m2l::test::ReadFileBytes(args[i]));
       MakeCollection(args[1], std::stoi(args[2]), Corpus(args[3]), args[4], jpegs);
     } else if (args.size() == 4 && args[0] == "plain") {
       // The same recipes, none with a photograph, all in DIR/plain/.
       MakeCollection(args[1], std::stoi(args[2]), Corpus(args[3]), {}, {});
     } else if (args.size() == 3 && args[0] == "big") {
       Random random(1);
-      std::string corpus = ReadAll(args[2]);
+      std::string corpus = m2l::test::ReadFileBytes(args[2]);
       RciRecipe r = Recipe(Corpus(args[2]), random, 1, 0);
       r.DishName = Sjis("日本語マニュアルページ全集");
       r.AdditionalFlag = 1;
@@ -253,7 +246,7 @@ int main(int argc, char** argv) {
       r.DishName = Sjis("写真つきの料理");
       r.Steps.push_back({Sjis("盛りつける。"), {}});
       r.DishPhotoFlag = 1;
-      r.DishPhoto.Bytes = ReadAll(args[2]);
+      r.DishPhoto.Bytes = m2l::test::ReadFileBytes(args[2]);
       WriteAll(args[1], m2l::test::BuildRciFile(r));
     } else if (args.size() == 3 &&
                (args[0] == "lines" || args[0] == "condiments" || args[0] == "steps")) {

@@ -14,8 +14,8 @@
 #include <string>
 
 #include "platform/TextEncoding.h"
-#include "support/JpegWriter.h"
-#include "support/RciWriter.h"
+#include "tests/support/JpegWriter.h"
+#include "tests/support/RciWriter.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "palmdoc/PalmDocCompressor.h"
 #include "palmdoc/PalmDocFormat.h"
 #include "palmdoc/PalmDocReader.h"
-#include "palmdoc/ReferenceCompressor.h"  // tests/palmdoc
+#include "tests/palmdoc/ReferenceCompressor.h"  // tests/palmdoc
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view record(reinterpret_cast<const char*>(data), size);

@@ -9,25 +9,15 @@
 #include "convert/Conversion.h"
 #include "palmdoc/PalmDocReader.h"
 #include "recipe/RciClass.h"
-
-namespace {
-
-std::string WithoutCrBeforeLf(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i)
-    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
-  return out;
-}
-
-}  // namespace
+#include "tests/support/StoredText.h"
+#include "tests/support/TestEpoch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::istringstream in(m2l::fuzz::RecipeFileFromBlocks(data, size));
+  std::istringstream in(m2l::test::RecipeFileFromBlocks(data, size));
   m2l::TRecipeManagement recipe;
   if (!recipe.LoadFromStream(in)) return 0;
-  const m2l::FixedClock clock(946684800);
-  const std::string expected = WithoutCrBeforeLf(m2l::BuildRecipeDocument(recipe));
+  const m2l::FixedClock clock(m2l::test::kTestEpoch);
+  const std::string expected = m2l::test::WithoutCrBeforeLf(m2l::BuildRecipeDocument(recipe));
   for (bool compress : {true, false}) {
     const std::string db = m2l::BuildRecipeDatabase(recipe, compress, clock);
     if (m2l::ReadPalmDocText(db) != expected) __builtin_trap();

@@ -7,7 +7,7 @@
 #include "recipe/RciClass.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::istringstream in(m2l::fuzz::RecipeFileFromBlocks(data, size));
+  std::istringstream in(m2l::test::RecipeFileFromBlocks(data, size));
   m2l::TRecipeManagement recipe;
   // Loading the same file twice into one model must give the same answer.
   bool first = recipe.LoadFromStream(in);

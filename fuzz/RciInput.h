@@ -4,14 +4,11 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/ByteOrder.h"
 #include "recipe/RciClassDLL.h"
 #include "recipe/RciFormat.h"
 
-namespace m2l::fuzz {
-
-inline void PutLE32(std::string& out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
-}
+namespace m2l::test {
 
 // A recipe file whose two blocks are the fuzzer's bytes, coded with
 // RciDecode, so that mutations reach the parser behind the coding. The first
@@ -27,7 +24,7 @@ inline std::string RecipeFileFromBlocks(const std::uint8_t* data, std::size_t si
   auto put_block = [&](const std::uint8_t* bytes, std::size_t n) {
     std::string block(reinterpret_cast<const char*>(bytes), n);
     RciDecode(reinterpret_cast<std::uint8_t*>(block.data()), static_cast<std::int32_t>(n));
-    PutLE32(file, static_cast<std::uint32_t>(n));
+    AppendLE32(file, static_cast<std::uint32_t>(n));
     file += block;
   };
   if (split > size) split = size;
@@ -36,4 +33,4 @@ inline std::string RecipeFileFromBlocks(const std::uint8_t* data, std::size_t si
   return file;
 }
 
-}  // namespace m2l::fuzz
+}  // namespace m2l::test

@@ -4,8 +4,10 @@
 
 #include "app/WindowSettings.h"
 #include "convert/Conversion.h"
+#include "convert/RecipePaths.h"
 #include "platform/Errors.h"
 #include "platform/MessageLine.h"
+#include "platform/Paths.h"
 #include "platform/Translation.h"
 #include "recipe/RciClass.h"
 
@@ -30,7 +32,7 @@ CommandLineOutcome CommandLineRoute(const std::string& argument, bool use_compre
       log << FileLine(kProgramName, argument, what, reason.detail) << '\n' << std::flush;
       return CommandLineOutcome::kNotConverted;
     }
-    current = FolderPart(argument) + OutputFileName(argument);
+    current = FolderWithDelimiter(argument) + OutputFileName(argument);
     const ProtectedFiles keep = ProtectedFiles::OfExisting({argument});
     ConvertRecipe(recipe, current, use_compression, clock, &keep);
     return CommandLineOutcome::kConverted;

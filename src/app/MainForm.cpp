@@ -18,7 +18,9 @@
 #include <ostream>
 
 #include "convert/Conversion.h"
+#include "convert/RecipePaths.h"
 #include "platform/Errors.h"
+#include "platform/Paths.h"
 #include "platform/Translation.h"
 #include "platform/gui/DropHandling.h"
 #include "recipe/RciClass.h"
@@ -225,8 +227,7 @@ void TForm1::SpeedButton2Click() {
   if (folder->find_first_of("\r\n") != std::string::npos) {
     throw Exception(kFolderWithLineBreak, Tr("a folder name holding CR or LF"));
   }
-  if (folder->empty() || folder->back() != '/') *folder += '/';
-  OutputFolder = *folder;
+  OutputFolder = WithFinalDelimiter(*folder);
   ShowOutputFolder();
 }
 

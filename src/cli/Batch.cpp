@@ -13,8 +13,10 @@
 #include "cli/OutputPlan.h"
 #include "convert/Conversion.h"
 #include "epub/EpubConversion.h"
+#include "convert/RecipePaths.h"
 #include "platform/Errors.h"
 #include "platform/MessageLine.h"
+#include "platform/Paths.h"
 #include "platform/SafeFile.h"
 #include "platform/TextEncoding.h"
 #include "platform/ThreadPool.h"
@@ -224,7 +226,7 @@ bool Batch::ConvertOne(TRecipeManagement& recipe, std::uint32_t index, Printer* 
 }
 
 void Batch::MakeOutputFolders(const std::string& output) {
-  std::string folder = FolderPart(output);
+  std::string folder = FolderWithDelimiter(output);
   {
     const std::lock_guard lock(folders_mutex_);
     if (made_folders_.contains(folder)) return;

@@ -8,8 +8,10 @@
 #include <cerrno>
 #include <optional>
 
-#include "convert/Conversion.h"
+#include "convert/RecipePaths.h"
 #include "platform/Errors.h"
+#include "platform/OwnedHandles.h"
+#include "platform/Paths.h"
 
 namespace m2l {
 namespace {
@@ -34,7 +36,7 @@ class Walker {
   // or nothing when root itself could not be read (which is reported).
   std::optional<std::size_t> WalkRoot(const std::string& root) {
     count_ = 0;
-    std::string prefix = root.ends_with('/') ? root : root + "/";
+    std::string prefix = WithFinalDelimiter(root);
     kept_from_ = static_cast<std::uint32_t>(prefix.size());
     if (!WalkFolder(prefix)) return std::nullopt;
     return count_;
@@ -46,12 +48,11 @@ class Walker {
   // a link is followed only far enough to see whether it leads to a folder,
   // which the walk does not enter.
   bool ReadEntries(const std::string& prefix, std::vector<Entry>& entries) {
-    DIR* dir = opendir(prefix.c_str());
-    if (dir == nullptr) return false;
+    FolderHandle dir(prefix);
+    if (!dir.IsOpen()) return false;
     bool ok = true;
     for (;;) {
-      errno = 0;
-      dirent* d = readdir(dir);
+      const dirent* d = dir.Next();
       if (d == nullptr) {
         ok = errno == 0;
         break;
@@ -70,9 +71,6 @@ class Walker {
         entries.push_back({std::string(name), false});
       }
     }
-    int error = errno;
-    closedir(dir);
-    errno = error;
     return ok;
   }
 
@@ -109,13 +107,11 @@ class Walker {
 
 }  // namespace
 
-std::string OutputPrefix(const std::string& output_dir) {
-  return output_dir.ends_with('/') ? output_dir : output_dir + "/";
-}
+std::string OutputPrefix(const std::string& output_dir) { return WithFinalDelimiter(output_dir); }
 
 std::string OutputPathFor(const InputFile& input, const std::optional<std::string>& output_dir,
                           OutputFormat format) {
-  std::string folder = FolderPart(input.path);
+  std::string folder = FolderWithDelimiter(input.path);
   std::string name = OutputFileName(input.path, OutputExtension(format));
   if (!output_dir) return folder + name;
   std::size_t kept = std::min<std::size_t>(input.kept_from, folder.size());
@@ -123,7 +119,7 @@ std::string OutputPathFor(const InputFile& input, const std::optional<std::strin
 }
 
 void CreateOutputFolders(const std::string& output, std::size_t existing_prefix) {
-  std::string folder = FolderPart(output);
+  std::string folder = FolderWithDelimiter(output);
   for (std::size_t slash = folder.find('/', existing_prefix); slash != std::string::npos;
        slash = folder.find('/', slash + 1)) {
     std::string part = folder.substr(0, slash);
@@ -146,7 +142,7 @@ void WalkPaths(const std::vector<std::string>& paths, Reporter& reporter,
           !stop.load(std::memory_order_relaxed))
         reporter.NoRecipeFile(path);
     } else if (IsRecipeFile(path)) {
-      found(InputFile{path, static_cast<std::uint32_t>(FolderPart(path).size())});
+      found(InputFile{path, static_cast<std::uint32_t>(FolderWithDelimiter(path).size())});
     } else {
       reporter.Skipped(path, SkipReason::kNotRecipeFileName);
     }

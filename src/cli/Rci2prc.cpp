@@ -20,6 +20,7 @@
 #include "cli/StopSignals.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
+#include "platform/FileRead.h"
 #include "platform/MessageLine.h"
 #include "platform/ThreadPool.h"
 #include "platform/Translation.h"
@@ -55,12 +56,7 @@ int WriteStandardOutput(const std::string& text) {
   return kExitIncomplete;
 }
 
-std::string ReadSmallFile(const std::string& path) {
-  std::ifstream in(path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string ReadSmallFile(const std::string& path) { return ReadFileToMemory(path).bytes; }
 
 // Where the cgroup v2 hierarchy is mounted, and the cgroup it shows as its
 // root; false when it is not mounted.

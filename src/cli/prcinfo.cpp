@@ -2,26 +2,22 @@
 // PalmDoc file, as UTF-8. A tool for looking at outputs (./run uses it); not
 // installed.
 
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <string_view>
 
+#include "compose/IndexListClass.h"
 #include "palmdoc/PalmDocReader.h"
 #include "platform/Errors.h"
+#include "platform/FileRead.h"
 #include "platform/TextEncoding.h"
 
 namespace {
 
-constexpr std::string_view kIndexSignature = "#!Lekto index ";
-
 std::string ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw m2l::EFOpenError(path);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
+  m2l::FileRead read = m2l::ReadFileToMemory(path);
+  if (read.status != m2l::FileReadStatus::kRead) throw m2l::EFOpenError(path);
+  return std::move(read.bytes);
 }
 
 // The index block: the signature line with its count N, then N lines.
@@ -34,9 +30,9 @@ std::string IndexLines(std::string_view text) {
     std::string_view line = text.substr(0, end);
     if (line.ends_with('\r')) line.remove_suffix(1);
     if (count == 0) {
-      if (!line.starts_with(kIndexSignature)) return "  (no index block)\n";
-      wanted =
-          static_cast<std::size_t>(std::stoul(std::string(line.substr(kIndexSignature.size()))));
+      if (!line.starts_with(m2l::kLektoIndexSignature)) return "  (no index block)\n";
+      wanted = static_cast<std::size_t>(
+          std::stoul(std::string(line.substr(m2l::kLektoIndexSignature.size()))));
     }
     lines += "  " + m2l::SjisToUtf8(line) + "\n";
     ++count;

@@ -8,7 +8,6 @@
 namespace m2l {
 namespace {
 
-constexpr std::string_view kLineBreak = "\r\n";
 // The longest decimal 32-bit number, the separator and a line break: what an
 // index line holds besides its title.
 constexpr std::size_t kIndexLineOverhead = 11 + kLektoIndexSeparator.size() + kLineBreak.size();

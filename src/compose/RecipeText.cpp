@@ -4,16 +4,14 @@
 
 #include "compose/Labels.h"
 #include "platform/FullWidth.h"
+#include "platform/StringList.h"
+#include "recipe/RciFormat.h"
 
 namespace m2l {
 namespace {
 
-constexpr std::string_view kLineBreak = "\r\n";
 constexpr std::string_view kCondimentSeparator = " , ";
 constexpr std::string_view kStepNumberSpace = " ";
-// The material entry kinds that the materials text shows.
-constexpr std::uint8_t kPlainMaterial = 1;
-constexpr std::uint8_t kCondimentGroup = 2;
 
 // The builders write into either of two outputs: a string (the builders'
 // own results), or a section's string list, filled from the pieces as
@@ -66,12 +64,12 @@ void WriteMaterials(const TRecipeManagement& recipe, Out& out) {
   const TMaterialManagement& materials = recipe.Materials;
   for (std::int32_t i = 0; i < materials.Count(); ++i) {
     const TMaterialManItem& item = materials.Items(i);
-    if (item.Kind != kPlainMaterial) continue;
+    if (item.Kind != rci::kKindMaterial) continue;
     AddLine(out, {item.Name, t.ellipsis, item.Amount});
   }
   for (std::int32_t i = 0; i < materials.Count(); ++i) {
     const TMaterialManItem& item = materials.Items(i);
-    if (item.Kind != kCondimentGroup) continue;
+    if (item.Kind != rci::kKindCondimentGroup) continue;
     const TCondimentList& condiments = item.Condiments;
     AddLine(out, {condiments.Title});
     out.Append(t.open_paren);

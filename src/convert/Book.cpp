@@ -8,12 +8,12 @@
 #include "compose/RecipeText.h"
 #include "palmdoc/DocClass.h"
 #include "palmdoc/PalmDocFormat.h"
+#include "platform/StringList.h"
 #include "platform/TextEncoding.h"
 
 namespace m2l {
 namespace {
 
-constexpr std::string_view kLineBreak = "\r\n";
 static_assert(kBookNameMax == palmdoc::kNameMaxLength);
 
 bool IsSjisLeadByte(unsigned char c) {

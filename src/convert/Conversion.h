@@ -26,17 +26,4 @@ void ConvertRecipe(const TRecipeManagement& recipe, const std::string& output_pa
                    bool use_compression, const Clock& clock,
                    const ProtectedFiles* keep = nullptr);
 
-// True when the path's extension is ".rci", ASCII letter case ignored.
-bool IsRecipeFile(std::string_view path);
-
-// The path's file name with its extension replaced by ".prc" (a name without
-// "." gets ".prc" appended).
-std::string OutputFileName(std::string_view path);
-// The same rule with another extension (".epub"), given with its ".".
-std::string OutputFileName(std::string_view path, std::string_view extension);
-
-// Everything up to and including the path's last delimiter; empty for a bare
-// file name.
-std::string FolderPart(std::string_view path);
-
 }  // namespace m2l

@@ -5,65 +5,13 @@
 #include <vector>
 
 #include "palmdoc/PalmDocFormat.h"
+#include "platform/ByteReader.h"
 
 namespace m2l {
 
 using namespace palmdoc;
 
 namespace {
-
-// Reads big-endian fields from a byte view, checking the bytes left before
-// every read.
-class ByteReader {
- public:
-  ByteReader(std::span<const std::uint8_t> bytes, const char* what) : bytes_(bytes), what_(what) {}
-
-  std::size_t Position() const { return position_; }
-  std::size_t Left() const { return bytes_.size() - position_; }
-
-  void Seek(std::size_t position) {
-    if (position > bytes_.size()) Fail("seek past the end");
-    position_ = position;
-  }
-  std::uint8_t GetU8() {
-    Need(1);
-    return bytes_[position_++];
-  }
-  std::uint16_t GetBE16() {
-    Need(2);
-    const std::uint16_t v =
-        static_cast<std::uint16_t>(bytes_[position_] << 8 | bytes_[position_ + 1]);
-    position_ += 2;
-    return v;
-  }
-  std::uint32_t GetBE32() {
-    Need(4);
-    const std::uint32_t v = std::uint32_t{bytes_[position_]} << 24 |
-                            std::uint32_t{bytes_[position_ + 1]} << 16 |
-                            std::uint32_t{bytes_[position_ + 2]} << 8 | bytes_[position_ + 3];
-    position_ += 4;
-    return v;
-  }
-  std::span<const std::uint8_t> GetBytes(std::size_t count) {
-    Need(count);
-    const auto out = bytes_.subspan(position_, count);
-    position_ += count;
-    return out;
-  }
-
- private:
-  void Need(std::size_t count) const {
-    if (count > Left()) Fail("cut short");
-  }
-  [[noreturn]] void Fail(const char* problem) const {
-    throw EPalmDocFormat(std::string("PalmDoc ") + what_ + ": " + problem + " at byte " +
-                         std::to_string(position_) + " of " + std::to_string(bytes_.size()));
-  }
-
-  std::span<const std::uint8_t> bytes_;
-  const char* what_;
-  std::size_t position_ = 0;
-};
 
 std::span<const std::uint8_t> AsBytes(std::string_view s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
@@ -82,15 +30,16 @@ std::string Hex(std::uint32_t v) {
 
 }  // namespace
 
-std::string DecompressRecord(std::string_view record) {
-  ByteReader in(AsBytes(record), "record");
+// The readers below report data cut short (EReadPastEnd) as a format error.
+std::string DecompressRecord(std::string_view record) try {
+  ByteReader in(AsBytes(record), "PalmDoc record");
   std::string out;
   out.reserve(record.size() * 2);
-  while (in.Left() > 0) {
+  while (in.Remaining() > 0) {
     const std::size_t code_at = in.Position();
     const std::uint8_t c = in.GetU8();
     if (c >= kLiteralRunMin && c <= kLiteralRunMax) {
-      out += AsChars(in.GetBytes(c));
+      out += AsChars(in.Take(c));
     } else if (c < kBackReferenceMin) {
       out += static_cast<char>(c);
     } else if (c < kSpaceCharMin) {
@@ -110,17 +59,21 @@ std::string DecompressRecord(std::string_view record) {
     }
   }
   return out;
+} catch (const EReadPastEnd& e) {
+  throw EPalmDocFormat(e.what());
 }
 
-std::string ReadPalmDocName(std::string_view database_bytes) {
-  ByteReader in(AsBytes(database_bytes), "database header");
-  const std::string_view name = AsChars(in.GetBytes(kNameSize));
+std::string ReadPalmDocName(std::string_view database_bytes) try {
+  ByteReader in(AsBytes(database_bytes), "PalmDoc database header");
+  const std::string_view name = AsChars(in.Take(kNameSize));
   return std::string(name.substr(0, name.find('\0')));
+} catch (const EReadPastEnd& e) {
+  throw EPalmDocFormat(e.what());
 }
 
-std::string ReadPalmDocText(std::string_view database_bytes) {
+std::string ReadPalmDocText(std::string_view database_bytes) try {
   const auto bytes = AsBytes(database_bytes);
-  ByteReader header(bytes, "database header");
+  ByteReader header(bytes, "PalmDoc database header");
   header.Seek(kTypeOffset);
   const std::uint32_t type = header.GetBE32();
   const std::uint32_t creator = header.GetBE32();
@@ -136,12 +89,12 @@ std::string ReadPalmDocText(std::string_view database_bytes) {
 
   // Record k spans from its offset to the next record's offset, the last one
   // to the end of the data.
-  ByteReader list(bytes, "record list");
+  ByteReader list(bytes, "PalmDoc record list");
   list.Seek(kHeaderSize);
   std::vector<std::size_t> starts;
   for (int k = 0; k < num_records; ++k) {
     starts.push_back(list.GetBE32());
-    list.GetBytes(kRecordEntrySize - 4);
+    list.Take(kRecordEntrySize - 4);
   }
   for (std::size_t k = 0; k < starts.size(); ++k) {
     const std::size_t next = k + 1 < starts.size() ? starts[k + 1] : bytes.size();
@@ -156,7 +109,7 @@ std::string ReadPalmDocText(std::string_view database_bytes) {
     return bytes.subspan(starts[k], end - starts[k]);
   };
 
-  ByteReader record0(record(0), "record 0");
+  ByteReader record0(record(0), "PalmDoc record 0");
   const std::uint16_t version = record0.GetBE16();
   record0.GetBE16();
   const std::uint32_t text_length = record0.GetBE32();
@@ -188,6 +141,8 @@ std::string ReadPalmDocText(std::string_view database_bytes) {
                          ", but the records hold " + std::to_string(text.size()) + " bytes");
   }
   return text;
+} catch (const EReadPastEnd& e) {
+  throw EPalmDocFormat(e.what());
 }
 
 }  // namespace m2l

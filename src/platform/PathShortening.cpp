@@ -1,10 +1,12 @@
 #include "platform/PathShortening.h"
 
+#include "platform/Paths.h"
+
 namespace m2l {
 namespace {
 
 constexpr std::string_view kEllipsis = "...";
-constexpr char kDelimiter = '/';
+constexpr char kDelimiter = kPathDelimiter;
 
 // One step of the folder part: drops its first folder, or the "..." that
 // stands for the folders dropped before, and puts ".../" in front of what is
@@ -30,8 +32,7 @@ std::string CutFirstFolder(std::string dir) {
 }  // namespace
 
 std::string ShortenPath(std::string_view path, int max_width, const TextWidthMeasure& measure) {
-  std::size_t name_start = path.rfind(kDelimiter);
-  name_start = name_start == std::string_view::npos ? 0 : name_start + 1;
+  const std::size_t name_start = NameStart(path);
   std::string dir(path.substr(0, name_start));
   const std::string name(path.substr(name_start));
   const std::string all_cut = std::string(1, kDelimiter) + std::string(kEllipsis) + kDelimiter;

@@ -1,14 +1,11 @@
 #include "platform/ProfileFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <filesystem>
 #include <limits>
 #include <system_error>
 
+#include "platform/AsciiCase.h"
+#include "platform/FileRead.h"
 #include "platform/SafeFile.h"
 #include "platform/Translation.h"
 
@@ -23,16 +20,6 @@ std::string_view TrimBlanks(std::string_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
   while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
   return s;
-}
-
-char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-  }
-  return true;
 }
 
 // The trimmed name of a section header line, or nullopt for any other line.
@@ -116,52 +103,21 @@ ProfileFile::ProfileFile(std::string path) : path_(std::move(path)) {
     state_ = ProfileState::kRefused;
     refused_reason_ = std::move(reason);
   };
-  // stat before open: opening a FIFO waits for a writer, and opening a
-  // device may do something to it. fstat after open closes the gap between
-  // the two.
-  struct stat info {};
-  if (::stat(path_.c_str(), &info) != 0) {
-    if (errno != ENOENT && errno != ENOTDIR) refuse(ErrnoReason(errno));
-    return;
-  }
-  if (!S_ISREG(info.st_mode)) {
-    refuse(Tr("not a regular file"));
-    return;
-  }
-  const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) {
-    if (errno != ENOENT) refuse(ErrnoReason(errno));
-    return;
-  }
-  std::string text;
-  std::string reason;
-  if (::fstat(fd, &info) != 0) {
-    reason = ErrnoReason(errno);
-  } else if (!S_ISREG(info.st_mode)) {
-    reason = Tr("not a regular file");
-  } else {
-    // One byte beyond the limit tells a file that grew past it meanwhile.
-    char buffer[4096];
-    for (;;) {
-      const ssize_t n = ::read(fd, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) reason = ErrnoReason(errno);
-      if (n <= 0) break;
-      text.append(buffer, static_cast<std::size_t>(n));
-      if (text.size() > kMaxProfileSize) break;
-    }
-  }
-  ::close(fd);
-  if (reason.empty() &&
-      (static_cast<std::size_t>(info.st_size) > kMaxProfileSize || text.size() > kMaxProfileSize)) {
-    reason = Tr("larger than 64 KB");
-  }
-  if (!reason.empty()) {
-    refuse(std::move(reason));
-    return;
+  FileRead read = ReadFileToMemory(path_, kMaxProfileSize);
+  switch (read.status) {
+    case FileReadStatus::kMissing:
+      return;
+    case FileReadStatus::kFailed:
+      refuse(std::move(read.reason));
+      return;
+    case FileReadStatus::kTooLarge:
+      refuse(Tr("larger than 64 KB"));
+      return;
+    case FileReadStatus::kRead:
+      break;
   }
   state_ = ProfileState::kRead;
-  Parse(text);
+  Parse(read.bytes);
 }
 
 ProfileFile ProfileFile::FromText(std::string_view text) {
@@ -190,7 +146,7 @@ void ProfileFile::Parse(std::string_view text) {
 std::size_t ProfileFile::FindSection(std::string_view section) const {
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     auto name = SectionName(lines_[i].text);
-    if (name && SameName(*name, section)) return i;
+    if (name && EqualsIgnoringAsciiCase(*name, section)) return i;
   }
   return kNone;
 }
@@ -198,7 +154,7 @@ std::size_t ProfileFile::FindSection(std::string_view section) const {
 std::size_t ProfileFile::FindKey(std::size_t section_line, std::string_view key) const {
   for (std::size_t i = section_line + 1; i < lines_.size() && !SectionName(lines_[i].text); ++i) {
     auto parsed = ParseKeyLine(lines_[i].text);
-    if (parsed && SameName(parsed->key, key)) return i;
+    if (parsed && EqualsIgnoringAsciiCase(parsed->key, key)) return i;
   }
   return kNone;
 }

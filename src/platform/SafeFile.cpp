@@ -12,7 +12,10 @@
 #include <random>
 #include <thread>
 
+#include "platform/DescriptorWrite.h"
 #include "platform/Errors.h"
+#include "platform/OwnedHandles.h"
+#include "platform/Paths.h"
 #include "platform/Translation.h"
 
 namespace m2l {
@@ -35,18 +38,6 @@ constexpr const char* kNotRegularFile = TrNoop("not a regular file");
 constexpr const char* kReplacesInput = TrNoop("the output would replace an input");
 constexpr const char* kLinkIntoMissingFolder =
     TrNoop("the link leads into a folder that does not exist");
-
-std::string FolderOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 std::optional<std::string> ReadLink(const std::string& path) {
   std::string buffer(256, '\0');
@@ -97,48 +88,13 @@ std::string TemporaryName(const std::string& target) {
       "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   thread_local std::minstd_rand random(static_cast<unsigned>(
       std::random_device{}() ^ std::hash<std::thread::id>{}(std::this_thread::get_id())));
-  std::string name =
-      FolderOf(target) + "/." + NameOf(target).substr(0, kMaxTempNamePart) + ".XXXXXX";
+  std::string name = ContainingFolder(target) + "/." +
+                     std::string(FileNameOf(target).substr(0, kMaxTempNamePart)) + ".XXXXXX";
   for (std::size_t i = name.size() - 6; i < name.size(); ++i) {
     name[i] = kLetters[random() % (sizeof kLetters - 1)];
   }
   return name;
 }
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) {
-      errno = EIO;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-// An open descriptor, closed at the end of its scope unless closed before.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int Get() const { return fd_; }
-  // A failed close can be the first report of a failed write (NFS, quotas).
-  bool Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
 
 // A temporary file's name, removed at the end of its scope unless kept.
 class TemporaryFile {
@@ -185,12 +141,13 @@ bool UnnamedUnsupported(int error) {
 // it; raises on any other failure.
 bool WriteUnnamed(const std::string& path, const std::string& target, std::optional<mode_t> mode,
                   std::string_view bytes, TemporaryFile& temporary) {
-  const int fd = ::open(FolderOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, kCreateMode);
+  const int fd =
+      ::open(ContainingFolder(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, kCreateMode);
   if (fd < 0) {
     if (UnnamedUnsupported(errno)) return false;
     throw EFCreateError(path, ErrnoReason(errno));
   }
-  Descriptor file(fd);
+  FileDescriptor file(fd);
   // A file system without modes (FAT) may refuse the change; the file is
   // then as such a file system makes every file.
   if (mode) (void)::fchmod(fd, *mode);
@@ -216,7 +173,7 @@ void WriteNamed(const std::string& path, const std::string& target, std::optiona
   std::string name = TemporaryName(target);
   const int fd = ::mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) throw EFCreateError(path, ErrnoReason(errno));
-  Descriptor file(fd);
+  FileDescriptor file(fd);
   temporary.Set(std::move(name));
   // mkostemp gives 0600.
   (void)::fchmod(fd, mode ? *mode : kCreateMode & ~ProcessUmask());
@@ -254,7 +211,7 @@ bool ProtectedFiles::ContainsName(const std::string& key) const {
 }
 
 std::string TargetKeys::Key(const std::string& path) {
-  const std::string folder = FolderOf(path);
+  const std::string folder = ContainingFolder(path);
   if (folder != folder_ || !valid_) {
     folder_ = folder;
     valid_ = true;
@@ -264,7 +221,7 @@ std::string TargetKeys::Key(const std::string& path) {
     resolved_ = error ? folder : resolved.string();
     if (!resolved_.ends_with('/')) resolved_ += '/';
   }
-  return resolved_ + NameOf(path);
+  return resolved_ + std::string(FileNameOf(path));
 }
 
 OutputTarget ResolveOutputTarget(const std::string& path) {
@@ -285,7 +242,8 @@ OutputTarget ResolveOutputTarget(const std::string& path) {
       // the order of the outputs never shows.
       if (hop > 0 && (error == ENOENT || error == ENOTDIR)) {
         struct stat folder {};
-        if (::stat(FolderOf(target.path).c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)) {
+        if (::stat(ContainingFolder(target.path).c_str(), &folder) != 0 ||
+            !S_ISDIR(folder.st_mode)) {
           target.refusal = Tr(kLinkIntoMissingFolder);
           return target;
         }
@@ -306,7 +264,7 @@ OutputTarget ResolveOutputTarget(const std::string& path) {
       return target;
     }
     struct stat folder {};
-    if (::stat(FolderOf(target.path).c_str(), &folder) != 0) {
+    if (::stat(ContainingFolder(target.path).c_str(), &folder) != 0) {
       target.refusal = ErrnoReason(errno);
       return target;
     }
@@ -319,7 +277,7 @@ OutputTarget ResolveOutputTarget(const std::string& path) {
       target.refusal = ErrnoReason(link ? ENOENT : errno);
       return target;
     }
-    target.path = (*link)[0] == '/' ? *link : FolderOf(target.path) + "/" + *link;
+    target.path = (*link)[0] == '/' ? *link : ContainingFolder(target.path) + "/" + *link;
   }
   target.refusal = ErrnoReason(ELOOP);
   return target;

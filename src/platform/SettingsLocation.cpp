@@ -4,28 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
 #include "platform/Errors.h"
+#include "platform/FileRead.h"
+#include "platform/Paths.h"
 #include "platform/Translation.h"
 
 namespace m2l {
 namespace {
-
-constexpr char kDelimiter = '/';
-
-std::string WithDelimiter(std::string folder) {
-  if (folder.empty() || folder.back() != kDelimiter) folder += kDelimiter;
-  return folder;
-}
-
-std::string FolderOf(const std::string& path) {
-  std::size_t last = path.rfind(kDelimiter);
-  return last == std::string::npos ? std::string() : path.substr(0, last + 1);
-}
 
 std::string Environment(const char* name) {
   const char* value = std::getenv(name);
@@ -43,8 +32,8 @@ UserFolders UserFoldersFromEnvironment() {
     }
   }
   user.config_home = Environment("XDG_CONFIG_HOME");
-  if (user.config_home.empty() || user.config_home.front() != kDelimiter) {
-    user.config_home = WithDelimiter(user.home) + ".config";
+  if (user.config_home.empty() || user.config_home.front() != kPathDelimiter) {
+    user.config_home = WithFinalDelimiter(user.home) + ".config";
   }
   return user;
 }
@@ -58,24 +47,20 @@ std::string ExecutablePath() {
 }
 
 std::string SettingsFileBeside(const std::string& executable) {
-  std::size_t name_start = executable.rfind(kDelimiter);
-  name_start = name_start == std::string::npos ? 0 : name_start + 1;
-  std::size_t dot = executable.rfind('.');
-  std::string base =
-      dot != std::string::npos && dot >= name_start ? executable.substr(0, dot) : executable;
-  return base + ".ini";
+  return ReplaceExtension(executable, ".ini");
 }
 
 bool IsInstalled(const std::string& executable, const std::string& marker) {
   struct stat info {};
-  return ::stat((FolderOf(executable) + marker).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  return ::stat((FolderWithDelimiter(executable) + marker).c_str(), &info) == 0 &&
+         S_ISREG(info.st_mode);
 }
 
 SettingsLocation FindSettingsLocation(const std::string& executable, const UserFolders& user,
                                       bool installed) {
-  if (!installed) return {SettingsFileBeside(executable), FolderOf(executable)};
-  return {WithDelimiter(user.config_home) + "mirel2lekto/mirel2lekto.ini",
-          WithDelimiter(user.home)};
+  if (!installed) return {SettingsFileBeside(executable), FolderWithDelimiter(executable)};
+  return {WithFinalDelimiter(user.config_home) + "mirel2lekto/mirel2lekto.ini",
+          WithFinalDelimiter(user.home)};
 }
 
 std::optional<std::string> DesktopDirFromUserDirs(std::string_view text, const std::string& home) {
@@ -105,30 +90,20 @@ std::optional<std::string> DesktopDirFromUserDirs(std::string_view text, const s
 }
 
 std::string DesktopFolder(const UserFolders& user) {
-  std::string text;
-  const std::string dirs = WithDelimiter(user.config_home) + "user-dirs.dirs";
-  struct stat dirs_info {};
-  std::FILE* file = ::stat(dirs.c_str(), &dirs_info) == 0 && S_ISREG(dirs_info.st_mode)
-                        ? std::fopen(dirs.c_str(), "re")
-                        : nullptr;
-  if (file) {
-    // The file is a few lines; a larger one is not read beyond that.
-    char buffer[4096];
-    std::size_t n = 0;
-    while (text.size() < 65536 && (n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-      text.append(buffer, n);
-    }
-    std::fclose(file);
-  }
+  // The file is a few lines; a larger one is not read beyond that.
+  constexpr std::size_t kMaxUserDirsSize = 64 * 1024;
+  const FileRead dirs =
+      ReadFileToMemory(WithFinalDelimiter(user.config_home) + "user-dirs.dirs", kMaxUserDirsSize);
+  const std::string& text = dirs.bytes;
   std::string home = user.home;
-  while (home.size() > 1 && home.back() == kDelimiter) home.pop_back();
+  while (home.size() > 1 && home.back() == kPathDelimiter) home.pop_back();
   if (auto desktop = DesktopDirFromUserDirs(text, home)) {
     struct stat info {};
     if (::stat(desktop->c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-      return WithDelimiter(*desktop);
+      return WithFinalDelimiter(*desktop);
     }
   }
-  return WithDelimiter(user.home);
+  return WithFinalDelimiter(user.home);
 }
 
 }  // namespace m2l

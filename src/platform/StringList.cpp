@@ -12,7 +12,6 @@ namespace {
 
 constexpr char kCR = '\r';
 constexpr char kLF = '\n';
-constexpr std::string_view kLineBreak = "\r\n";
 
 // Eight bytes at a time: a word holds a CR or an LF when one of its bytes,
 // XORed with that byte, is zero. Lines of Japanese prose are some 30 to 60

@@ -11,6 +11,10 @@
 
 namespace m2l {
 
+// The line break that StringList::Text puts after every line, and that the
+// document text uses throughout.
+inline constexpr std::string_view kLineBreak = "\r\n";
+
 // The lines of a text as StringList::SetText cuts them: at every CR LF pair,
 // lone CR and lone LF; a line break at the very end gives no empty last
 // line; a NUL byte ends the text. The text is not owned.

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/Paths.h"
+
 namespace m2l {
 namespace {
 
@@ -25,7 +27,7 @@ std::string ProgramFolder() {
   ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
   if (n <= 0 || static_cast<std::size_t>(n) >= buffer.size()) return {};
   std::string path(buffer.data(), static_cast<std::size_t>(n));
-  return path.substr(0, path.rfind('/'));
+  return ContainingFolder(path);
 }
 
 bool IsFolder(const std::string& path) {

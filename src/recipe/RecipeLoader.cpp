@@ -16,10 +16,11 @@
 #include <string>
 
 #include "platform/ByteBuffer.h"
+#include "platform/ByteReader.h"
 #include "platform/Errors.h"
+#include "platform/OwnedHandles.h"
 #include "platform/StringList.h"
 #include "platform/Translation.h"
-#include "recipe/ByteReader.h"
 #include "recipe/JpegDecoder.h"
 #include "recipe/RciClass.h"
 #include "recipe/RciClassDLL.h"
@@ -309,19 +310,6 @@ FieldReader TakeBlock(FieldReader& file, std::span<std::uint8_t> bytes, Field bl
   return FieldReader(coded, file.OffsetOf(framed), block);
 }
 
-// A read-only file descriptor, closed with the object.
-class FileHandle {
- public:
-  explicit FileHandle(int fd) : fd_(fd) {}
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  ~FileHandle() { ::close(fd_); }
-  int Fd() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 // The bytes after the signature that the two blocks declare (L1, block 1,
 // L2, block 2), from bytes[start] on; never more than the source holds.
 struct DeclaredBytes {
@@ -476,7 +464,7 @@ bool TRecipeManagement::LoadFromFile(const std::string& path, LoadFailure* reaso
   // file either.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) throw EFOpenError(path, ErrnoReason(errno));
-  FileHandle file(fd);
+  const FileDescriptor file(fd);
   struct stat status {};
   if (::fstat(fd, &status) != 0) throw EFOpenError(path, ErrnoReason(errno));
   if (!S_ISREG(status.st_mode))

@@ -13,7 +13,7 @@
 #include "platform/MessageLine.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/ErrorBox.h"
-#include "support/ScratchFile.h"
+#include "tests/support/ScratchFile.h"
 
 namespace m2l {
 namespace {

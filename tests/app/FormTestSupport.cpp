@@ -37,28 +37,6 @@ std::optional<std::string> ScriptedFolderChooser::SelectDirectory(const std::str
   return answer;
 }
 
-std::string RecipeBytes(const std::string& dish_utf8) {
-  RciRecipe recipe;
-  recipe.DishName = Sjis(dish_utf8);
-  RciEntry potato;
-  potato.Name = Sjis("じゃがいも");
-  potato.Amount = Sjis("3個");
-  recipe.Entries.push_back(potato);
-  recipe.Steps.push_back({Sjis("皮をむく。"), std::nullopt});
-  return BuildRciFile(recipe);
-}
-
-std::string DamagedRecipeBytes() {
-  RciRecipe recipe;
-  recipe.Block1Length = 1 << 20;
-  return BuildRciFile(recipe);
-}
-
-std::string DamagedRecipeDetail() {
-  return "the file ends inside block 1 (byte 26: 1048576 bytes declared, " +
-         std::to_string(DamagedRecipeBytes().size() - rci::kBlock1Offset) + " left)";
-}
-
 std::string FileUrl(const std::string& path) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string url = "file://";
@@ -73,12 +51,6 @@ std::string FileUrl(const std::string& path) {
     }
   }
   return url;
-}
-
-std::string ExpectedOutput(const std::string& recipe_path, bool use_compression) {
-  TRecipeManagement recipe;
-  if (!recipe.LoadFromFile(recipe_path)) throw std::runtime_error("not loadable: " + recipe_path);
-  return BuildRecipeDatabase(recipe, use_compression, FixedClock(kTestTime));
 }
 
 std::optional<std::string> FileBytes(const fs::path& path) {

@@ -11,8 +11,9 @@
 #include "platform/Clock.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/ErrorBox.h"
-#include "support/RciWriter.h"
-#include "support/ScratchFile.h"
+#include "tests/support/RciWriter.h"
+#include "tests/support/RecipeFiles.h"
+#include "tests/support/ScratchFile.h"
 
 namespace m2l::test {
 
@@ -44,20 +45,9 @@ class ByteWidth : public TextWidthMeasure {
   int Width(std::string_view text) const override { return static_cast<int>(text.size()); }
 };
 
-inline constexpr std::time_t kTestTime = 1700000000;
-
-// A valid recipe file with the given dish name (UTF-8, stored as Shift-JIS).
-std::string RecipeBytes(const std::string& dish_utf8);
-// A file with the recipe signature whose first block runs past the file's end.
-std::string DamagedRecipeBytes();
-// What the loader says of DamagedRecipeBytes().
-std::string DamagedRecipeDetail();
-
 // A file URL for the path's bytes, every byte but letters, digits, "/" and
 // "-._~" percent-encoded.
 std::string FileUrl(const std::string& path);
-// What a conversion of the recipe file at path writes.
-std::string ExpectedOutput(const std::string& recipe_path, bool use_compression);
 // The whole file, or nullopt when there is none.
 std::optional<std::string> FileBytes(const std::filesystem::path& path);
 
@@ -97,7 +87,7 @@ class FormFixture {
   ScriptedOpenDialog open_dialog;
   ScriptedFolderChooser folder_chooser;
   ByteWidth width;
-  FixedClock clock{kTestTime};
+  FixedClock clock{kTestEpoch};
   std::ostringstream log;
   int end_requests = 0;
   std::unique_ptr<TForm1> form;

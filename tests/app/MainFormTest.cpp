@@ -13,7 +13,7 @@
 
 #include "FormTestSupport.h"
 #include "app/MainForm.h"
-#include "convert/Conversion.h"
+#include "convert/RecipePaths.h"
 #include "platform/MessageLine.h"
 #include "platform/ProfileFile.h"
 #include "platform/StringList.h"
@@ -111,17 +111,17 @@ TEST_F(MainFormTest, TimerMovesImage3AlongItsPath) {
 TEST_F(MainFormTest, DropConvertsRecipeFilesInOrderAfterTheDragHasEnded) {
   WriteSettings("[Setting]\nPath=" + Dir().string() + "/out/\n");
   fs::create_directory(Dir() / "out");
-  const std::string x = Put("in/x.rci", RecipeBytes("肉じゃが"));
-  const std::string y = Put("in/y.RCI", RecipeBytes("親子丼"));
-  const std::string z = Put("in/z.txt", RecipeBytes("豚汁"));
+  const std::string x = Put("in/x.rci", RecipeFile("肉じゃが"));
+  const std::string y = Put("in/y.RCI", RecipeFile("親子丼"));
+  const std::string z = Put("in/z.txt", RecipeFile("豚汁"));
   TForm1& form = Start();
 
   Drop({x, y, z}, {"https://example.org/w.rci"});
   EXPECT_FALSE(fs::exists(Dir() / "out/x.prc")) << "converted inside the drop event";
   HandlePostedDrops();
 
-  EXPECT_EQ(FileBytes(Dir() / "out/x.prc"), ExpectedOutput(x, true));
-  EXPECT_EQ(FileBytes(Dir() / "out/y.prc"), ExpectedOutput(y, true));
+  EXPECT_EQ(FileBytes(Dir() / "out/x.prc"), ExpectedDatabase(x, true));
+  EXPECT_EQ(FileBytes(Dir() / "out/y.prc"), ExpectedDatabase(y, true));
   EXPECT_FALSE(fs::exists(Dir() / "out/z.prc"));
   EXPECT_EQ(form.DroppedFiles->Items(), (std::vector<std::string>{x, y, z}));
   EXPECT_TRUE(box.messages.empty());
@@ -135,7 +135,7 @@ TEST_F(MainFormTest, DroppedNamesAreTheOperatingSystemsBytes) {
   const std::string sjis = Sjis("肉じゃが");
   const std::string names[] = {sjis + ".rci", "100% #1 ?.rci", "tab\there.rci"};
   std::vector<std::string> paths;
-  for (const std::string& name : names) paths.push_back(Put("in/" + name, RecipeBytes("肉じゃが")));
+  for (const std::string& name : names) paths.push_back(Put("in/" + name, RecipeFile("肉じゃが")));
   TForm1& form = Start();
 
   Drop(paths);
@@ -143,7 +143,8 @@ TEST_F(MainFormTest, DroppedNamesAreTheOperatingSystemsBytes) {
   EXPECT_TRUE(box.messages.empty()) << box.messages.front();
   EXPECT_EQ(form.DroppedFiles->Items(), paths);
   for (std::size_t i = 0; i < paths.size(); ++i) {
-    EXPECT_EQ(FileBytes(Dir() / "out" / (OutputFileName(names[i]))), ExpectedOutput(paths[i], true))
+    EXPECT_EQ(FileBytes(Dir() / "out" / (OutputFileName(names[i]))),
+              ExpectedDatabase(paths[i], true))
         << EscapeForTerminal(names[i]);
   }
 }
@@ -152,18 +153,18 @@ TEST_F(MainFormTest, DropSkipsWhatDoesNotLoadAndStopsAtTheFirstError) {
   WriteSettings("[Setting]\nPath=" + Dir().string() + "/out/\n");
   fs::create_directory(Dir() / "out");
   const std::string not_recipe = Put("in/a.rci", "plain text");
-  const std::string damaged = Put("in/b.rci", DamagedRecipeBytes());
-  const std::string good = Put("in/c.rci", RecipeBytes("肉じゃが"));
+  const std::string damaged = Put("in/b.rci", DamagedRecipeFile(Damage::kBlock1PastEnd));
+  const std::string good = Put("in/c.rci", RecipeFile("肉じゃが"));
   const std::string folder = (Dir() / "in/d.rci").string();
   fs::create_directory(folder);
-  const std::string after = Put("in/e.rci", RecipeBytes("親子丼"));
+  const std::string after = Put("in/e.rci", RecipeFile("親子丼"));
   Start();
 
   Drop({not_recipe, damaged, good, folder, after});
   HandlePostedDrops();
   EXPECT_FALSE(fs::exists(Dir() / "out/a.prc"));
   EXPECT_FALSE(fs::exists(Dir() / "out/b.prc"));
-  EXPECT_EQ(FileBytes(Dir() / "out/c.prc"), ExpectedOutput(good, true));
+  EXPECT_EQ(FileBytes(Dir() / "out/c.prc"), ExpectedDatabase(good, true));
   EXPECT_FALSE(fs::exists(Dir() / "out/e.prc"));
   EXPECT_EQ(box.messages, (std::vector<std::string>{"ファイル " + folder + " は開けません"}));
 
@@ -185,8 +186,8 @@ TEST_F(MainFormTest, AnOutputThatWouldReplaceADroppedFileIsRefused) {
     fs::remove_all(Dir() / "out");
     fs::create_directory(Dir() / "out");
     WriteSettings("[Setting]\nPath=" + Dir().string() + "/out/\n");
-    const std::string first = Put("in/a.rci", RecipeBytes("肉じゃが"));
-    const std::string second = Put("in/b.rci", RecipeBytes("親子丼"));
+    const std::string first = Put("in/a.rci", RecipeFile("肉じゃが"));
+    const std::string second = Put("in/b.rci", RecipeFile("親子丼"));
     const fs::path trap = Dir() / "out/a.prc";
     if (c.hard_link) {
       fs::create_hard_link(second, trap);
@@ -208,8 +209,8 @@ TEST_F(MainFormTest, AnOutputThatWouldReplaceADroppedFileIsRefused) {
 }
 
 TEST_F(MainFormTest, DropOutputPathIsTheOutputFolderAsAPlainPrefix) {
-  const std::string first = Put("in1/s.rci", RecipeBytes("肉じゃが"));
-  const std::string second = Put("in2/s.rci", RecipeBytes("親子丼"));
+  const std::string first = Put("in1/s.rci", RecipeFile("肉じゃが"));
+  const std::string second = Put("in2/s.rci", RecipeFile("親子丼"));
   fs::create_directory(Dir() / "out");
   const std::string cwd = fs::current_path().string();
   fs::create_directory(Dir() / "cwd");
@@ -230,7 +231,7 @@ TEST_F(MainFormTest, DropOutputPathIsTheOutputFolderAsAPlainPrefix) {
     // Same-named files of one drop: the later one's output replaces the first.
     Drop({first, second});
     HandlePostedDrops();
-    EXPECT_EQ(FileBytes(c.output), ExpectedOutput(second, true)) << c.name;
+    EXPECT_EQ(FileBytes(c.output), ExpectedDatabase(second, true)) << c.name;
   }
   fs::current_path(cwd);
   EXPECT_TRUE(box.messages.empty());
@@ -239,7 +240,7 @@ TEST_F(MainFormTest, DropOutputPathIsTheOutputFolderAsAPlainPrefix) {
 TEST_F(MainFormTest, DroppedPathsAreNotCutAtAnyLength) {
   std::string relative = "in";
   while (relative.size() < 300) relative += "/" + std::string(40, 'd');
-  const std::string long_path = Put(relative + "/long.rci", RecipeBytes("肉じゃが"));
+  const std::string long_path = Put(relative + "/long.rci", RecipeFile("肉じゃが"));
   ASSERT_GT(long_path.size(), 260u);
   WriteSettings("[Setting]\nPath=" + Dir().string() + "/\n");
   TForm1& form = Start();
@@ -252,23 +253,23 @@ TEST_F(MainFormTest, DroppedPathsAreNotCutAtAnyLength) {
 
 TEST_F(MainFormTest, CompressionIsReadWhenEachConversionStarts) {
   WriteSettings("[Setting]\nPath=" + Dir().string() + "/\n");
-  const std::string x = Put("in/x.rci", RecipeBytes("肉じゃが"));
-  const std::string y = Put("in/y.rci", RecipeBytes("親子丼"));
+  const std::string x = Put("in/x.rci", RecipeFile("肉じゃが"));
+  const std::string y = Put("in/y.rci", RecipeFile("親子丼"));
   TForm1& form = Start();
   Drop({x});
   HandlePostedDrops();
   form.CheckBox1->setChecked(false);
   Drop({y});
   HandlePostedDrops();
-  EXPECT_EQ(FileBytes(Dir() / "x.prc"), ExpectedOutput(x, true));
-  EXPECT_EQ(FileBytes(Dir() / "y.prc"), ExpectedOutput(y, false));
-  EXPECT_NE(ExpectedOutput(y, true), ExpectedOutput(y, false));
+  EXPECT_EQ(FileBytes(Dir() / "x.prc"), ExpectedDatabase(x, true));
+  EXPECT_EQ(FileBytes(Dir() / "y.prc"), ExpectedDatabase(y, false));
+  EXPECT_NE(ExpectedDatabase(y, true), ExpectedDatabase(y, false));
 }
 
 TEST_F(MainFormTest, RecipeButtonConvertsTheChosenFile) {
-  const std::string recipe = Put("in/r.txt", RecipeBytes("肉じゃが"));
+  const std::string recipe = Put("in/r.txt", RecipeFile("肉じゃが"));
   const std::string not_recipe = Put("in/n.rci", "plain text");
-  const std::string damaged = Put("in/d.rci", DamagedRecipeBytes());
+  const std::string damaged = Put("in/d.rci", DamagedRecipeFile(Damage::kBlock1PastEnd));
   const std::string missing = (Dir() / "in/missing.rci").string();
   const struct {
     const char* name;
@@ -299,7 +300,8 @@ TEST_F(MainFormTest, RecipeButtonConvertsTheChosenFile) {
     EXPECT_EQ(written, c.output ? std::vector<std::string>{*c.output} : std::vector<std::string>{})
         << c.name;
   }
-  EXPECT_EQ(FileBytes(Dir() / "out/any extension that loads/r.prc"), ExpectedOutput(recipe, true));
+  EXPECT_EQ(FileBytes(Dir() / "out/any extension that loads/r.prc"),
+            ExpectedDatabase(recipe, true));
 }
 
 TEST_F(MainFormTest, FolderButtonSetsTheOutputFolderWithAFinalDelimiter) {
@@ -409,7 +411,7 @@ TEST_F(MainFormTest, RefusedSettingsFileIsNotReadNorRewrittenAndGetsOneLine) {
        },
        "larger than 64 KB"},
   };
-  const std::string recipe = Put("in/a.rci", RecipeBytes("肉じゃが"));
+  const std::string recipe = Put("in/a.rci", RecipeFile("肉じゃが"));
   for (const auto& c : cases) {
     fs::remove_all(SettingsPath());
     c.make(SettingsPath());
@@ -424,7 +426,7 @@ TEST_F(MainFormTest, RefusedSettingsFileIsNotReadNorRewrittenAndGetsOneLine) {
     EXPECT_EQ(form.OutputFolder, DefaultFolder()) << c.name;
     EXPECT_TRUE(form.CheckBox1->isChecked()) << c.name;
     EXPECT_EQ(form.ExitStatus(), 0) << c.name;
-    EXPECT_EQ(FileBytes(Dir() / "in/a.prc"), ExpectedOutput(recipe, true)) << c.name;
+    EXPECT_EQ(FileBytes(Dir() / "in/a.prc"), ExpectedDatabase(recipe, true)) << c.name;
     Destroy();
     EXPECT_EQ(log.str(), "mirel2lekto: " + SettingsPath() +
                              ": settings file not read; the defaults hold and it is kept (" +
@@ -453,13 +455,13 @@ TEST_F(MainFormTest, FolderWithALineBreakIsRefusedAndNeverWritten) {
 TEST_F(MainFormTest, CommandLineRoute) {
   const std::string cwd = fs::current_path().string();
   fs::current_path(Dir());
-  Put("in/a.RCI", RecipeBytes("肉じゃが"));
-  Put("bare.rci", RecipeBytes("親子丼"));
+  Put("in/a.RCI", RecipeFile("肉じゃが"));
+  Put("bare.rci", RecipeFile("親子丼"));
   Put("in/n.rci", "plain text");
-  Put("in/d.rci", DamagedRecipeBytes());
-  Put("in/blocked.rci", RecipeBytes("豚汁"));
+  Put("in/d.rci", DamagedRecipeFile(Damage::kBlock1PastEnd));
+  Put("in/blocked.rci", RecipeFile("豚汁"));
   fs::create_directory(Dir() / "in/blocked.prc");
-  Put("in/a.txt", RecipeBytes("豚汁"));
+  Put("in/a.txt", RecipeFile("豚汁"));
   const std::string in = Dir().string() + "/in/";
   const std::string missing = in + "missing.rci";
 
@@ -488,7 +490,7 @@ TEST_F(MainFormTest, CommandLineRoute) {
        1,
        {},
        "mirel2lekto: " + in + "d.rci: damaged recipe file, nothing written (" +
-           DamagedRecipeDetail() + ")\n"},
+           DamageDetail(Damage::kBlock1PastEnd) + ")\n"},
       {"cannot be opened",
        missing,
        nullptr,
@@ -526,7 +528,7 @@ TEST_F(MainFormTest, CommandLineRoute) {
       EXPECT_EQ(log.str(), "") << c.name;
     }
     if (c.output) {
-      EXPECT_EQ(FileBytes(Dir() / c.output), ExpectedOutput((Dir() / c.argument).string(), true))
+      EXPECT_EQ(FileBytes(Dir() / c.output), ExpectedDatabase((Dir() / c.argument).string(), true))
           << c.name;
     }
     // The saved output folder stays, and the window takes drops whatever the

@@ -101,12 +101,12 @@ TEST(PackageTest, UnpackedRci2prcConvertsARecipe) {
   ASSERT_TRUE(
       Capture("dpkg-deb -x " + Quoted(package->string()) + " " + Quoted(root.string())).first);
 
-  const std::string recipe = scratch.Write("curry.rci", RecipeBytes("カレーライス"));
+  const std::string recipe = scratch.Write("curry.rci", RecipeFile("カレーライス"));
   auto [converted, output] =
-      Capture("SOURCE_DATE_EPOCH=" + std::to_string(kTestTime) + " " +
+      Capture("SOURCE_DATE_EPOCH=" + std::to_string(kTestEpoch) + " " +
               Quoted((root / "usr/bin/rci2prc").string()) + " -q " + Quoted(recipe) + " 2>&1");
   EXPECT_TRUE(converted) << output;
-  EXPECT_EQ(FileBytes(scratch.Path() / "curry.prc"), ExpectedOutput(recipe, true));
+  EXPECT_EQ(FileBytes(scratch.Path() / "curry.prc"), ExpectedDatabase(recipe, true));
 }
 
 // Installed, both programs find their catalogue under share/locale.
@@ -139,14 +139,14 @@ TEST(PackageTest, UnpackedMirel2lektoKeepsItsSettingsInTheConfigFolder) {
   const fs::path home = scratch.Path() / "home";
   fs::create_directories(home);
 
-  const std::string recipe = scratch.Write("curry.rci", RecipeBytes("カレーライス"));
+  const std::string recipe = scratch.Write("curry.rci", RecipeFile("カレーライス"));
   auto [converted, output] =
       Capture("env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_CONFIG_HOME HOME=" + Quoted(home.string()) +
-              " SOURCE_DATE_EPOCH=" + std::to_string(kTestTime) + " " +
+              " SOURCE_DATE_EPOCH=" + std::to_string(kTestEpoch) + " " +
               Quoted((root / "usr/bin/mirel2lekto").string()) + " " + Quoted(recipe) + " 2>&1");
   EXPECT_TRUE(converted) << output;
   EXPECT_EQ(output, "");
-  EXPECT_EQ(FileBytes(scratch.Path() / "curry.prc"), ExpectedOutput(recipe, true));
+  EXPECT_EQ(FileBytes(scratch.Path() / "curry.prc"), ExpectedDatabase(recipe, true));
   EXPECT_EQ(FileBytes(home / ".config/mirel2lekto/mirel2lekto.ini"),
             "[Setting]\nPath=" + home.string() + "/\nCompressed=1\n");
   EXPECT_FALSE(fs::exists(root / "usr/bin/mirel2lekto.ini"));

@@ -1,8 +1,6 @@
 // The window program run as a process, without a screen.
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -22,16 +20,12 @@
 
 #include "FormTestSupport.h"
 #include "platform/gui/ScreenAccess.h"
-#include "support/TestLocale.h"
-
-extern char** environ;
-
+#include "tests/support/ChildProcess.h"
 namespace m2l::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uid_t kUnprivileged = 65534;  // nobody
 constexpr int kTimeLimitSeconds = 60;
 
 struct Outcome {
@@ -53,69 +47,20 @@ struct RunOptions {
 // the options' additions.
 Outcome RunProgram(const std::vector<std::string>& args, const fs::path& runtime_dir,
                    const RunOptions& options = {}) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    std::string entry = *e;
-    for (const char* name : {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "XDG_RUNTIME_DIR=",
-                             "SOURCE_DATE_EPOCH="}) {
-      if (entry.starts_with(name)) entry.clear();
-    }
-    for (const std::string& added : options.env) {
-      if (entry.starts_with(added.substr(0, added.find('=') + 1))) entry.clear();
-    }
-    if (!entry.empty()) env.push_back(entry);
-  }
-  env.push_back("XDG_RUNTIME_DIR=" + runtime_dir.string());
-  env.push_back("SOURCE_DATE_EPOCH=" + std::to_string(kTestTime));
-  env.insert(env.end(), options.env.begin(), options.env.end());
-  UseChildLocale(env, options.env);
-  std::vector<char*> argv, envp;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-  envp.push_back(nullptr);
-
-  int pipe_fds[2];
-  if (pipe2(pipe_fds, O_CLOEXEC) != 0) return {};
-  const bool drop = options.unprivileged && geteuid() == 0;
-  pid_t child = fork();
-  if (child == 0) {
-    dup2(pipe_fds[1], STDERR_FILENO);
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, STDIN_FILENO);
-    const int out = options.output_file.empty()
-                        ? null
-                        : open(options.output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    dup2(out, STDOUT_FILENO);
-    if (chdir(runtime_dir.parent_path().c_str()) != 0) _exit(125);
-    if (drop &&
-        (setgroups(0, nullptr) != 0 || setgid(kUnprivileged) != 0 || setuid(kUnprivileged) != 0)) {
-      _exit(126);
-    }
-    execve(argv[0], argv.data(), envp.data());
-    _exit(127);
-  }
-  close(pipe_fds[1]);
+  ChildSetup setup;
+  setup.cwd = runtime_dir.parent_path().string();
+  setup.unset = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR",
+                 "SOURCE_DATE_EPOCH"};
+  setup.env = {"XDG_RUNTIME_DIR=" + runtime_dir.string(),
+               "SOURCE_DATE_EPOCH=" + std::to_string(kTestEpoch)};
+  setup.env.insert(setup.env.end(), options.env.begin(), options.env.end());
+  setup.unprivileged = options.unprivileged;
+  setup.time_limit_seconds = kTimeLimitSeconds;
+  setup.stdout_file = options.output_file.empty() ? "/dev/null" : options.output_file;
+  const ChildResult run = RunChild(setup, args);
   Outcome outcome;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kTimeLimitSeconds);
-  pollfd readable{pipe_fds[0], POLLIN, 0};
-  char buffer[4096];
-  for (;;) {
-    int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                    deadline - std::chrono::steady_clock::now())
-                                    .count());
-    if (left <= 0 || poll(&readable, 1, left) <= 0) {
-      kill(child, SIGKILL);
-      break;
-    }
-    ssize_t n = read(pipe_fds[0], buffer, sizeof buffer);
-    if (n <= 0) break;
-    outcome.errors.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(pipe_fds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (WIFEXITED(status)) outcome.status = WEXITSTATUS(status);
+  outcome.status = run.exit_status;
+  outcome.errors = run.err;
   if (!options.output_file.empty()) outcome.output = FileBytes(options.output_file).value_or("");
   return outcome;
 }
@@ -147,11 +92,11 @@ class ProgramTest : public ::testing::Test {
 };
 
 TEST_F(ProgramTest, ConvertsItsArgumentWithoutAScreenAndEnds) {
-  const std::string recipe = Put("a.rci", RecipeBytes("肉じゃが"));
+  const std::string recipe = Put("a.rci", RecipeFile("肉じゃが"));
   Outcome run = RunProgram({Program(), recipe}, Runtime());
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.errors, "");
-  EXPECT_EQ(FileBytes(scratch_.Path() / "a.prc"), ExpectedOutput(recipe, true));
+  EXPECT_EQ(FileBytes(scratch_.Path() / "a.prc"), ExpectedDatabase(recipe, true));
   // The settings file lands beside the copied program, with its own folder.
   EXPECT_EQ(FileBytes(SettingsFile()), "[Setting]\nPath=" + Bin().string() + "/\nCompressed=1\n");
 
@@ -168,7 +113,7 @@ TEST_F(ProgramTest, ConvertsItsArgumentWithoutAScreenAndEnds) {
 
 TEST_F(ProgramTest, ExitStatusAndOneLineTellWhatWentWrong) {
   const std::string not_recipe = Put("n.rci", "plain text");
-  const std::string damaged = Put("d.rci", DamagedRecipeBytes());
+  const std::string damaged = Put("d.rci", DamagedRecipeFile(Damage::kBlock1PastEnd));
   const std::string missing = (scratch_.Path() / "missing.rci").string();
   const std::string needs_screen =
       "mirel2lekto: needs a screen (no display can be opened); rci2prc converts recipe files "
@@ -188,7 +133,7 @@ TEST_F(ProgramTest, ExitStatusAndOneLineTellWhatWentWrong) {
       {"damaged",
        {damaged},
        "mirel2lekto: " + damaged + ": damaged recipe file, nothing written (" +
-           DamagedRecipeDetail() + ")\n",
+           DamageDetail(Damage::kBlock1PastEnd) + ")\n",
        true},
       {"cannot be opened",
        {missing},
@@ -211,14 +156,14 @@ TEST_F(ProgramTest, ExitStatusAndOneLineTellWhatWentWrong) {
 }
 
 TEST_F(ProgramTest, SettingsFileThatCannotBeWrittenIsReportedAndKept) {
-  const std::string recipe = Put("a.rci", RecipeBytes("肉じゃが"));
+  const std::string recipe = Put("a.rci", RecipeFile("肉じゃが"));
   const std::string settings = "[Setting]\r\nPath=/kept/\r\nCompressed=0\r\n";
   Put("bin/mirel2lekto.ini", settings);
   fs::permissions(SettingsFile(),
                   fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   // As root the file could be written in spite of its mode.
   if (geteuid() == 0) {
-    ASSERT_EQ(chown(Runtime().c_str(), kUnprivileged, kUnprivileged), 0);
+    ASSERT_EQ(chown(Runtime().c_str(), UnprivilegedUid(), UnprivilegedGid()), 0);
   }
 
   Outcome run = RunProgram({Program(), recipe}, Runtime(),
@@ -229,7 +174,7 @@ TEST_F(ProgramTest, SettingsFileThatCannotBeWrittenIsReportedAndKept) {
       << run.errors;
   EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
   EXPECT_EQ(FileBytes(SettingsFile()), settings);
-  EXPECT_EQ(FileBytes(scratch_.Path() / "a.prc"), ExpectedOutput(recipe, false));
+  EXPECT_EQ(FileBytes(scratch_.Path() / "a.prc"), ExpectedDatabase(recipe, false));
 }
 
 TEST_F(ProgramTest, HelpAndVersionGoToStandardOutputWithoutAWindow) {
@@ -291,7 +236,7 @@ class ClosingXServer {
 // converts, or says why not, and ends, without Qt's start (which would abort
 // or leave an invisible box waiting).
 TEST_F(ProgramTest, ADisplayThatCannotBeOpenedCountsAsNoScreen) {
-  const std::string recipe = Put("a.rci", RecipeBytes("肉じゃが"));
+  const std::string recipe = Put("a.rci", RecipeFile("肉じゃが"));
   const std::string missing = (scratch_.Path() / "missing.rci").string();
   // A display number with no server: no socket of that number exists.
   int unused = 4000;
@@ -326,7 +271,7 @@ TEST_F(ProgramTest, ADisplayThatCannotBeOpenedCountsAsNoScreen) {
                                    {.unprivileged = false, .env = c.env, .output_file = {}});
     EXPECT_EQ(converted.status, 0) << c.name;
     EXPECT_EQ(converted.errors, "") << c.name;
-    EXPECT_EQ(FileBytes(scratch_.Path() / "a.prc"), ExpectedOutput(recipe, true)) << c.name;
+    EXPECT_EQ(FileBytes(scratch_.Path() / "a.prc"), ExpectedDatabase(recipe, true)) << c.name;
 
     Outcome failed = RunProgram({Program(), missing}, Runtime(),
                                 {.unprivileged = false, .env = c.env, .output_file = {}});
@@ -364,14 +309,14 @@ TEST_F(ProgramTest, WithAScreenTheArgumentIsConvertedAndTheWindowEnds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   if (up) {
-    const std::string recipe = Put("a.rci", RecipeBytes("肉じゃが"));
+    const std::string recipe = Put("a.rci", RecipeFile("肉じゃが"));
     Outcome run =
         RunProgram({Program(), recipe}, Runtime(),
                    {.unprivileged = false,
                     .env = {"DISPLAY=:" + std::to_string(display), "XAUTHORITY=/nonexistent"},
                     .output_file = {}});
     EXPECT_EQ(run.status, 0) << run.errors;
-    EXPECT_EQ(FileBytes(scratch_.Path() / "a.prc"), ExpectedOutput(recipe, true));
+    EXPECT_EQ(FileBytes(scratch_.Path() / "a.prc"), ExpectedDatabase(recipe, true));
     EXPECT_EQ(FileBytes(SettingsFile()), "[Setting]\nPath=" + Bin().string() + "/\nCompressed=1\n");
   }
   kill(server, SIGTERM);
@@ -391,7 +336,7 @@ TEST_F(ProgramTest, InstalledCopyKeepsItsSettingsInTheConfigFolderAlsoAsRoot) {
   fs::copy_file(M2L_INSTALLED_MARKER_FILE, prefix / "share/mirel2lekto/installed");
   const fs::path home = scratch_.Path() / "home";
   fs::create_directories(home);
-  const std::string recipe = Put("a.rci", RecipeBytes("肉じゃが"));
+  const std::string recipe = Put("a.rci", RecipeFile("肉じゃが"));
 
   for (const bool xdg : {false, true}) {
     const fs::path config = xdg ? scratch_.Path() / "xdg" : home / ".config";

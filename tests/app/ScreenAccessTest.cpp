@@ -8,8 +8,9 @@
 #include <optional>
 #include <string>
 
+#include "platform/OwnedHandles.h"
 #include "platform/gui/ScreenAccess.h"
-#include "support/ScratchFile.h"
+#include "tests/support/ScratchFile.h"
 
 namespace m2l {
 namespace {
@@ -44,19 +45,19 @@ TEST(ScreenAccessTest, DisplayNamesTheXServersSocketOrPort) {
 // A socket that accepts connections, standing for a server.
 class ListeningSocket {
  public:
-  explicit ListeningSocket(const std::string& path) : fd_(::socket(AF_UNIX, SOCK_STREAM, 0)) {
+  explicit ListeningSocket(const std::string& path)
+      : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(fd_, 4) != 0) {
+    if (::bind(fd_.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(fd_.Get(), 4) != 0) {
       throw std::runtime_error("cannot listen on " + path);
     }
   }
-  ~ListeningSocket() { ::close(fd_); }
 
  private:
-  int fd_;
+  FileDescriptor fd_;
 };
 
 TEST(ScreenAccessTest, AScreenOnlyWhereADisplayAnswers) {

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <cstdlib>
 
-#include "support/TestLocale.h"
+#include "tests/support/TestLocale.h"
 
 // Test discovery runs this program at build time, without a screen: Qt's
 // offscreen platform is chosen unless the caller chose a platform.

@@ -10,7 +10,7 @@
 
 #include "cli/Options.h"
 #include "cli/Rci2prc.h"
-#include "support/ScratchFile.h"
+#include "tests/support/ScratchFile.h"
 
 namespace m2l {
 namespace {

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "Process.h"
 #include "platform/TextEncoding.h"
-#include "support/RciWriter.h"
-#include "support/ScratchFile.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/RciWriter.h"
+#include "tests/support/ScratchFile.h"
 
 namespace m2l::test {
 namespace {
@@ -233,15 +233,15 @@ class LocaleTest : public ::testing::TestWithParam<LocaleCase> {
     fs::create_directory(scratch_.Path() / "empty");
   }
 
-  ProcessResult Run(const std::string& program, const std::vector<std::string>& args,
-                    std::vector<std::string> env = {}) const {
-    ProcessOptions options;
+  ChildResult Run(const std::string& program, const std::vector<std::string>& args,
+                  std::vector<std::string> env = {}) const {
+    ProgramRun options;
     options.args = {program};
     options.args.insert(options.args.end(), args.begin(), args.end());
-    options.cwd = scratch_.Path().string();
-    options.env = LocaleEnvironment(GetParam().locale);
-    options.env.insert(options.env.end(), env.begin(), env.end());
-    return RunProcess(options);
+    options.setup.cwd = scratch_.Path().string();
+    options.setup.env = LocaleEnvironment(GetParam().locale);
+    options.setup.env.insert(options.setup.env.end(), env.begin(), env.end());
+    return RunChild(options);
   }
 
   ScratchDir scratch_;
@@ -250,7 +250,7 @@ class LocaleTest : public ::testing::TestWithParam<LocaleCase> {
 TEST_P(LocaleTest, Rci2prcSpeaksTheLocalesLanguageInItsCharacterSet) {
   for (const Message& m : Rci2prcMessages()) {
     SCOPED_TRACE(m.name);
-    ProcessResult run = Run(kRci2prc, m.args);
+    ChildResult run = Run(kRci2prc, m.args);
     const std::string& printed = m.on_standard_output ? run.out : run.err;
     EXPECT_NE(printed.find(ExpectedText(m, GetParam().locale)), std::string::npos) << printed;
     // Everything else on the lines too, the C library's reasons
@@ -264,7 +264,7 @@ TEST_P(LocaleTest, Rci2prcSpeaksTheLocalesLanguageInItsCharacterSet) {
 }
 
 TEST_P(LocaleTest, PrintedTextsStayUtf8) {
-  ProcessResult run = Run(kRci2prc, {"--print", "good.rci"});
+  ChildResult run = Run(kRci2prc, {"--print", "good.rci"});
   EXPECT_EQ(run.exit_status, 0) << run.err;
   EXPECT_NE(run.out.find("肉じゃが"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("煮る。"), std::string::npos) << run.out;
@@ -307,7 +307,7 @@ TEST_P(LocaleTest, WindowProgramSpeaksTheLocalesLanguageInItsCharacterSet) {
   for (const Message& m : WindowProgramMessages()) {
     SCOPED_TRACE(m.name);
     // Without a screen: the window program's lines on standard error.
-    ProcessResult run = Run(M2L_BIN_DIR "/mirel2lekto", m.args, {"DISPLAY=", "WAYLAND_DISPLAY="});
+    ChildResult run = Run(M2L_BIN_DIR "/mirel2lekto", m.args, {"DISPLAY=", "WAYLAND_DISPLAY="});
     const std::string& printed = m.on_standard_output ? run.out : run.err;
     EXPECT_NE(printed.find(ExpectedText(m, GetParam().locale)), std::string::npos) << printed;
   }
@@ -319,10 +319,10 @@ INSTANTIATE_TEST_SUITE_P(Locales, LocaleTest, ::testing::ValuesIn(kLocaleCases),
 
 // The bytes themselves, not only what the converter makes of them.
 TEST(LocaleBytesTest, EucJpLocaleGetsEucJpBytes) {
-  ProcessOptions options;
+  ProgramRun options;
   options.args = {kRci2prc, "--help"};
-  options.env = {"LANG=ja_JP.eucJP", kLocales};
-  ProcessResult run = RunProcess(options);
+  options.setup.env = {"LANG=ja_JP.eucJP", kLocales};
+  ChildResult run = RunChild(options);
   EXPECT_EQ(run.out.substr(0, 8), "\xbb\xc8\xa4\xa4\xca\xfd: ") << run.out;  // "使い方: "
 }
 

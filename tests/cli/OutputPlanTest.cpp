@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cli/OutputPlan.h"
-#include "support/ScratchFile.h"
+#include "tests/support/ScratchFile.h"
 
 namespace m2l::test {
 namespace {

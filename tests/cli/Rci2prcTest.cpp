@@ -1,7 +1,6 @@
 // rci2prc run as a process on recipe files made in scratch folders.
 
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -14,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "Process.h"
 #include "cli/Batch.h"
 #include "cli/FileWalk.h"
 #include "cli/Report.h"
@@ -23,10 +21,10 @@
 #include "palmdoc/PalmDocReader.h"
 #include "platform/TextEncoding.h"
 #include "recipe/RciClass.h"
-#include "support/JpegWriter.h"
-#include "support/RciWriter.h"
-#include "support/ScratchFile.h"
-#include "support/ThreadStarters.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/RecipeFiles.h"
+#include "tests/support/ScratchFile.h"
+#include "tests/support/ThreadStarters.h"
 
 namespace m2l::test {
 namespace {
@@ -34,54 +32,10 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kProgram = M2L_BIN_DIR "/rci2prc";
-constexpr std::time_t kEpoch = 946684800;  // 2000-01-01 00:00:00 UTC
-const std::string kEpochSetting = "SOURCE_DATE_EPOCH=" + std::to_string(kEpoch);
 
-// A recipe with every section; extra_bytes of additional information make
-// its document as long as needed, photo adds a dish photograph.
-std::string RecipeBytes(const std::string& dish, std::size_t extra_bytes = 0, bool photo = false) {
-  RciRecipe r;
-  r.DishName = Sjis(dish);
-  r.CatchPhrase = Sjis("ご飯がすすむ");
-  r.CostFlag = 0;
-  r.Cost = 500;
-  r.Servings = 2;
-  RciEntry material;
-  material.Name = Sjis("鶏もも肉");
-  material.Amount = Sjis("２枚");
-  r.Entries.push_back(material);
-  r.Steps.push_back({Sjis("皮目から焼く。"), {}});
-  r.Steps.push_back({Sjis("たれを絡める。\r\n火を止める。"), {}});
-  r.AdditionalFlag = 1;
-  r.Additional.Bytes = Sjis("お弁当にも。\r\n");
-  const std::string line = Sjis("冷めてもおいしい照り焼きは、前の晩に作っておくと朝が楽です。\r\n");
-  while (r.Additional.Bytes.size() < extra_bytes) r.Additional.Bytes += line;
-  if (photo) {
-    r.DishPhotoFlag = 1;
-    r.DishPhoto.Bytes = MakeJpeg({.Width = 64, .Height = 48});
-  }
-  return BuildRciFile(r);
-}
-
-std::string NotRecipeBytes() {
-  RciRecipe r;
-  r.DishName = Sjis("偽物");
-  r.Signature = "Not a recipe file at all!!";
-  return BuildRciFile(r);
-}
-
-// Signature and block 1 are fine; block 2 ends in the middle of its entry count.
-std::string DamagedBytes() {
-  RciRecipe r;
-  r.DishName = Sjis("壊れた");
-  r.Block2Cut = 3;
-  return BuildRciFile(r);
-}
-
-// What a file line says of DamagedBytes(), after its path. Block 1 is 19
-// bytes (name 6, extension 2), so block 2 starts at byte 53.
-const std::string kDamagedSkipped =
-    ": skipped: damaged recipe file (block 2 ends inside the entry count (byte 54))\n";
+// What a file line says of DamagedRecipeFile(Damage::kBlock2Cut), after its
+// path.
+const std::string kDamagedSkipped = ": skipped: " + SkipReason(Damage::kBlock2Cut) + "\n";
 
 class Rci2prcTest : public ::testing::Test {
  protected:
@@ -115,24 +69,22 @@ class Rci2prcTest : public ::testing::Test {
     return names;
   }
 
-  // The database the conversion core builds for a recipe file, dated kEpoch.
+  // The database the conversion core builds for a recipe file, dated kTestEpoch.
   std::string Expected(const std::string& rel, bool compress = true) const {
-    TRecipeManagement recipe;
-    EXPECT_TRUE(recipe.LoadFromFile(Abs(rel).string())) << rel;
-    return BuildRecipeDatabase(recipe, compress, FixedClock(kEpoch));
+    return ExpectedDatabase(Abs(rel).string(), compress);
   }
 
   // rci2prc with args, run in the scratch folder with the dates fixed.
-  ProcessOptions Options(std::vector<std::string> args) const {
-    ProcessOptions options;
+  ProgramRun Options(std::vector<std::string> args) const {
+    ProgramRun options;
     args.insert(args.begin(), kProgram);
     options.args = std::move(args);
-    options.cwd = scratch_.Path().string();
-    options.env.push_back(kEpochSetting);
+    options.setup.cwd = scratch_.Path().string();
+    options.setup.env.push_back(kTestEpochSetting);
     return options;
   }
-  ProcessResult Run(std::vector<std::string> args) const {
-    return RunProcess(Options(std::move(args)));
+  ChildResult Run(std::vector<std::string> args) const {
+    return RunChild(Options(std::move(args)));
   }
 
   ScratchDir scratch_;
@@ -145,8 +97,8 @@ int Count(const std::string& text, const std::string& part) {
 }
 
 TEST_F(Rci2prcTest, OneFileIsConvertedBesideItselfAsTheCoreBuildsIt) {
-  Put("r/a.rci", RecipeBytes("鶏の照り焼き", 20000, true));
-  ProcessResult run = Run({"r/a.rci"});
+  Put("r/a.rci", RecipeFile("鶏の照り焼き", {.text_bytes = 20000, .photo = true}));
+  ChildResult run = Run({"r/a.rci"});
   EXPECT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "rci2prc: 1 converted, 0 skipped, 0 failed\n");
@@ -162,10 +114,10 @@ TEST_F(Rci2prcTest, OneFileIsConvertedBesideItselfAsTheCoreBuildsIt) {
 // The EPUB takes the output-name rule with ".epub", beside the input or under
 // -o, and is the publication the core builds; "--format prc" is the default.
 TEST_F(Rci2prcTest, EpubFormatWritesTheCoresPublicationUnderTheOutputNameRule) {
-  Put("r/a.b.rci", RecipeBytes("鶏の照り焼き", 0, true));
-  Put("coll/sub/c.RCI", RecipeBytes("豚汁"));
+  Put("r/a.b.rci", RecipeFile("鶏の照り焼き", {.photo = true}));
+  Put("coll/sub/c.RCI", RecipeFile("豚汁"));
   MakeDir("out");
-  ProcessResult run = Run({"--format", "epub", "-q", "r/a.b.rci", "-o", "out", "coll"});
+  ChildResult run = Run({"--format", "epub", "-q", "r/a.b.rci", "-o", "out", "coll"});
   EXPECT_EQ(run.exit_status, 0) << run.err;
   run = Run({"--format=epub", "-q", "r/a.b.rci"});
   EXPECT_EQ(run.exit_status, 0) << run.err;
@@ -175,7 +127,7 @@ TEST_F(Rci2prcTest, EpubFormatWritesTheCoresPublicationUnderTheOutputNameRule) {
     TRecipeManagement recipe;
     EXPECT_TRUE(recipe.LoadFromFile(Abs(rel).string())) << rel;
     std::string path = Abs(rel).string();
-    return BuildRecipeEpub(recipe, path, InputIdentifier(std::span(&path, 1)), kEpoch);
+    return BuildRecipeEpub(recipe, path, InputIdentifier(std::span(&path, 1)), kTestEpoch);
   };
   EXPECT_EQ(Read("out/a.b.epub"), expected("r/a.b.rci"));
   EXPECT_EQ(Read("r/a.b.epub"), expected("r/a.b.rci"));
@@ -187,9 +139,9 @@ TEST_F(Rci2prcTest, EpubFormatWritesTheCoresPublicationUnderTheOutputNameRule) {
 
   // The same input and SOURCE_DATE_EPOCH give the same bytes in any zone.
   for (const char* zone : {"TZ=UTC", "TZ=Asia/Tokyo"}) {
-    ProcessOptions options = Options({"--format=epub", "-q", "r/a.b.rci"});
-    options.env.push_back(zone);
-    run = RunProcess(options);
+    ProgramRun options = Options({"--format=epub", "-q", "r/a.b.rci"});
+    options.setup.env.push_back(zone);
+    run = RunChild(options);
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(Read("r/a.b.epub"), expected("r/a.b.rci")) << zone;
   }
@@ -199,10 +151,10 @@ TEST_F(Rci2prcTest, EpubFormatWritesTheCoresPublicationUnderTheOutputNameRule) {
 // skipped, the rest in walk order as the core builds the book; the title as
 // given, even one without a Shift-JIS form.
 TEST_F(Rci2prcTest, EpubBookIsTheCoresBookOfTheFilesThatLoad) {
-  Put("coll/b.rci", RecipeBytes("豚汁", 0, true));
-  Put("coll/a.rci", RecipeBytes("鶏の照り焼き"));
-  Put("coll/c.rci", DamagedBytes());
-  ProcessResult run =
+  Put("coll/b.rci", RecipeFile("豚汁", {.photo = true}));
+  Put("coll/a.rci", RecipeFile("鶏の照り焼き"));
+  Put("coll/c.rci", DamagedRecipeFile(Damage::kBlock2Cut));
+  ChildResult run =
       Run({"--format", "epub", "-q", "--book", "book.epub", "--title", "家のごはん 🍲", "coll"});
   EXPECT_EQ(run.exit_status, 1) << run.err;  // c.rci was skipped
   std::vector<std::string> paths = {Abs("coll/a.rci").string(), Abs("coll/b.rci").string()};
@@ -212,19 +164,19 @@ TEST_F(Rci2prcTest, EpubBookIsTheCoresBookOfTheFilesThatLoad) {
     ASSERT_TRUE(recipe.LoadFromFile(path));
     book.push_back(MakeEpubBookRecipe(recipe, path));
   }
-  EXPECT_EQ(Read("book.epub"), BuildBookEpub(book, "家のごはん 🍲", InputIdentifier(paths), kEpoch));
+  EXPECT_EQ(Read("book.epub"), BuildBookEpub(book, "家のごはん 🍲", InputIdentifier(paths), kTestEpoch));
 
   run = Run({"--format=epub", "-q", "--book", "coll/a.rci", "coll"});
   EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(Read("coll/a.rci"), RecipeBytes("鶏の照り焼き"));  // never its own input
+  EXPECT_EQ(Read("coll/a.rci"), RecipeFile("鶏の照り焼き"));  // never its own input
 }
 
 TEST_F(Rci2prcTest, CompressionChoiceGivesTheCoresDatabase) {
-  Put("a.rci", RecipeBytes("肉じゃが", 30000));
+  Put("a.rci", RecipeFile("肉じゃが", {.text_bytes = 30000}));
   for (bool compress : {true, false}) {
     std::vector<std::string> args = {"a.rci"};
     if (!compress) args.insert(args.begin(), "--no-compress");
-    ProcessResult run = Run(args);
+    ChildResult run = Run(args);
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(Read("a.prc"), Expected("a.rci", compress)) << compress;
   }
@@ -235,17 +187,17 @@ TEST_F(Rci2prcTest, CompressionChoiceGivesTheCoresDatabase) {
 class Rci2prcTreeTest : public Rci2prcTest {
  protected:
   Rci2prcTreeTest() {
-    Put("tree/a.rci", RecipeBytes("一"));
-    Put("tree/B.RCI", RecipeBytes("二"));
-    Put("tree/sub/c.Rci", RecipeBytes("三"));
-    Put("tree/sub/deeper/d.rci", RecipeBytes("四"));
-    Put("tree/t.rci", RecipeBytes("五"));
-    Put("tree/f.rci/g.rci", RecipeBytes("六"));
+    Put("tree/a.rci", RecipeFile("一"));
+    Put("tree/B.RCI", RecipeFile("二"));
+    Put("tree/sub/c.Rci", RecipeFile("三"));
+    Put("tree/sub/deeper/d.rci", RecipeFile("四"));
+    Put("tree/t.rci", RecipeFile("五"));
+    Put("tree/f.rci/g.rci", RecipeFile("六"));
     Put("tree/notes.txt", "not a recipe");
-    Put("tree/e.rci.bak", RecipeBytes("七"));
-    Put("tree/norci", RecipeBytes("八"));
-    Put("outside/h.rci", RecipeBytes("九"));
-    Put("outside/j.rci", RecipeBytes("十"));
+    Put("tree/e.rci.bak", RecipeFile("七"));
+    Put("tree/norci", RecipeFile("八"));
+    Put("outside/h.rci", RecipeFile("九"));
+    Put("outside/j.rci", RecipeFile("十"));
     fs::create_directory_symlink("../outside", Abs("tree/linked"));
     fs::create_directory_symlink("../outside", Abs("tree/linked.rci"));
     fs::create_symlink("../outside/j.rci", Abs("tree/j.rci"));
@@ -254,7 +206,7 @@ class Rci2prcTreeTest : public Rci2prcTest {
 };
 
 TEST_F(Rci2prcTreeTest, FolderWalkTakesRecipeNamesOnlyAndNeverBlocksOnAFifo) {
-  ProcessResult run = Run({"tree"});
+  ChildResult run = Run({"tree"});
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.err,
             "rci2prc: tree/p.rci: ファイル tree/p.rci は開けません (not a regular file)\n"
@@ -271,7 +223,7 @@ TEST_F(Rci2prcTreeTest, FolderWalkTakesRecipeNamesOnlyAndNeverBlocksOnAFifo) {
 }
 
 TEST_F(Rci2prcTreeTest, PrintGoesInWalkOrderWithHeadersAsHeadWrites) {
-  ProcessResult run = Run({"--print", "tree/", "outside/h.rci"});
+  ChildResult run = Run({"--print", "tree/", "outside/h.rci"});
   EXPECT_EQ(run.exit_status, 1);
   std::string expected;
   for (const char* rel :
@@ -287,8 +239,8 @@ TEST_F(Rci2prcTreeTest, PrintGoesInWalkOrderWithHeadersAsHeadWrites) {
 }
 
 TEST_F(Rci2prcTest, PrintOfOneDocumentHasNoHeader) {
-  Put("a.rci", RecipeBytes("豚汁"));
-  ProcessResult run = Run({"--print", "a.rci"});
+  Put("a.rci", RecipeFile("豚汁"));
+  ChildResult run = Run({"--print", "a.rci"});
   EXPECT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(run.out, SjisToUtf8(ReadPalmDocText(Expected("a.rci"))));
   EXPECT_NE(run.out.find("料理名：豚汁\n"), std::string::npos);
@@ -296,14 +248,14 @@ TEST_F(Rci2prcTest, PrintOfOneDocumentHasNoHeader) {
 }
 
 TEST_F(Rci2prcTest, OutputFolderFlatForNamedFilesMirroredForFoldersPathsAsGiven) {
-  Put("coll/x.rci", RecipeBytes("一"));
-  Put("coll/sub/y.rci", RecipeBytes("二"));
-  Put("coll/sub/deep/z.rci", RecipeBytes("三"));
-  Put("named/n.rci", RecipeBytes("四"));
+  Put("coll/x.rci", RecipeFile("一"));
+  Put("coll/sub/y.rci", RecipeFile("二"));
+  Put("coll/sub/deep/z.rci", RecipeFile("三"));
+  Put("named/n.rci", RecipeFile("四"));
   for (const std::string dir : {"out", "out/"}) {
     fs::remove_all(Abs("out"));
     MakeDir("out");
-    ProcessResult run = Run({"-o", dir, "coll", "named/n.rci"});
+    ChildResult run = Run({"-o", dir, "coll", "named/n.rci"});
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(Listing("out"),
               (std::vector<std::string>{"n.prc", "sub/deep/z.prc", "sub/y.prc", "x.prc"}));
@@ -327,8 +279,8 @@ class Rci2prcOutputFolderTest : public Rci2prcTest,
 // per file, and DIR is never created.
 TEST_P(Rci2prcOutputFolderTest, ThatIsNoFolderIsOneLineAndNothingIsWritten) {
   const OutputFolderCase& c = GetParam();
-  Put("coll/sub/y.rci", RecipeBytes("二"));
-  Put("n.rci", RecipeBytes("四"));
+  Put("coll/sub/y.rci", RecipeFile("二"));
+  Put("n.rci", RecipeFile("四"));
   Put("file.txt", "not a folder");
   fs::create_symlink("gone", Abs("dangling"));
   const std::vector<std::string> before = Listing();
@@ -339,7 +291,7 @@ TEST_P(Rci2prcOutputFolderTest, ThatIsNoFolderIsOneLineAndNothingIsWritten) {
     } else {
       args.insert(args.begin(), option + c.dir);
     }
-    ProcessResult run = Run(args);
+    ChildResult run = Run(args);
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.err, c.line + "\n");
     EXPECT_EQ(run.out, "");
@@ -362,18 +314,18 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Rci2prcTest, BadFilesAreReportedAndTheRestStillConverted) {
-  Put("d/1.rci", RecipeBytes("一"));
-  Put("d/2.rci", NotRecipeBytes());
-  Put("d/3.rci", DamagedBytes());
-  Put("d/4.rci", RecipeBytes("四"));
-  Put("notes.txt", RecipeBytes("五"));
+  Put("d/1.rci", RecipeFile("一"));
+  Put("d/2.rci", DamagedRecipeFile(Damage::kWrongSignature));
+  Put("d/3.rci", DamagedRecipeFile(Damage::kBlock2Cut));
+  Put("d/4.rci", RecipeFile("四"));
+  Put("notes.txt", RecipeFile("五"));
   {
     TRecipeManagement recipe;
     LoadFailure reason;
     ASSERT_FALSE(recipe.LoadFromFile(Abs("d/3.rci").string(), &reason));
     ASSERT_TRUE(reason.Damaged());
   }
-  ProcessResult run = Run({"-j1", "d", "notes.txt", "missing.rci", "missing-folder"});
+  ChildResult run = Run({"-j1", "d", "notes.txt", "missing.rci", "missing-folder"});
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.err,
             "rci2prc: notes.txt: skipped: not a recipe file name\n"
@@ -396,8 +348,8 @@ TEST_F(Rci2prcTest, BadFilesAreReportedAndTheRestStillConverted) {
 
 TEST_F(Rci2prcTest, FolderWithoutRecipeFilesIsAWarningEvenWhenNamedLikeOne) {
   Put("empty.rci/notes.txt", "x");
-  Put("full.rci/a.rci", RecipeBytes("一"));
-  ProcessResult run = Run({"-j1", "empty.rci", "full.rci"});
+  Put("full.rci/a.rci", RecipeFile("一"));
+  ChildResult run = Run({"-j1", "empty.rci", "full.rci"});
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.err,
             "rci2prc: warning: empty.rci: no recipe file found\n"
@@ -406,22 +358,19 @@ TEST_F(Rci2prcTest, FolderWithoutRecipeFilesIsAWarningEvenWhenNamedLikeOne) {
 }
 
 TEST_F(Rci2prcTest, UnwritableOutputFolderFailsEachFileAndLeavesNothing) {
-  Put("in/a.rci", RecipeBytes("一"));
-  Put("in/b.rci", RecipeBytes("二"));
+  Put("in/a.rci", RecipeFile("一"));
+  Put("in/b.rci", RecipeFile("二"));
   MakeDir("locked");
-  ProcessOptions options = Options({"-j1", "-o", "locked", "in"});
+  ProgramRun options = Options({"-j1", "-o", "locked", "in"});
   if (geteuid() == 0) {
     // Root writes anywhere: run as an unprivileged user, for whom the
     // root-owned folder is read-only.
     if (const std::string why = WhyNoUnprivilegedChild(); !why.empty()) GTEST_SKIP() << why;
-    passwd* nobody = getpwnam("nobody");
-    ASSERT_NE(nobody, nullptr);
-    options.uid = nobody->pw_uid;
-    options.gid = nobody->pw_gid;
+    options.setup.unprivileged = true;
   } else {
     fs::permissions(Abs("locked"), fs::perms::owner_write, fs::perm_options::remove);
   }
-  ProcessResult run = RunProcess(options);
+  ChildResult run = RunChild(options);
   fs::permissions(Abs("locked"), fs::perms::owner_write, fs::perm_options::add);
   EXPECT_EQ(run.exit_status, 1) << run.err;
   EXPECT_EQ(run.err,
@@ -447,16 +396,16 @@ class Rci2prcSameOutputTest : public Rci2prcTest,
 
 TEST_P(Rci2prcSameOutputTest, ResultIsThatOfConvertingInArgumentOrder) {
   const SameOutputCase& c = GetParam();
-  Put("a/x.rci", RecipeBytes("一"));
-  Put("b/x.rci", RecipeBytes("二"));
-  Put("c/x.rci", DamagedBytes());
-  Put("d/x.rci", RecipeBytes("四"));
+  Put("a/x.rci", RecipeFile("一"));
+  Put("b/x.rci", RecipeFile("二"));
+  Put("c/x.rci", DamagedRecipeFile(Damage::kBlock2Cut));
+  Put("d/x.rci", RecipeFile("四"));
   MakeDir("out");
   for (const char* jobs : {"-j1", "-j8"}) {
     fs::remove_all(Abs("out/x.prc"));
     std::vector<std::string> args = {jobs, "-o", "out"};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    ProcessResult run = Run(args);
+    ChildResult run = Run(args);
     EXPECT_EQ(run.exit_status, c.exit_status) << jobs << run.err;
     EXPECT_EQ(Read("out/x.prc"), Expected(c.winner)) << jobs;
     EXPECT_EQ(run.err, c.warnings + "rci2prc: " + c.summary + "\n") << jobs;
@@ -503,8 +452,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Rci2prcTest, BesideInputsTheSameFileReachedTwiceIsConvertedOnce) {
-  Put("coll/a.rci", RecipeBytes("一"));
-  ProcessResult run = Run({"coll", "coll/a.rci", "./coll/a.rci"});
+  Put("coll/a.rci", RecipeFile("一"));
+  ChildResult run = Run({"coll", "coll/a.rci", "./coll/a.rci"});
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.err, "rci2prc: 1 converted, 0 skipped, 0 failed\n");
 }
@@ -520,8 +469,8 @@ void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
 class Rci2prcUsageTest : public Rci2prcTest, public ::testing::WithParamInterface<UsageCase> {};
 
 TEST_P(Rci2prcUsageTest, IsExitStatusTwoWithTheUsageOnStandardError) {
-  Put("a.rci", RecipeBytes("一"));
-  ProcessResult run = Run(GetParam().args);
+  Put("a.rci", RecipeFile("一"));
+  ChildResult run = Run(GetParam().args);
   EXPECT_EQ(run.exit_status, 2);
   EXPECT_EQ(run.out, "");
   EXPECT_TRUE(run.err.starts_with("rci2prc: " + std::string(GetParam().message) +
@@ -546,17 +495,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, Rci2prcUsageTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Rci2prcTest, HelpAndVersionGoToStandardOutput) {
-  ProcessResult help = Run({"--help"});
+  ChildResult help = Run({"--help"});
   EXPECT_EQ(help.exit_status, 0);
   EXPECT_TRUE(help.out.starts_with("Usage: rci2prc [options] PATH...\n"));
   EXPECT_NE(help.out.find("--no-compress"), std::string::npos);
   EXPECT_EQ(help.err, "");
-  ProcessResult version = Run({"--version"});
+  ChildResult version = Run({"--version"});
   EXPECT_EQ(version.exit_status, 0);
   EXPECT_TRUE(version.out.starts_with("rci2prc (mirel2lekto) ")) << version.out;
   // A dash alone and anything after "--" are paths.
-  Put("-q.rci", RecipeBytes("一"));
-  ProcessResult dashes = Run({"--", "-q.rci"});
+  Put("-q.rci", RecipeFile("一"));
+  ChildResult dashes = Run({"--", "-q.rci"});
   EXPECT_EQ(dashes.exit_status, 0) << dashes.err;
   EXPECT_TRUE(Exists("-q.prc"));
 }
@@ -568,19 +517,20 @@ TEST_F(Rci2prcTest, ParallelOutputEqualsSerialOutput) {
     std::string folder = "coll/" + std::to_string(i % 5) + "/";
     std::string name = "r" + std::to_string(i) + ".rci";
     if (i % 11 == 10) {
-      Put(folder + name, DamagedBytes());
+      Put(folder + name, DamagedRecipeFile(Damage::kBlock2Cut));
     } else {
-      Put(folder + name, RecipeBytes("料理" + std::to_string(i),
-                                     static_cast<std::size_t>(i % 7) * 9000, i % 3 == 0));
+      Put(folder + name,
+          RecipeFile("料理" + std::to_string(i),
+                     {.text_bytes = static_cast<std::size_t>(i % 7) * 9000, .photo = i % 3 == 0}));
     }
   }
   std::vector<std::string> shared;
   for (int f = 0; f < 5; ++f) {
     Put("shared/" + std::to_string(f) + "/same.rci",
-        f == 3 ? DamagedBytes() : RecipeBytes("同名" + std::to_string(f)));
+        f == 3 ? DamagedRecipeFile(Damage::kBlock2Cut) : RecipeFile("同名" + std::to_string(f)));
     shared.push_back("shared/" + std::to_string(f) + "/same.rci");
   }
-  ProcessResult runs[2];
+  ChildResult runs[2];
   const char* jobs[2] = {"-j1", "-j8"};
   for (int k = 0; k < 2; ++k) {
     std::string out = "out" + std::to_string(k);
@@ -589,7 +539,7 @@ TEST_F(Rci2prcTest, ParallelOutputEqualsSerialOutput) {
     EXPECT_EQ(runs[k].exit_status, 1);
     std::vector<std::string> args = {jobs[k], "-o", out + "/flat"};
     args.insert(args.end(), shared.begin(), shared.end());
-    ProcessResult flat = Run(args);
+    ChildResult flat = Run(args);
     EXPECT_EQ(flat.exit_status, 1);
     EXPECT_EQ(Count(flat.err, "replaced"), 3) << flat.err;
   }
@@ -600,8 +550,8 @@ TEST_F(Rci2prcTest, ParallelOutputEqualsSerialOutput) {
   EXPECT_EQ(Read("out1/flat/same.prc"), Expected("shared/4/same.rci"));
 
   // The printed texts keep their order too.
-  ProcessResult print_serial = Run({"--print", "-j1", "coll"});
-  ProcessResult print_parallel = Run({"--print", "-j8", "coll"});
+  ChildResult print_serial = Run({"--print", "-j1", "coll"});
+  ChildResult print_parallel = Run({"--print", "-j8", "coll"});
   EXPECT_EQ(print_serial.out, print_parallel.out);
   EXPECT_EQ(Count(print_parallel.out, "==> coll/"), 37);
 }
@@ -615,7 +565,9 @@ TEST_F(Rci2prcTest, BatchConvertsEveryFileWhenThreadsCannotStart) {
     const std::string name = "in/" + std::to_string(i % 3) + "/r" + std::to_string(i) + ".rci";
     // Two documents long enough for their records to be handed out.
     const std::size_t extra = i % 6 == 1 ? 70 * 4096 : static_cast<std::size_t>(i) * 3000;
-    Put(name, i == 7 ? DamagedBytes() : RecipeBytes("料理" + std::to_string(i), extra, i % 4 == 0));
+    Put(name, i == 7 ? DamagedRecipeFile(Damage::kBlock2Cut)
+                     : RecipeFile("料理" + std::to_string(i),
+                                  {.text_bytes = extra, .photo = i % 4 == 0}));
   }
   struct Case {
     const char* name;
@@ -639,7 +591,7 @@ TEST_F(Rci2prcTest, BatchConvertsEveryFileWhenThreadsCannotStart) {
       Reporter reporter(err, true, false);
       BatchSettings settings{Abs(out).string(),      true, false, c.jobs, c.threads,
                              StartingOnly(c.allowed)};
-      const FixedClock clock(kEpoch);
+      const FixedClock clock(kTestEpoch);
       Batch batch(settings, reporter, clock, stop);
       WalkPaths({Abs("in").string()}, reporter, stop,
                 [&batch](InputFile input) { batch.Add(input); });
@@ -660,7 +612,7 @@ TEST_F(Rci2prcTest, BatchConvertsEveryFileWhenThreadsCannotStart) {
 class Rci2prcStopTest : public Rci2prcTest, public ::testing::WithParamInterface<int> {
  protected:
   void MakeLongWork() {
-    Put("long/r0000.rci", RecipeBytes("長い", 1 << 20));
+    Put("long/r0000.rci", RecipeFile("長い", {.text_bytes = 1 << 20}));
     for (int i = 1; i < 400; ++i) {
       char name[32];
       std::snprintf(name, sizeof name, "long/r%04d.rci", i);
@@ -685,11 +637,12 @@ class Rci2prcStopTest : public Rci2prcTest, public ::testing::WithParamInterface
 
 TEST_P(Rci2prcStopTest, SignalStopsBetweenFilesWithExitStatusOfTheSignal) {
   MakeLongWork();
-  Process process(Options({"-j2", "long"}));
+  const ProgramRun options = Options({"-j2", "long"});
+  Child process(options.setup, options.args);
   // Wait until conversions are under way.
   for (int i = 0; i < 6000 && !Exists("long/r0000.prc"); ++i) usleep(5000);
   process.Signal(GetParam());
-  ProcessResult run = process.Wait();
+  ChildResult run = process.Wait();
   EXPECT_EQ(run.term_signal, 0);
   EXPECT_EQ(run.exit_status, 128 + GetParam());
   EXPECT_NE(run.err.find("rci2prc: interrupted by signal " + std::to_string(GetParam()) + "\n"),
@@ -703,23 +656,23 @@ INSTANTIATE_TEST_SUITE_P(Signals, Rci2prcStopTest, ::testing::Values(SIGINT, SIG
 
 TEST_F(Rci2prcStopTest, ProgressBarOnlyOnATerminalAndNotWhenQuiet) {
   MakeLongWork();
-  ProcessOptions options = Options({"-j1", "long"});
+  ProgramRun options = Options({"-j1", "long"});
   {
-    options.stderr_terminal = true;
-    Process process(options);
+    options.setup.stderr_terminal = true;
+    Child process(options.setup, options.args);
     EXPECT_TRUE(process.WaitForErr(" files/s, "));
     process.Signal(SIGINT);
-    ProcessResult run = process.Wait();
+    ChildResult run = process.Wait();
     EXPECT_EQ(run.exit_status, 128 + SIGINT);
     EXPECT_NE(run.err.find("/400 files ["), std::string::npos) << run.err;
   }
   for (bool terminal : {false, true}) {
     options.args = {kProgram, "-j1", terminal ? "-q" : "-j1", "long"};
-    options.stderr_terminal = terminal;
-    Process process(options);
+    options.setup.stderr_terminal = terminal;
+    Child process(options.setup, options.args);
     usleep(1500 * 1000);  // three times the delay before a bar appears
     process.Signal(SIGINT);
-    ProcessResult run = process.Wait();
+    ChildResult run = process.Wait();
     EXPECT_EQ(run.exit_status, 128 + SIGINT);
     EXPECT_EQ(run.err.find("files/s"), std::string::npos) << run.err;
   }
@@ -737,7 +690,8 @@ class Rci2prcDescriptorTest : public Rci2prcTest, public ::testing::WithParamInt
 
   void MakeFolder() {
     for (int i = 0; i < kFiles; ++i)
-      Put(Name(i) + ".rci", Damaged(i) ? DamagedBytes() : RecipeBytes("料理" + std::to_string(i)));
+      Put(Name(i) + ".rci", Damaged(i) ? DamagedRecipeFile(Damage::kBlock2Cut)
+                                       : RecipeFile("料理" + std::to_string(i)));
   }
 
   // Every good file's output is the core's database (no message bytes in
@@ -758,13 +712,13 @@ class Rci2prcDescriptorTest : public Rci2prcTest, public ::testing::WithParamInt
 // opens could take its number and receive what is meant for it.
 TEST_P(Rci2prcDescriptorTest, ClosedStandardDescriptorTakesNoOutput) {
   MakeFolder();
-  ProcessOptions options = Options({"-j4", "coll"});
-  options.closed = {GetParam()};
-  if (GetParam() == 3) options.closed = {0, 1, 2};
-  ProcessResult run = RunProcess(options);
+  ProgramRun options = Options({"-j4", "coll"});
+  options.setup.closed = {GetParam()};
+  if (GetParam() == 3) options.setup.closed = {0, 1, 2};
+  ChildResult run = RunChild(options);
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.out, "");
-  bool err_closed = std::count(options.closed.begin(), options.closed.end(), 2) > 0;
+  bool err_closed = std::count(options.setup.closed.begin(), options.setup.closed.end(), 2) > 0;
   if (err_closed) {
     EXPECT_EQ(run.err, "");
   } else {
@@ -785,13 +739,13 @@ INSTANTIATE_TEST_SUITE_P(Descriptors, Rci2prcDescriptorTest, ::testing::Values(0
 // written: with standard error closed, the summary is lost, so the status is
 // 1 although everything converted; with -q nothing needed writing.
 TEST_F(Rci2prcTest, LostMessagesMakeTheStatusOne) {
-  Put("coll/a.rci", RecipeBytes("一"));
-  Put("coll/b.rci", RecipeBytes("二"));
+  Put("coll/a.rci", RecipeFile("一"));
+  Put("coll/b.rci", RecipeFile("二"));
   for (bool quiet : {false, true}) {
-    ProcessOptions options = Options({"-j2", "coll"});
+    ProgramRun options = Options({"-j2", "coll"});
     if (quiet) options.args.insert(options.args.begin() + 1, "-q");
-    options.closed = {2};
-    ProcessResult run = RunProcess(options);
+    options.setup.closed = {2};
+    ChildResult run = RunChild(options);
     EXPECT_EQ(run.exit_status, quiet ? 0 : 1) << quiet;
     EXPECT_EQ(Read("coll/a.prc"), Expected("coll/a.rci"));
     EXPECT_EQ(Read("coll/b.prc"), Expected("coll/b.rci"));
@@ -814,15 +768,15 @@ class Rci2prcStandardOutputTest : public Rci2prcTest,
 // a printed document that cannot be written counts as failed, once.
 TEST_P(Rci2prcStandardOutputTest, ThatCannotBeWrittenIsAnError) {
   const StandardOutputCase& c = GetParam();
-  Put("a.rci", RecipeBytes("一", 20000));
-  Put("b.rci", RecipeBytes("二"));
-  ProcessOptions options = Options(c.args);
+  Put("a.rci", RecipeFile("一", {.text_bytes = 20000}));
+  Put("b.rci", RecipeFile("二"));
+  ProgramRun options = Options(c.args);
   if (c.closed) {
-    options.closed = {1};
+    options.setup.closed = {1};
   } else {
-    options.stdout_file = "/dev/full";
+    options.setup.stdout_file = "/dev/full";
   }
-  ProcessResult run = RunProcess(options);
+  ChildResult run = RunChild(options);
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.err, c.err);
   EXPECT_FALSE(Exists("a.prc"));
@@ -867,15 +821,15 @@ TEST_F(Rci2prcTest, NamesInEveryLineAreEscaped) {
   const std::string forged_shown = "x\\nrci2prc: 9 converted\\x1b]0;owned\\x07.rci";
   const std::string sjis = "\x93\xf8\x96\x7b.rci";  // 日本 in Shift-JIS
   const std::string sjis_shown = "\\x93\\xf8\\x96{.rci";
-  Put(forged, DamagedBytes());
-  Put("t\tab.rci", RecipeBytes("一"));
-  Put("j/日本.rci", RecipeBytes("二"));
-  Put("p\x1b/x.rci", RecipeBytes("三"));
-  Put("q\x7f/x.rci", RecipeBytes("四"));
+  Put(forged, DamagedRecipeFile(Damage::kBlock2Cut));
+  Put("t\tab.rci", RecipeFile("一"));
+  Put("j/日本.rci", RecipeFile("二"));
+  Put("p\x1b/x.rci", RecipeFile("三"));
+  Put("q\x7f/x.rci", RecipeFile("四"));
   MakeDir("e\rmpty");
   MakeDir("out");
 
-  ProcessResult run = Run({"-j1", forged, sjis, "e\rmpty"});
+  ChildResult run = Run({"-j1", forged, sjis, "e\rmpty"});
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.err, "rci2prc: " + sjis_shown + ": ファイル " + sjis_shown +
                          " は開けません (No such file or directory)\n"
@@ -899,24 +853,21 @@ TEST_F(Rci2prcTest, NamesInEveryLineAreEscaped) {
 
 // The reason of a failed system call travels beside the system's message.
 TEST_F(Rci2prcTest, OpenErrorsCarryTheSystemsReason) {
-  Put("in/a.rci", RecipeBytes("一"));
-  Put("in/secret.rci", RecipeBytes("二"));
+  Put("in/a.rci", RecipeFile("一"));
+  Put("in/secret.rci", RecipeFile("二"));
   MakeDir("in/closed");
-  Put("in/closed/c.rci", RecipeBytes("三"));
+  Put("in/closed/c.rci", RecipeFile("三"));
   fs::permissions(Abs("in/secret.rci"), fs::perms::none);
   fs::permissions(Abs("in/closed"), fs::perms::none);
-  ProcessOptions options = Options({"-j1", "in"});
+  ProgramRun options = Options({"-j1", "in"});
   if (geteuid() == 0) {
     // Root reads anything: run as an unprivileged user.
     if (const std::string why = WhyNoUnprivilegedChild(); !why.empty()) GTEST_SKIP() << why;
-    passwd* nobody = getpwnam("nobody");
-    ASSERT_NE(nobody, nullptr);
-    options.uid = nobody->pw_uid;
-    options.gid = nobody->pw_gid;
+    options.setup.unprivileged = true;
     // nobody writes a.prc into in/.
     fs::permissions(Abs("in"), fs::perms::all);
   }
-  ProcessResult run = RunProcess(options);
+  ChildResult run = RunChild(options);
   fs::permissions(Abs("in/closed"), fs::perms::owner_all);
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.err,
@@ -929,7 +880,7 @@ TEST_F(Rci2prcTest, OpenErrorsCarryTheSystemsReason) {
   // folder without recipe files.
   options.args = {kProgram, "in/closed"};
   fs::permissions(Abs("in/closed"), fs::perms::none);
-  run = RunProcess(options);
+  run = RunChild(options);
   fs::permissions(Abs("in/closed"), fs::perms::owner_all);
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.err,
@@ -955,16 +906,16 @@ TEST_F(Rci2prcTest, DefaultJobsFollowTheProcessorsTheProcessMayUse) {
     if (CPU_ISSET(cpu, &own)) cpus.push_back(cpu);
   }
   if (cpus.size() < 2) GTEST_SKIP() << "this test may run on one processor only";
-  ProcessResult free_run = Run({"--help"});
+  ChildResult free_run = Run({"--help"});
   ASSERT_EQ(free_run.exit_status, 0);
   const unsigned unrestricted = ShownDefaultJobs(free_run.out);
   ASSERT_GE(unrestricted, 1u) << free_run.out;
 
-  ProcessOptions options = Options({"--help"});
+  ProgramRun options = Options({"--help"});
   options.args.insert(
       options.args.begin(),
       {"/usr/bin/taskset", "-c", std::to_string(cpus[0]) + "," + std::to_string(cpus[1])});
-  ProcessResult run = RunProcess(options);
+  ChildResult run = RunChild(options);
   ASSERT_EQ(run.exit_status, 0) << run.err;
   // A cgroup quota below two processors would hold in both runs.
   EXPECT_EQ(ShownDefaultJobs(run.out), std::min(2u, unrestricted)) << run.out;

@@ -10,7 +10,7 @@
 #include "cli/Report.h"
 #include "platform/Errors.h"
 #include "platform/Translation.h"
-#include "support/TestLocale.h"
+#include "tests/support/TestLocale.h"
 
 namespace m2l {
 namespace {

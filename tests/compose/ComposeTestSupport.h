@@ -6,8 +6,9 @@
 
 #include "platform/TextEncoding.h"
 #include "recipe/RciClass.h"
+#include "recipe/RciFormat.h"
 
-namespace m2l::testing {
+namespace m2l::test {
 
 // Shift-JIS of UTF-8 text written with LF line breaks, each LF becoming CR LF:
 // expected texts stay readable in the tests and the fixtures.
@@ -23,7 +24,7 @@ inline std::string SjisLines(std::string_view utf8) {
 inline void AddPlainMaterial(TRecipeManagement& recipe, std::string_view name,
                              std::string_view amount) {
   TMaterialManItem& item = recipe.Materials.Add();
-  item.SetKind(1);
+  item.SetKind(rci::kKindMaterial);
   item.SetName(Sjis(name));
   item.SetAmount(Sjis(amount));
 }
@@ -36,7 +37,7 @@ struct Condiment {
 inline void AddCondimentGroup(TRecipeManagement& recipe, std::string_view title,
                               std::initializer_list<Condiment> condiments) {
   TMaterialManItem& item = recipe.Materials.Add();
-  item.SetKind(2);
+  item.SetKind(rci::kKindCondimentGroup);
   item.Condiments.SetTitle(Sjis(title));
   for (const Condiment& c : condiments) item.Condiments.Add({Sjis(c.name), Sjis(c.amount)});
 }
@@ -46,4 +47,4 @@ inline void AddStep(TRecipeManagement& recipe, std::string_view lines) {
   recipe.Steps.Add().SetText(SjisLines(lines));
 }
 
-}  // namespace m2l::testing
+}  // namespace m2l::test

@@ -1,26 +1,20 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "ComposeTestSupport.h"
 #include "compose/IndexListClass.h"
 #include "compose/RecipeText.h"
+#include "tests/support/ScratchFile.h"
 
 namespace m2l {
 namespace {
 
-using testing::AddCondimentGroup;
-using testing::AddPlainMaterial;
-using testing::AddStep;
-using testing::SjisLines;
+using test::AddCondimentGroup;
+using test::AddPlainMaterial;
+using test::AddStep;
+using test::SjisLines;
 
 std::string ReadFixture(const std::string& name) {
-  std::ifstream in(std::string(M2L_FIXTURES) + "/compose/" + name, std::ios::binary);
-  EXPECT_TRUE(in) << name;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return test::ReadFileBytes(std::string(M2L_FIXTURES) + "/compose/" + name);
 }
 
 // The fixture is the document written out by hand, in UTF-8 with LF breaks.

@@ -5,11 +5,12 @@
 #include "ComposeTestSupport.h"
 #include "compose/IndexListClass.h"
 #include "platform/Errors.h"
+#include "tests/support/StoredText.h"
 
 namespace m2l {
 namespace {
 
-using testing::SjisLines;
+using test::SjisLines;
 
 // Appends an entry with the given title and items (UTF-8).
 void AddEntry(TLektoIndexList& list, std::string_view title,
@@ -48,13 +49,6 @@ TEST(IndexListTest, AddAppendsEmptyEntriesAndItemsChecksTheIndex) {
   }
 }
 
-std::string WithoutCrBeforeLf(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i)
-    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
-  return out;
-}
-
 // The one-pass stored text is BuildIndexedText's text with its CR LF pairs
 // turned into LF, with the same numbers, also for items and titles that
 // hold line breaks of their own (which the string list keeps when added).
@@ -80,7 +74,7 @@ TEST(IndexListTest, StoredTextIsTheIndexedTextWithLfLineEnds) {
       }
     }
     const std::string text = BuildIndexedText(plain);
-    EXPECT_EQ(BuildStoredText(stored).Text(), WithoutCrBeforeLf(text)) << n;
+    EXPECT_EQ(BuildStoredText(stored).Text(), test::WithoutCrBeforeLf(text)) << n;
     EXPECT_EQ(FirstLines(stored), FirstLines(plain)) << n;
   }
 }

@@ -8,10 +8,10 @@
 namespace m2l {
 namespace {
 
-using testing::AddCondimentGroup;
-using testing::AddPlainMaterial;
-using testing::AddStep;
-using testing::SjisLines;
+using test::AddCondimentGroup;
+using test::AddPlainMaterial;
+using test::AddStep;
+using test::SjisLines;
 
 struct RecipeCase {
   const char* name;

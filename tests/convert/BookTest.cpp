@@ -14,13 +14,14 @@
 #include "palmdoc/PalmDocReader.h"
 #include "platform/Errors.h"
 #include "platform/TextEncoding.h"
+#include "tests/support/TestEpoch.h"
 
 namespace m2l {
 namespace {
 
 namespace fs = std::filesystem;
 
-const FixedClock kClock{946684800};  // 2000-01-01 00:00:00 UTC
+const FixedClock kClock{test::kTestEpoch};
 
 // A text cut at its LF line ends.
 std::vector<std::string> Lines(const std::string& text) {

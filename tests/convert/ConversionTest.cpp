@@ -2,9 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 
 #include "compose/IndexListClass.h"
 #include "compose/RecipeText.h"
@@ -13,23 +11,15 @@
 #include "palmdoc/PalmDocReader.h"
 #include "platform/Errors.h"
 #include "platform/TextEncoding.h"
+#include "recipe/RciFormat.h"
+#include "tests/support/ScratchFile.h"
+#include "tests/support/StoredText.h"
+#include "tests/support/TestEpoch.h"
 
 namespace m2l {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string WithoutCr(const std::string& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i)
-    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
-  return out;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 void FillRecipe(TRecipeManagement& recipe, int steps) {
   recipe.DishName = Sjis("鶏の照り焼き");
@@ -37,7 +27,7 @@ void FillRecipe(TRecipeManagement& recipe, int steps) {
   recipe.HasCost = true;
   recipe.Cost = 600;
   auto& plain = recipe.Materials.Add();
-  plain.SetKind(1);
+  plain.SetKind(rci::kKindMaterial);
   plain.SetName(Sjis("鶏もも肉"));
   plain.SetAmount(Sjis("２枚"));
   for (int i = 0; i < steps; ++i)
@@ -47,17 +37,9 @@ void FillRecipe(TRecipeManagement& recipe, int steps) {
 
 class ConversionTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("m2l-convert-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-            "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  fs::path dir_;
-  FixedClock clock_{946684800};  // 2000-01-01 00:00:00 UTC
+  const test::ScratchDir scratch_;
+  const fs::path& dir_ = scratch_.Path();
+  FixedClock clock_{test::kTestEpoch};
 };
 
 TEST_F(ConversionTest, DocumentIsTheIndexedTextOfTheRecipesSections) {
@@ -76,7 +58,7 @@ TEST_F(ConversionTest, DatabaseHoldsTheDocumentAndTheDishNameCompressedOrNot) {
   ASSERT_GT(document.size(), 3u * 4096);
   for (bool compress : {true, false}) {
     const std::string db = BuildRecipeDatabase(recipe, compress, clock_);
-    EXPECT_EQ(ReadPalmDocText(db), WithoutCr(document)) << compress;
+    EXPECT_EQ(ReadPalmDocText(db), test::WithoutCrBeforeLf(document)) << compress;
     EXPECT_EQ(ReadPalmDocName(db), recipe.DishName);
   }
   EXPECT_LT(BuildRecipeDatabase(recipe, true, clock_).size(),
@@ -123,12 +105,9 @@ TEST_F(ConversionTest, ConvertRecipeWritesTheDatabaseReplacingAnOldFile) {
   TRecipeManagement recipe;
   FillRecipe(recipe, 3);
   const fs::path out = dir_ / "a.prc";
-  {
-    std::ofstream old(out, std::ios::binary);
-    old << std::string(100000, 'x');
-  }
+  test::WriteFileBytes(out.string(), std::string(100000, 'x'));
   ConvertRecipe(recipe, out.string(), true, clock_);
-  EXPECT_EQ(ReadFile(out), BuildRecipeDatabase(recipe, true, clock_));
+  EXPECT_EQ(test::ReadFileBytes(out.string()), BuildRecipeDatabase(recipe, true, clock_));
 }
 
 TEST_F(ConversionTest, ConvertRecipeIntoAMissingFolderRaisesTheCreateError) {

@@ -22,8 +22,8 @@
 #include "platform/Errors.h"
 #include "platform/TextEncoding.h"
 #include "recipe/RciClass.h"
-#include "support/RciWriter.h"
-#include "support/ScratchFile.h"
+#include "tests/support/RciWriter.h"
+#include "tests/support/ScratchFile.h"
 
 namespace m2l::test {
 namespace {

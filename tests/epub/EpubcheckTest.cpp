@@ -14,7 +14,7 @@
 #include "OddRecipes.h"
 #include "epub/EpubConversion.h"
 #include "recipe/RciClass.h"
-#include "support/ScratchFile.h"
+#include "tests/support/ScratchFile.h"
 
 namespace m2l::test {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "epub/NameUuid.h"
 #include "platform/Errors.h"
-#include "support/ScratchFile.h"
+#include "tests/support/ScratchFile.h"
 
 namespace m2l {
 namespace {

@@ -1,8 +1,8 @@
 #include "OddRecipes.h"
 
 #include "platform/TextEncoding.h"
-#include "support/JpegWriter.h"
-#include "support/RciWriter.h"
+#include "tests/support/JpegWriter.h"
+#include "tests/support/RciWriter.h"
 
 namespace m2l::test {
 namespace {

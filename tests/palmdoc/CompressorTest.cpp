@@ -9,9 +9,9 @@
 #include "palmdoc/PalmDocCompressor.h"
 #include "palmdoc/PalmDocFormat.h"
 #include "palmdoc/PalmDocReader.h"
-#include "palmdoc/PalmDocTestData.h"
-#include "palmdoc/ReferenceCompressor.h"
 #include "platform/TextEncoding.h"
+#include "tests/palmdoc/PalmDocTestData.h"
+#include "tests/palmdoc/ReferenceCompressor.h"
 
 namespace m2l {
 namespace {

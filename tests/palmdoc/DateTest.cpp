@@ -5,8 +5,10 @@
 
 #include "palmdoc/DocClass.h"
 #include "palmdoc/PalmDocFormat.h"
-#include "palmdoc/PalmDocTestData.h"
 #include "platform/Clock.h"
+#include "tests/palmdoc/PalmDocTestData.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TestEpoch.h"
 
 namespace m2l {
 namespace {
@@ -51,16 +53,15 @@ INSTANTIATE_TEST_SUITE_P(Zones, LocalDateTest,
                          });
 
 TEST(DateTest, FixedInstantIsTheLocalCivilTime) {
-  constexpr std::time_t kNewYear2000Utc = 946684800;
   constexpr std::time_t kJuly2000Utc = 962409600;  // 2000-07-01 00:00:00 UTC
   {
     const test::ScopedTimeZone zone("Asia/Tokyo");
-    EXPECT_EQ(PalmDate(kNewYear2000Utc), 3029529600u + 9 * 3600);
+    EXPECT_EQ(PalmDate(test::kTestEpoch), 3029529600u + 9 * 3600);
   }
   {
     // The offset in force at the instant, summer time included.
     const test::ScopedTimeZone zone("America/New_York");
-    EXPECT_EQ(PalmDate(kNewYear2000Utc), 3029529600u - 5 * 3600);
+    EXPECT_EQ(PalmDate(test::kTestEpoch), 3029529600u - 5 * 3600);
     EXPECT_EQ(PalmDate(kJuly2000Utc), 3029529600u + 182 * 86400 - 4 * 3600);
   }
 }

@@ -8,11 +8,16 @@
 #include "palmdoc/PalmDocCompressor.h"
 #include "palmdoc/PalmDocFormat.h"
 #include "palmdoc/PalmDocReader.h"
-#include "palmdoc/PalmDocTestData.h"
+#include "platform/ByteOrder.h"
 #include "platform/Errors.h"
 #include "platform/TextEncoding.h"
 #include "platform/ThreadPool.h"
-#include "support/ThreadStarters.h"
+#include "tests/palmdoc/PalmDocTestData.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/ScratchFile.h"
+#include "tests/support/StoredText.h"
+#include "tests/support/TestEpoch.h"
+#include "tests/support/ThreadStarters.h"
 
 namespace m2l {
 namespace {
@@ -20,21 +25,6 @@ namespace {
 using test::StartingOnly;
 
 using namespace palmdoc;
-
-// 2000-01-01 00:00:00 UTC.
-constexpr std::time_t kSomeTime = 946684800;
-
-std::uint32_t GetBE32(std::string_view bytes, std::size_t at) {
-  return std::uint32_t{static_cast<std::uint8_t>(bytes.at(at))} << 24 |
-         std::uint32_t{static_cast<std::uint8_t>(bytes.at(at + 1))} << 16 |
-         std::uint32_t{static_cast<std::uint8_t>(bytes.at(at + 2))} << 8 |
-         static_cast<std::uint8_t>(bytes.at(at + 3));
-}
-
-std::uint16_t GetBE16(std::string_view bytes, std::size_t at) {
-  return static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes.at(at)) << 8 |
-                                    static_cast<std::uint8_t>(bytes.at(at + 1)));
-}
 
 std::string Hex(std::string_view bytes) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -51,7 +41,7 @@ std::string Hex(std::string_view bytes) {
 std::size_t EntryOffset(std::size_t k) { return kHeaderSize + kRecordEntrySize * k; }
 
 std::string Build(std::string text, bool compressed, std::string name = "") {
-  const FixedClock clock(kSomeTime);
+  const FixedClock clock(test::kTestEpoch);
   TPalmDoc doc(clock);
   doc.UseCompression = compressed;
   doc.Header.Name = std::move(name);
@@ -99,14 +89,14 @@ TEST_P(RecordSlicingTest, UncompressedLayoutFollowsTheLength) {
   const std::string db = Build(plain, false);
 
   ASSERT_EQ(db.size(), FirstTextOffset(n) + length);
-  EXPECT_EQ(GetBE16(db, kNumRecordsOffset), n + 1);
-  EXPECT_EQ(GetBE32(db, Record0Offset(n) + kRecord0TextLengthOffset), length);
-  EXPECT_EQ(GetBE16(db, Record0Offset(n) + kRecord0RecordCountOffset), n);
-  EXPECT_EQ(GetBE32(db, EntryOffset(0)), Record0Offset(n));
+  EXPECT_EQ(LoadBE16(db, kNumRecordsOffset), n + 1);
+  EXPECT_EQ(LoadBE32(db, Record0Offset(n) + kRecord0TextLengthOffset), length);
+  EXPECT_EQ(LoadBE16(db, Record0Offset(n) + kRecord0RecordCountOffset), n);
+  EXPECT_EQ(LoadBE32(db, EntryOffset(0)), Record0Offset(n));
   for (std::size_t k = 1; k <= n; ++k) {
     const std::size_t offset = FirstTextOffset(n) + kTextRecordSize * (k - 1);
-    EXPECT_EQ(GetBE32(db, EntryOffset(k)), offset);
-    EXPECT_EQ(GetBE32(db, EntryOffset(k) + 4), 0x40000000u | (kUniqueIdBase + k));
+    EXPECT_EQ(LoadBE32(db, EntryOffset(k)), offset);
+    EXPECT_EQ(LoadBE32(db, EntryOffset(k) + 4), 0x40000000u | (kUniqueIdBase + k));
     EXPECT_EQ(db.substr(offset, kTextRecordSize),
               plain.substr(kTextRecordSize * (k - 1), kTextRecordSize));
   }
@@ -130,13 +120,13 @@ TEST(DocClassTest, CompressedOffsetsFollowTheCompressedLengths) {
     const std::size_t n = (stored.size() + kTextRecordSize - 1) / kTextRecordSize;
     ASSERT_EQ(n >= 64, records >= 64);  // both sides of the threshold for threads
 
-    EXPECT_EQ(GetBE16(db, Record0Offset(n) + kRecord0VersionOffset), kVersionCompressed);
-    EXPECT_EQ(GetBE32(db, Record0Offset(n) + kRecord0TextLengthOffset), stored.size());
+    EXPECT_EQ(LoadBE16(db, Record0Offset(n) + kRecord0VersionOffset), kVersionCompressed);
+    EXPECT_EQ(LoadBE32(db, Record0Offset(n) + kRecord0TextLengthOffset), stored.size());
     std::size_t offset = FirstTextOffset(n);
     for (std::size_t k = 1; k <= n; ++k) {
       const std::string coded =
           CompressRecord(stored.substr(kTextRecordSize * (k - 1), kTextRecordSize));
-      ASSERT_EQ(GetBE32(db, EntryOffset(k)), offset) << k;
+      ASSERT_EQ(LoadBE32(db, EntryOffset(k)), offset) << k;
       ASSERT_EQ(db.substr(offset, coded.size()), coded) << k;
       offset += coded.size();
     }
@@ -189,8 +179,8 @@ TEST_P(LineEndTest, DropsCrBeforeLfOnly) {
   for (const bool compressed : {false, true}) {
     const std::string db = Build(c.text, compressed);
     const std::size_t n = (c.stored.size() + kTextRecordSize - 1) / kTextRecordSize;
-    EXPECT_EQ(GetBE16(db, kNumRecordsOffset), n + 1);
-    EXPECT_EQ(GetBE32(db, Record0Offset(n) + kRecord0TextLengthOffset), c.stored.size());
+    EXPECT_EQ(LoadBE16(db, kNumRecordsOffset), n + 1);
+    EXPECT_EQ(LoadBE32(db, Record0Offset(n) + kRecord0TextLengthOffset), c.stored.size());
     EXPECT_EQ(ReadPalmDocText(db), c.stored);
   }
 }
@@ -222,7 +212,7 @@ class NameTest : public testing::TestWithParam<NameCase> {};
 
 TEST_P(NameTest, NameIsCutToLeaveOneZeroByte) {
   const NameCase& c = GetParam();
-  const FixedClock clock(kSomeTime);
+  const FixedClock clock(test::kTestEpoch);
   TPalmDoc doc(clock);
   doc.Header.Name = c.database_name;
   const std::string db = doc.BuildDatabase();
@@ -246,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DocClassTest, BuildSetsHeaderAndKeepsCallerValues) {
-  const FixedClock clock(kSomeTime);
+  const FixedClock clock(test::kTestEpoch);
   TPalmDoc doc(clock);
   EXPECT_TRUE(doc.UseCompression);
   EXPECT_EQ(doc.Text(), "");
@@ -263,8 +253,8 @@ TEST(DocClassTest, BuildSetsHeaderAndKeepsCallerValues) {
   EXPECT_EQ(doc.Header.Type, kTypeText);
   EXPECT_EQ(doc.Header.Creator, kCreatorReader);
   EXPECT_EQ(doc.Header.NumRecords, 2);
-  EXPECT_EQ(doc.Header.CreationDate, PalmDate(kSomeTime));
-  EXPECT_EQ(doc.Header.ModificationDate, PalmDate(kSomeTime));
+  EXPECT_EQ(doc.Header.CreationDate, PalmDate(test::kTestEpoch));
+  EXPECT_EQ(doc.Header.ModificationDate, PalmDate(test::kTestEpoch));
   EXPECT_EQ(doc.Header.BackupDate, 0u);
   EXPECT_EQ(doc.Header.SortInfoID, 0u);
   EXPECT_EQ(doc.Header.UniqueIDSeed, 0u);
@@ -273,7 +263,7 @@ TEST(DocClassTest, BuildSetsHeaderAndKeepsCallerValues) {
 // A clock that answers a later time at each reading.
 class TickingClock : public Clock {
  public:
-  std::time_t Now() const override { return kSomeTime + ticks_++; }
+  std::time_t Now() const override { return test::kTestEpoch + ticks_++; }
 
  private:
   mutable std::time_t ticks_ = 0;
@@ -284,27 +274,27 @@ TEST(DocClassTest, ClockIsReadOncePerBuildForBothDates) {
   TPalmDoc doc(clock);
   const std::string first = doc.BuildDatabase();
   const std::string second = doc.BuildDatabase();
-  EXPECT_EQ(GetBE32(first, kCreationDateOffset), GetBE32(first, kModificationDateOffset));
-  EXPECT_EQ(GetBE32(second, kCreationDateOffset), GetBE32(first, kCreationDateOffset) + 1);
-  EXPECT_EQ(GetBE32(second, kModificationDateOffset), GetBE32(second, kCreationDateOffset));
+  EXPECT_EQ(LoadBE32(first, kCreationDateOffset), LoadBE32(first, kModificationDateOffset));
+  EXPECT_EQ(LoadBE32(second, kCreationDateOffset), LoadBE32(first, kCreationDateOffset) + 1);
+  EXPECT_EQ(LoadBE32(second, kModificationDateOffset), LoadBE32(second, kCreationDateOffset));
 }
 
 TEST(DocClassTest, SaveReplacesLongerFileWholly) {
-  test::TempFolder folder;
+  test::ScratchDir folder;
   const std::string path = folder / "out.prc";
-  test::WriteFile(path, std::string(100000, 'z'));
-  const FixedClock clock(kSomeTime);
+  test::WriteFileBytes(path, std::string(100000, 'z'));
+  const FixedClock clock(test::kTestEpoch);
   TPalmDoc doc(clock);
   doc.SetText(test::JapaneseText(5000));
   doc.SaveToFile(path);
-  EXPECT_EQ(test::ReadFile(path), doc.BuildDatabase());
+  EXPECT_EQ(test::ReadFileBytes(path), doc.BuildDatabase());
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()),
                           std::filesystem::directory_iterator()),
             1);
 }
 
 TEST(DocClassTest, FailedSaveRaisesCreateErrorAndLeavesDocUsable) {
-  test::TempFolder folder;
+  test::ScratchDir folder;
   const std::string missing = folder / "no-such-folder/out.prc";
   TPalmDoc doc;
   doc.SetText("text");
@@ -316,11 +306,11 @@ TEST(DocClassTest, FailedSaveRaisesCreateErrorAndLeavesDocUsable) {
   }
   const std::string path = folder / "out.prc";
   doc.SaveToFile(path);
-  EXPECT_EQ(ReadPalmDocText(test::ReadFile(path)), "text");
+  EXPECT_EQ(ReadPalmDocText(test::ReadFileBytes(path)), "text");
 }
 
 TEST(DocClassTest, TextBeyondTheRecordLimitIsRefusedBeforeCompressionAndFiles) {
-  test::TempFolder folder;
+  test::ScratchDir folder;
   const std::string path = folder / "out.prc";
   TPalmDoc doc;
   // Compressing 134 MB would take minutes here: the error comes first.
@@ -341,7 +331,7 @@ TEST(DocClassTest, TextAtTheRecordLimitAfterConversionIsWritten) {
   // One byte too long before the CR LF becomes LF.
   doc.SetText("\r\n" + std::string(kMaxTextLength - 1, 'a'));
   const std::string db = doc.BuildDatabase();
-  EXPECT_EQ(GetBE16(db, kNumRecordsOffset), kMaxRecords);
+  EXPECT_EQ(LoadBE16(db, kNumRecordsOffset), kMaxRecords);
   EXPECT_EQ(doc.Header.NumRecords, static_cast<std::int16_t>(kMaxRecords));
   EXPECT_EQ(db.size(), FirstTextOffset(kMaxTextRecords) + kMaxTextLength);
 }

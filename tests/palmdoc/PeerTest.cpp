@@ -7,7 +7,9 @@
 #include "palmdoc/DocClass.h"
 #include "palmdoc/PalmDocFormat.h"
 #include "palmdoc/PalmDocReader.h"
-#include "palmdoc/PalmDocTestData.h"
+#include "tests/palmdoc/PalmDocTestData.h"
+#include "tests/support/ScratchFile.h"
+#include "tests/support/StoredText.h"
 
 // Debian's txt2pdbdoc is an independent PalmDoc implementation: it decodes
 // what TPalmDoc writes, and ReadPalmDocText decodes what it writes.
@@ -47,7 +49,7 @@ class PeerTest : public testing::TestWithParam<PeerCase> {
 };
 
 TEST_P(PeerTest, Txt2pdbdocDecodesOurDatabase) {
-  const test::TempFolder folder;
+  const test::ScratchDir folder;
   const std::string text = test::JapaneseText(GetParam().length);
   TPalmDoc doc;
   doc.UseCompression = GetParam().compressed;
@@ -57,20 +59,20 @@ TEST_P(PeerTest, Txt2pdbdocDecodesOurDatabase) {
 
   ASSERT_EQ(
       RunCommand("txt2pdbdoc -d '" + (folder / "doc.prc") + "' '" + (folder / "doc.txt") + "'"), 0);
-  EXPECT_EQ(test::ReadFile(folder / "doc.txt"), test::WithoutCrBeforeLf(text));
+  EXPECT_EQ(test::ReadFileBytes(folder / "doc.txt"), test::WithoutCrBeforeLf(text));
 }
 
 TEST_P(PeerTest, WeDecodeTxt2pdbdocsDatabase) {
-  const test::TempFolder folder;
+  const test::ScratchDir folder;
   // txt2pdbdoc turns CR into LF and drops control bytes unless told -b;
   // this text has LF line ends only.
   const std::string text = test::WithoutCrBeforeLf(test::JapaneseText(GetParam().length));
-  test::WriteFile(folder / "in.txt", text);
+  test::WriteFileBytes(folder / "in.txt", text);
   const std::string flags = GetParam().compressed ? "" : "-c ";
   ASSERT_EQ(RunCommand("txt2pdbdoc " + flags + "peer '" + (folder / "in.txt") + "' '" +
                        (folder / "peer.pdb") + "'"),
             0);
-  const std::string db = test::ReadFile(folder / "peer.pdb");
+  const std::string db = test::ReadFileBytes(folder / "peer.pdb");
   EXPECT_EQ(ReadPalmDocText(db), text);
   EXPECT_EQ(ReadPalmDocName(db), "peer");
 }

@@ -6,22 +6,14 @@
 #include "palmdoc/DocClass.h"
 #include "palmdoc/PalmDocFormat.h"
 #include "palmdoc/PalmDocReader.h"
-#include "palmdoc/PalmDocTestData.h"
+#include "platform/ByteOrder.h"
+#include "tests/palmdoc/PalmDocTestData.h"
+#include "tests/support/StoredText.h"
 
 namespace m2l {
 namespace {
 
 using namespace palmdoc;
-
-void PutBE16(std::string& bytes, std::size_t at, std::uint16_t v) {
-  bytes.at(at) = static_cast<char>(v >> 8);
-  bytes.at(at + 1) = static_cast<char>(v);
-}
-
-void PutBE32(std::string& bytes, std::size_t at, std::uint32_t v) {
-  PutBE16(bytes, at, static_cast<std::uint16_t>(v >> 16));
-  PutBE16(bytes, at + 2, static_cast<std::uint16_t>(v));
-}
 
 struct DecodeCase {
   const char* name;
@@ -107,10 +99,10 @@ INSTANTIATE_TEST_SUITE_P(
                      "type 0x42455874"},
         DatabaseCase{"other_creator", [](std::string& db) { db[kCreatorOffset + 3] = 'D'; },
                      "creator 0x52454144"},
-        DatabaseCase{"no_records", [](std::string& db) { PutBE16(db, kNumRecordsOffset, 0); },
+        DatabaseCase{"no_records", [](std::string& db) { StoreBE16(db, kNumRecordsOffset, 0); },
                      "0 records"},
         DatabaseCase{"negative_record_count",
-                     [](std::string& db) { PutBE16(db, kNumRecordsOffset, 0x8000); },
+                     [](std::string& db) { StoreBE16(db, kNumRecordsOffset, 0x8000); },
                      "-32768 records"},
         DatabaseCase{
             "record_list_cut",
@@ -118,34 +110,35 @@ INSTANTIATE_TEST_SUITE_P(
             "record list: cut short"},
         DatabaseCase{"offset_past_end",
                      [](std::string& db) {
-                       PutBE32(db, kHeaderSize + kRecordEntrySize * 2,
-                               static_cast<std::uint32_t>(db.size() + 1));
+                       StoreBE32(db, kHeaderSize + kRecordEntrySize * 2,
+                                 static_cast<std::uint32_t>(db.size() + 1));
                      },
                      "record 2 at offset"},
         DatabaseCase{"offsets_out_of_order",
                      [](std::string& db) {
-                       PutBE32(db, kHeaderSize + kRecordEntrySize,
-                               static_cast<std::uint32_t>(db.size() - 1));
+                       StoreBE32(db, kHeaderSize + kRecordEntrySize,
+                                 static_cast<std::uint32_t>(db.size() - 1));
                      },
                      "record 1 at offset"},
         DatabaseCase{"record_inside_list",
-                     [](std::string& db) { PutBE32(db, kHeaderSize, kHeaderSize); },
+                     [](std::string& db) { StoreBE32(db, kHeaderSize, kHeaderSize); },
                      "record 0 at offset"},
         DatabaseCase{"record0_cut",
                      [](std::string& db) {
-                       PutBE32(db, kHeaderSize + kRecordEntrySize,
-                               static_cast<std::uint32_t>(kRecord0 + 10));
+                       StoreBE32(db, kHeaderSize + kRecordEntrySize,
+                                 static_cast<std::uint32_t>(kRecord0 + 10));
                      },
                      "record 0: cut short"},
         DatabaseCase{"unknown_version",
-                     [](std::string& db) { PutBE16(db, kRecord0 + kRecord0VersionOffset, 3); },
+                     [](std::string& db) { StoreBE16(db, kRecord0 + kRecord0VersionOffset, 3); },
                      "unknown version 3"},
-        DatabaseCase{"more_text_records_than_records",
-                     [](std::string& db) { PutBE16(db, kRecord0 + kRecord0RecordCountOffset, 3); },
-                     "3 text records, but the database holds 2"},
+        DatabaseCase{
+            "more_text_records_than_records",
+            [](std::string& db) { StoreBE16(db, kRecord0 + kRecord0RecordCountOffset, 3); },
+            "3 text records, but the database holds 2"},
         DatabaseCase{"text_length_wrong",
                      [](std::string& db) {
-                       PutBE32(db, kRecord0 + kRecord0TextLengthOffset, kTextRecordSize + 499);
+                       StoreBE32(db, kRecord0 + kRecord0TextLengthOffset, kTextRecordSize + 499);
                      },
                      "text length 4595, but the records hold 4596 bytes"},
         DatabaseCase{"last_record_cut", [](std::string& db) { db.resize(db.size() - 1); },
@@ -153,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
         DatabaseCase{"bad_code_in_record",
                      [](std::string& db) {
                        // A back-reference as the record's first code.
-                       PutBE16(db, FirstTextOffset(kTwoRecords), 0x8008);
+                       StoreBE16(db, FirstTextOffset(kTwoRecords), 0x8008);
                      },
                      "text record 1: PalmDoc record: back-reference at byte 0"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -1,4 +1,4 @@
-#include "palmdoc/ReferenceCompressor.h"
+#include "tests/palmdoc/ReferenceCompressor.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/MessageLine.h"
-#include "support/TestLocale.h"
+#include "tests/support/TestLocale.h"
 
 namespace m2l {
 namespace {

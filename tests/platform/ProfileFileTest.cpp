@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/ProfileFile.h"
+#include "tests/support/ScratchFile.h"
 
 namespace m2l {
 namespace {
@@ -115,20 +116,9 @@ TEST(ProfileFileTest, WriteKeepsOtherLinesTheirEndsAndKeySpelling) {
 
 class ProfileFileOnDiskTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("m2l-profile-" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(dir_);
-  }
-  static std::string Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-  fs::path dir_;
+  static std::string Read(const fs::path& path) { return test::ReadFileBytes(path.string()); }
+  const test::ScratchDir scratch_;
+  const fs::path& dir_ = scratch_.Path();
 };
 
 TEST_F(ProfileFileOnDiskTest, OnlyARegularFileOfAtMost64KBIsReadAndNothingBlocks) {

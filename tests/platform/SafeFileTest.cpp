@@ -18,6 +18,7 @@
 
 #include "platform/Errors.h"
 #include "platform/SafeFile.h"
+#include "tests/support/ScratchFile.h"
 
 namespace m2l {
 namespace {
@@ -26,28 +27,11 @@ namespace fs = std::filesystem;
 
 class SafeFileTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string name = (fs::temp_directory_path() / "m2l-safefile-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(name.data()), nullptr);
-    folder_ = name;
-    // Open to the unprivileged writer of the permission cases.
-    ASSERT_EQ(::chmod(name.c_str(), 0755), 0);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(folder_, ignored);
-  }
+  // Open to the unprivileged writer of the permission cases.
+  SafeFileTest() { ::chmod(folder_.c_str(), 0755); }
 
   std::string Path(const std::string& name) const { return (folder_ / name).string(); }
 
-  static std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-  static void Write(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-  }
   static mode_t ModeOf(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
@@ -78,7 +62,8 @@ class SafeFileTest : public testing::Test {
     }
   }
 
-  fs::path folder_;
+  const test::ScratchDir scratch_;
+  const fs::path& folder_ = scratch_.Path();
 };
 
 TEST_F(SafeFileTest, NewFileGetsTheModeOfAnOrdinaryCreate) {
@@ -88,7 +73,7 @@ TEST_F(SafeFileTest, NewFileGetsTheModeOfAnOrdinaryCreate) {
     const std::string outcome = Outcome(path, "database");
     ::umask(old);
     ASSERT_EQ(outcome, "");
-    EXPECT_EQ(Read(path), "database");
+    EXPECT_EQ(test::ReadFileBytes(path), "database");
     EXPECT_EQ(ModeOf(path), 0666 & ~mask) << "umask " << mask;
   }
   EXPECT_EQ(Names(folder_).size(), 3u);
@@ -107,28 +92,28 @@ TEST_F(SafeFileTest, ReplacedFileKeepsItsPermissionBitsOnly) {
   };
   for (const ModeCase& c : kCases) {
     const std::string path = Path("out" + std::to_string(c.old_mode) + ".prc");
-    Write(path, std::string(10000, 'o'));
+    test::WriteFileBytes(path, std::string(10000, 'o'));
     ASSERT_EQ(::chmod(path.c_str(), c.old_mode), 0);
     ASSERT_EQ(Outcome(path, "short"), "");
-    EXPECT_EQ(Read(path), "short");
+    EXPECT_EQ(test::ReadFileBytes(path), "short");
     EXPECT_EQ(ModeOf(path), c.new_mode) << std::oct << c.old_mode;
   }
   EXPECT_EQ(Names(folder_).size(), std::size(kCases)) << "a temporary file was left";
   ASSERT_EQ(Outcome(Path("out0604.prc"), ""), "");
-  EXPECT_EQ(Read(Path("out0604.prc")), "");
+  EXPECT_EQ(test::ReadFileBytes(Path("out0604.prc")), "");
 }
 
 TEST_F(SafeFileTest, SymbolicLinkIsWrittenThrough) {
   fs::create_directory(folder_ / "real");
   fs::create_directory(folder_ / "links");
   const std::string real = Path("real/out.prc");
-  Write(real, "old contents");
+  test::WriteFileBytes(real, "old contents");
   ::chmod(real.c_str(), 0640);
   fs::create_symlink("../real/out.prc", folder_ / "links/out.prc");
   fs::create_symlink("out.prc", folder_ / "links/chain.prc");
 
   ASSERT_EQ(Outcome(Path("links/chain.prc"), "new"), "");
-  EXPECT_EQ(Read(real), "new");
+  EXPECT_EQ(test::ReadFileBytes(real), "new");
   EXPECT_EQ(ModeOf(real), 0640u);
   EXPECT_TRUE(fs::is_symlink(folder_ / "links/out.prc"));
   EXPECT_TRUE(fs::is_symlink(folder_ / "links/chain.prc"));
@@ -138,7 +123,7 @@ TEST_F(SafeFileTest, SymbolicLinkIsWrittenThrough) {
   // A link to a file not there yet: a direct write would create it.
   fs::create_symlink("../real/later.prc", folder_ / "links/later.prc");
   ASSERT_EQ(Outcome(Path("links/later.prc"), "made"), "");
-  EXPECT_EQ(Read(Path("real/later.prc")), "made");
+  EXPECT_EQ(test::ReadFileBytes(Path("real/later.prc")), "made");
   EXPECT_TRUE(fs::is_symlink(folder_ / "links/later.prc"));
 
   fs::create_symlink("loop.prc", folder_ / "links/loop.prc");
@@ -150,7 +135,7 @@ TEST_F(SafeFileTest, SymbolicLinkIsWrittenThrough) {
 // plan takes the same answers.
 TEST_F(SafeFileTest, ResolverNamesTheFileTheWriteReaches) {
   fs::create_directory(folder_ / "sub");
-  Write(Path("file.prc"), "x");
+  test::WriteFileBytes(Path("file.prc"), "x");
   fs::create_symlink("file.prc", folder_ / "one.prc");
   fs::create_symlink("one.prc", folder_ / "two.prc");
   fs::create_symlink("gone.prc", folder_ / "dangling.prc");
@@ -207,7 +192,7 @@ TEST_F(SafeFileTest, PathsThatCannotBeFilesGiveTheCreateError) {
 
 TEST_F(SafeFileTest, FailedWriteLeavesTheOldFileAndNoTemporaryFile) {
   const std::string path = Path("out.prc");
-  Write(path, "old database");
+  test::WriteFileBytes(path, "old database");
   // The file size limit makes the write stop short and then fail (EFBIG),
   // as a full disk would.
   rlimit old_limit;
@@ -221,7 +206,7 @@ TEST_F(SafeFileTest, FailedWriteLeavesTheOldFileAndNoTemporaryFile) {
   std::signal(SIGXFSZ, old_handler);
 
   EXPECT_EQ(outcome, "ストリームへの書き込みエラー (File too large)");
-  EXPECT_EQ(Read(path), "old database");
+  EXPECT_EQ(test::ReadFileBytes(path), "old database");
   EXPECT_EQ(Names(folder_), std::set<std::string>{"out.prc"});
 }
 
@@ -299,10 +284,10 @@ TEST_F(SafeFileTest, TargetThatIsNoRegularFileIsRefusedWithoutOpeningIt) {
 // file is replaced as usual.
 TEST_F(SafeFileTest, FileToKeepIsNeverReplaced) {
   const std::string input = Path("b.rci");
-  Write(input, "recipe");
+  test::WriteFileBytes(input, "recipe");
   fs::create_symlink("b.rci", folder_ / "a.prc");
   ASSERT_EQ(::link(input.c_str(), Path("hard.prc").c_str()), 0);
-  Write(Path("other.prc"), "old");
+  test::WriteFileBytes(Path("other.prc"), "old");
   struct stat info {};
   ASSERT_EQ(::stat(input.c_str(), &info), 0);
   // An input not there yet, named through another spelling of the folder.
@@ -317,9 +302,9 @@ TEST_F(SafeFileTest, FileToKeepIsNeverReplaced) {
               CreateMessage(Path(name), "the output would replace an input"))
         << name;
   }
-  EXPECT_EQ(Read(input), "recipe");
+  EXPECT_EQ(test::ReadFileBytes(input), "recipe");
   EXPECT_EQ(Outcome(Path("other.prc"), "database", &keep), "");
-  EXPECT_EQ(Read(Path("other.prc")), "database");
+  EXPECT_EQ(test::ReadFileBytes(Path("other.prc")), "database");
   EXPECT_EQ(Names(folder_), (std::set<std::string>{"a.prc", "b.rci", "hard.prc", "other.prc", "sub",
                                                    "to-later.prc"}));
 }
@@ -356,7 +341,7 @@ TEST_F(SafeFileTest, AnotherUsersLinkInASharedFolderIsNotFollowed) {
     fs::create_directory(victim_folder);
     ASSERT_EQ(::chown(victim_folder.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
     const std::string victim = (victim_folder / "private").string();
-    Write(victim, "private");
+    test::WriteFileBytes(victim, "private");
     ASSERT_EQ(::chown(victim.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
     ASSERT_EQ(::chmod(victim.c_str(), 0600), 0);
     const std::string link = (shared / "x.prc").string();
@@ -369,7 +354,7 @@ TEST_F(SafeFileTest, AnotherUsersLinkInASharedFolderIsNotFollowed) {
                                          "refusing to follow another user's link in a shared "
                                          "folder"))
         << c.name;
-    EXPECT_EQ(Read(victim), c.followed ? "database" : "private") << c.name;
+    EXPECT_EQ(test::ReadFileBytes(victim), c.followed ? "database" : "private") << c.name;
     EXPECT_TRUE(fs::is_symlink(link)) << c.name;
     EXPECT_EQ(Names(shared), std::set<std::string>{"x.prc"}) << c.name;
   }
@@ -378,11 +363,11 @@ TEST_F(SafeFileTest, AnotherUsersLinkInASharedFolderIsNotFollowed) {
 TEST_F(SafeFileTest, FileTheUserMayNotWriteIsRefused) {
   ::chmod(folder_.c_str(), 0777);
   const std::string path = Path("readonly.prc");
-  Write(path, "kept");
+  test::WriteFileBytes(path, "kept");
   ::chmod(path.c_str(), 0444);
   EXPECT_EQ(AsUnprivileged([&] { return Outcome(path, "new"); }),
             CreateMessage(path, "Permission denied"));
-  EXPECT_EQ(Read(path), "kept");
+  EXPECT_EQ(test::ReadFileBytes(path), "kept");
   EXPECT_EQ(Names(folder_), std::set<std::string>{"readonly.prc"});
 }
 
@@ -405,13 +390,13 @@ TEST_F(SafeFileTest, TargetThatCannotBeReplacedWholeIsRefusedAndKept) {
     const fs::path folder = folder_ / c.name;
     fs::create_directory(folder);
     const std::string path = (folder / "open.prc").string();
-    Write(path, "a longer old database");
+    test::WriteFileBytes(path, "a longer old database");
     ::chmod(path.c_str(), 0666);
     ::chmod(folder.c_str(), c.folder_mode);
     EXPECT_EQ(AsUnprivileged([&] { return Outcome(path, "new"); }), CreateMessage(path, c.reason))
         << c.name;
     ::chmod(folder.c_str(), 0755);
-    EXPECT_EQ(Read(path), "a longer old database") << c.name;
+    EXPECT_EQ(test::ReadFileBytes(path), "a longer old database") << c.name;
     EXPECT_EQ(Names(folder), std::set<std::string>{"open.prc"}) << c.name;
   }
 }
@@ -422,7 +407,7 @@ TEST_F(SafeFileTest, TargetThatCannotBeReplacedWholeIsRefusedAndKept) {
 // process, when the write passes the file-size limit.
 TEST_F(SafeFileTest, WriterKilledWhileWritingLeavesNothingBehind) {
   const std::string path = Path("out.prc");
-  Write(path, "old database");
+  test::WriteFileBytes(path, "old database");
   const pid_t pid = ::fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
@@ -440,7 +425,7 @@ TEST_F(SafeFileTest, WriterKilledWhileWritingLeavesNothingBehind) {
   int status = 0;
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "status " << status;
-  EXPECT_EQ(Read(path), "old database");
+  EXPECT_EQ(test::ReadFileBytes(path), "old database");
   EXPECT_EQ(Names(folder_), std::set<std::string>{"out.prc"});
 }
 

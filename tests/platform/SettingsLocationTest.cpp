@@ -8,6 +8,8 @@
 #include <optional>
 
 #include "platform/SettingsLocation.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/ScratchFile.h"
 
 namespace m2l {
 namespace {
@@ -47,8 +49,8 @@ TEST(SettingsLocationTest, InstalledInTheConfigFolderWhoeverRunsItElseBesideTheP
 }
 
 TEST(SettingsLocationTest, InstalledMeansTheMarkerBesideTheProgramsData) {
-  const fs::path scratch = fs::temp_directory_path() / ("m2l-location-" + std::to_string(getpid()));
-  fs::remove_all(scratch);
+  const test::ScratchDir folder;
+  const fs::path& scratch = folder.Path();
   fs::create_directories(scratch / "prefix/bin");
   const std::string exe = (scratch / "prefix/bin/mirel2lekto").string();
   EXPECT_FALSE(IsInstalled(exe));
@@ -59,7 +61,6 @@ TEST(SettingsLocationTest, InstalledMeansTheMarkerBesideTheProgramsData) {
   EXPECT_TRUE(IsInstalled(exe));
   // The build gives the marker's place for its own install layout.
   EXPECT_FALSE(IsInstalled(exe, "../lib/mirel2lekto/installed"));
-  fs::remove_all(scratch);
 }
 
 TEST(SettingsLocationTest, DesktopFolderFromTheUserDirsFileElseHome) {
@@ -83,8 +84,8 @@ TEST(SettingsLocationTest, DesktopFolderFromTheUserDirsFileElseHome) {
     EXPECT_EQ(DesktopDirFromUserDirs(c.text, "/home/me"), c.desktop) << c.name;
   }
 
-  const fs::path scratch = fs::temp_directory_path() / ("m2l-desktop-" + std::to_string(getpid()));
-  fs::remove_all(scratch);
+  const test::ScratchDir folder;
+  const fs::path& scratch = folder.Path();
   fs::create_directories(scratch / "cfg");
   const UserFolders user{(scratch / "cfg").string(), (scratch / "home").string()};
   EXPECT_EQ(DesktopFolder(user), user.home + "/") << "no user-dirs.dirs";
@@ -92,16 +93,10 @@ TEST(SettingsLocationTest, DesktopFolderFromTheUserDirsFileElseHome) {
   EXPECT_EQ(DesktopFolder(user), user.home + "/") << "a desktop folder that does not exist";
   fs::create_directories(scratch / "home/デスクトップ");
   EXPECT_EQ(DesktopFolder(user), user.home + "/デスクトップ/");
-  fs::remove_all(scratch);
 }
 
 TEST(SettingsLocationTest, ConfigHomeFollowsTheXdgRules) {
-  const char* saved_config = std::getenv("XDG_CONFIG_HOME");
-  const char* saved_home = std::getenv("HOME");
-  std::string config = saved_config ? saved_config : "";
-  std::string home = saved_home ? saved_home : "";
-
-  setenv("HOME", "/home/me", 1);
+  const test::ScopedEnv home("HOME", "/home/me");
   const struct {
     const char* xdg;
     const char* config_home;
@@ -110,24 +105,11 @@ TEST(SettingsLocationTest, ConfigHomeFollowsTheXdgRules) {
                {"relative/cfg", "/home/me/.config"},
                {"/xdg/cfg", "/xdg/cfg"}};
   for (const auto& c : cases) {
-    if (c.xdg) {
-      setenv("XDG_CONFIG_HOME", c.xdg, 1);
-    } else {
-      unsetenv("XDG_CONFIG_HOME");
-    }
+    const test::ScopedEnv xdg("XDG_CONFIG_HOME", c.xdg);
     UserFolders user = UserFoldersFromEnvironment();
     EXPECT_EQ(user.config_home, c.config_home) << (c.xdg ? c.xdg : "(unset)");
     EXPECT_EQ(user.home, "/home/me");
   }
-
-  if (saved_config)
-    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-  else
-    unsetenv("XDG_CONFIG_HOME");
-  if (saved_home)
-    setenv("HOME", home.c_str(), 1);
-  else
-    unsetenv("HOME");
 }
 
 TEST(SettingsLocationTest, ExecutablePathIsThisProgram) {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/ThreadPool.h"
-#include "support/ThreadStarters.h"
+#include "tests/support/ThreadStarters.h"
 
 namespace m2l::test {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/Translation.h"
-#include "support/TestLocale.h"
+#include "tests/support/TestLocale.h"
 
 namespace m2l {
 namespace {

@@ -6,7 +6,8 @@
 
 #include "platform/TextEncoding.h"
 #include "recipe/RciClass.h"
-#include "support/ScratchFile.h"
+#include "recipe/RciFormat.h"
+#include "tests/support/ScratchFile.h"
 
 namespace m2l::test {
 namespace {
@@ -15,7 +16,8 @@ const std::filesystem::path kExamples = std::filesystem::path(M2L_SOURCE_DIR) / 
 
 int CondimentGroups(const TRecipeManagement& r) {
   int groups = 0;
-  for (int i = 0; i < r.Materials.Count(); ++i) groups += r.Materials.Items(i).Kind == 2;
+  for (int i = 0; i < r.Materials.Count(); ++i)
+    groups += r.Materials.Items(i).Kind == rci::kKindCondimentGroup;
   return groups;
 }
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "recipe/JpegDecoder.h"
-#include "support/JpegReference.h"
-#include "support/JpegWriter.h"
+#include "tests/support/JpegReference.h"
+#include "tests/support/JpegWriter.h"
 
 namespace m2l::test {
 namespace {

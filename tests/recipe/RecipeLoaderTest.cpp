@@ -17,10 +17,10 @@
 #include "platform/TextEncoding.h"
 #include "recipe/RciClass.h"
 #include "recipe/RciFormat.h"
-#include "support/JpegReference.h"
-#include "support/JpegWriter.h"
-#include "support/RciWriter.h"
-#include "support/ScratchFile.h"
+#include "tests/support/JpegReference.h"
+#include "tests/support/JpegWriter.h"
+#include "tests/support/RciWriter.h"
+#include "tests/support/ScratchFile.h"
 
 namespace m2l::test {
 namespace {

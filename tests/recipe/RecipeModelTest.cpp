@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "recipe/RciClass.h"
+#include "recipe/RciFormat.h"
 #include "recipe/RciSubclass.h"
 
 namespace m2l {
@@ -84,7 +85,7 @@ TEST(RecipeModel, SettersCutTo255BytesAndReportOnlyChanges) {
   entry.SetAmount(entry.Name);  // equals the name, not the amount
   EXPECT_EQ(entry.Amount, entry.Name);
   entry.SetKind(0);  // unchanged
-  entry.SetKind(2);
+  entry.SetKind(rci::kKindCondimentGroup);
   entry.Condiments.SetTitle(std::string(256, 't'));
   entry.Condiments.SetTitle(std::string(255, 't'));
   EXPECT_EQ(entry.Condiments.Title, std::string(255, 't'));

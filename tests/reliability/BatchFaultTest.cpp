@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "FaultSupport.h"
-#include "support/ScratchFile.h"
+#include "tests/support/ScratchFile.h"
 
 namespace m2l::test {
 namespace {
@@ -74,8 +74,9 @@ TEST_P(Rci2prcInterruptTest, StoppedBatchLeavesEveryOutputOldOrCompleteAndNoTemp
   std::map<std::string, std::string> old_outputs;
   for (int i = 0; i < kFiles; ++i) {
     const std::string stem = Stem(i, kPerFolder);
-    PutFile(in / (stem + ".rci"),
-            RecipeFile("料理" + std::to_string(i), static_cast<std::size_t>(i % 5) * 4000));
+    PutFile(in / (stem + ".rci"), RecipeFile("料理" + std::to_string(i),
+                                             {.text_bytes = static_cast<std::size_t>(i % 5) * 4000,
+                                              .compressible = false}));
     if (i % 2 == 1) {
       old_outputs[stem] = "old output of " + stem;
       PutFile(out / (stem + ".prc"), old_outputs[stem]);
@@ -85,7 +86,7 @@ TEST_P(Rci2prcInterruptTest, StoppedBatchLeavesEveryOutputOldOrCompleteAndNoTemp
 
   ChildSetup setup;
   setup.cwd = scratch.Path().string();
-  setup.env = {kEpochSetting};
+  setup.env = {kTestEpochSetting};
   setup.time_limit_seconds = 120;
   Child child(setup, std::vector<std::string>{kRci2prc, "-j4", "-o", "out", "in"});
   // Stopped once the first outputs have been written. The workers take the
@@ -165,7 +166,7 @@ TEST(Rci2prcDamagedFilesTest, EveryGoodFileOfTenThousandIsConvertedAndEveryDamag
 
   ChildSetup setup;
   setup.cwd = scratch.Path().string();
-  setup.env = {kEpochSetting};
+  setup.env = {kTestEpochSetting};
   setup.time_limit_seconds = 240;
   const ChildResult run = RunChild(setup, {kRci2prc, "-o", "out", "in"});
   EXPECT_FALSE(run.timed_out);

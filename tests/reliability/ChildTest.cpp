@@ -8,7 +8,7 @@
 #include <string>
 
 #include "FaultSupport.h"
-#include "support/ScratchFile.h"
+#include "tests/support/ScratchFile.h"
 
 namespace m2l::test {
 namespace {
@@ -39,7 +39,7 @@ TEST_P(ChildFromClosedTreeTest, RunsTheProgramAsTheUnprivilegedUser) {
 
   ChildSetup setup;
   setup.cwd = work.string();
-  setup.env = {kEpochSetting};
+  setup.env = {kTestEpochSetting};
   setup.unprivileged = true;
   setup.measure_memory = GetParam().measure_memory;
   if (const std::string why = WhyChildCannotRun(setup); !why.empty()) GTEST_SKIP() << why;

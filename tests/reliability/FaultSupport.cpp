@@ -11,45 +11,13 @@
 #include "platform/Clock.h"
 #include "platform/TextEncoding.h"
 #include "recipe/RciClass.h"
-#include "recipe/RciFormat.h"
-#include "support/RciWriter.h"
+#include "tests/support/RciWriter.h"
 
 namespace m2l::test {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Hiragana (Shift-JIS 82 9F .. 82 F1) in an order that a linear congruential
-// generator picks, so that the compressor finds few repeats.
-std::string PoorlyCompressibleText(std::size_t bytes) {
-  constexpr int kHiraganaCount = 0xF1 - 0x9F + 1;
-  constexpr int kCharactersPerLine = 38;
-  std::string text;
-  std::uint32_t x = 12345;
-  int on_line = 0;
-  while (text.size() < bytes) {
-    x = x * 1103515245u + 12345u;
-    text += '\x82';
-    text += static_cast<char>(0x9F + (x >> 16) % kHiraganaCount);
-    if (++on_line == kCharactersPerLine) {
-      text += "\r\n";
-      on_line = 0;
-    }
-  }
-  return text;
-}
-
-RciRecipe BaseRecipe(const std::string& dish_utf8) {
-  RciRecipe r;
-  r.DishName = Sjis(dish_utf8);
-  r.CatchPhrase = Sjis("ご飯がすすむ");
-  r.Servings = 2;
-  r.Entries.push_back(Material(Sjis("鶏もも肉"), Sjis("２枚")));
-  r.Steps.push_back({Sjis("皮目から焼く。"), {}});
-  r.Steps.push_back({Sjis("たれを絡める。\r\n火を止める。"), {}});
-  return r;
-}
 
 const std::string kOldBytes = "old database that must stay as it is. ";
 
@@ -61,82 +29,6 @@ constexpr fs::perms kEnterable =
     fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
 
 }  // namespace
-
-std::string RecipeFile(const std::string& dish_utf8, std::size_t text_bytes) {
-  RciRecipe r = BaseRecipe(dish_utf8);
-  if (text_bytes > 0) {
-    r.AdditionalFlag = 1;
-    r.Additional.Bytes = PoorlyCompressibleText(text_bytes);
-  }
-  return BuildRciFile(r);
-}
-
-namespace {
-
-RciRecipe DamagedRecipe(Damage damage) {
-  RciRecipe r = BaseRecipe("壊れた料理");
-  switch (damage) {
-    case Damage::kBlock2Cut:
-      r.Block2Cut = 3;  // in the middle of the entry count
-      break;
-    case Damage::kBadPhoto:
-      r.DishPhotoFlag = 1;
-      r.DishPhoto.Bytes = "not a JPEG picture at all";
-      break;
-    case Damage::kBlock1PastEnd:
-      r.Block1Length = 1 << 20;
-      break;
-    case Damage::kWrongSignature:
-      r.Signature = "Not a recipe file at all!!";
-      break;
-    case Damage::kEmpty:
-      break;
-  }
-  return r;
-}
-
-}  // namespace
-
-std::string DamagedRecipeFile(Damage damage) {
-  return damage == Damage::kEmpty ? "" : BuildRciFile(DamagedRecipe(damage));
-}
-
-std::string SkipReason(Damage damage) {
-  const RciRecipe r = DamagedRecipe(damage);
-  const std::size_t block2 = Block2LengthOffset(r) + rci::kLengthSize;
-  switch (damage) {
-    case Damage::kBlock2Cut:
-      return "damaged recipe file (block 2 ends inside the entry count (byte " +
-             std::to_string(block2 + 1) + "))";
-    case Damage::kBadPhoto: {
-      // The photograph is the last field of block 2.
-      const std::size_t last = block2 + BuildBlock2(r).size() - 1;
-      return "damaged recipe file (the dish photograph is not a valid JPEG: Not a JPEG file: "
-             "starts with 0x6e 0x6f (bytes " +
-             std::to_string(last + 1 - r.DishPhoto.Bytes.size()) + ".." + std::to_string(last) +
-             "))";
-    }
-    case Damage::kBlock1PastEnd:
-      return "damaged recipe file (the file ends inside block 1 (byte 26: 1048576 bytes "
-             "declared, " +
-             std::to_string(BuildRciFile(r).size() - rci::kBlock1Offset) + " left))";
-    case Damage::kWrongSignature:
-    case Damage::kEmpty:
-      break;
-  }
-  return "not a recipe file";
-}
-
-std::string SkipCountWord(Damage damage) {
-  return damage == Damage::kWrongSignature || damage == Damage::kEmpty ? "not a recipe file"
-                                                                       : "damaged";
-}
-
-std::string ExpectedDatabase(const std::string& recipe_path, bool use_compression) {
-  TRecipeManagement recipe;
-  if (!recipe.LoadFromFile(recipe_path)) throw std::runtime_error("does not load: " + recipe_path);
-  return BuildRecipeDatabase(recipe, use_compression, FixedClock(kEpoch));
-}
 
 void PutFile(const fs::path& path, std::string_view bytes, fs::perms mode) {
   fs::create_directories(path.parent_path());
@@ -162,7 +54,7 @@ std::vector<std::string> Listing(const fs::path& root) {
 ChildSetup WithoutScreen(const fs::path& runtime_dir) {
   ChildSetup setup;
   setup.unset = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
-  setup.env = {"XDG_RUNTIME_DIR=" + runtime_dir.string(), kEpochSetting};
+  setup.env = {"XDG_RUNTIME_DIR=" + runtime_dir.string(), kTestEpochSetting};
   return setup;
 }
 
@@ -193,7 +85,7 @@ OutputFaultScene::OutputFaultScene(const OutputFaultCase& c, bool recipe_inside)
   }
   recipe_ = (recipe_dir / "a.rci").string();
   output_ = (out_dir_ / "a.prc").string();
-  PutFile(recipe_, RecipeFile("肉じゃが", 40000));
+  PutFile(recipe_, RecipeFile("肉じゃが", {.text_bytes = 40000, .compressible = false}));
   if (ExpectedDatabase(recipe_).size() < 2 * kFileSizeLimit) {
     throw std::runtime_error("the database must be longer than the file-size limit");
   }

@@ -10,33 +10,14 @@
 #include <string_view>
 #include <vector>
 
-#include "Child.h"
-#include "support/ScratchFile.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/RecipeFiles.h"
+#include "tests/support/ScratchFile.h"
 
 namespace m2l::test {
 
-// Dates of every database the programs write here (SOURCE_DATE_EPOCH).
-inline constexpr std::time_t kEpoch = 946684800;  // 2000-01-01 00:00:00 UTC
-inline const std::string kEpochSetting = "SOURCE_DATE_EPOCH=" + std::to_string(kEpoch);
 inline const std::string kRci2prc = M2L_BIN_DIR "/rci2prc";
 inline const std::string kMirel2lekto = M2L_BIN_DIR "/mirel2lekto";
-
-// A recipe file with the dish name and about text_bytes of additional
-// information that the PalmDoc scheme hardly compresses, so that the
-// database is about as long.
-std::string RecipeFile(const std::string& dish_utf8, std::size_t text_bytes = 0);
-
-// The ways a recipe file is damaged in the batch tests, what rci2prc says
-// after "skipped: " for such a file, and the word its summary counts it by.
-enum class Damage { kBlock2Cut, kBadPhoto, kBlock1PastEnd, kWrongSignature, kEmpty };
-inline constexpr Damage kDamages[] = {Damage::kBlock2Cut, Damage::kBadPhoto, Damage::kBlock1PastEnd,
-                                      Damage::kWrongSignature, Damage::kEmpty};
-std::string DamagedRecipeFile(Damage damage);
-std::string SkipReason(Damage damage);
-std::string SkipCountWord(Damage damage);
-
-// The database the conversion core builds for the recipe file, dated kEpoch.
-std::string ExpectedDatabase(const std::string& recipe_path, bool use_compression = true);
 
 // Writes a file (making its folders) and gives it the mode.
 void PutFile(const std::filesystem::path& path, std::string_view bytes,

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "FaultSupport.h"
-#include "support/ScratchFile.h"
+#include "tests/support/ScratchFile.h"
 
 namespace m2l::test {
 namespace {
@@ -126,7 +126,7 @@ TEST(Rci2prcLinkTreeTest, OneWorkerAndFourLeaveTheSameTreeAndNeverTouchAnInput) 
                fs::copy_options::recursive | fs::copy_options::copy_symlinks);
       ChildSetup setup;
       setup.cwd = copy.string();
-      setup.env = {kEpochSetting};
+      setup.env = {kTestEpochSetting};
       runs[k] = RunChild(setup, {kRci2prc, kJobs[k], "a", "b"});
       after[k] = Contents(copy);
     }

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "FaultSupport.h"
-#include "support/ScratchFile.h"
+#include "tests/support/ScratchFile.h"
 
 namespace m2l::test {
 namespace {
@@ -26,7 +26,7 @@ TEST_P(Rci2prcOutputFaultTest, NamesTheFileWithTheSystemsMessageAndLosesNothing)
   const OutputFaultScene scene(GetParam(), /*recipe_inside=*/false);
   ChildSetup setup = scene.Conditions();
   if (const std::string why = WhyChildCannotRun(setup); !why.empty()) GTEST_SKIP() << why;
-  setup.env.push_back(kEpochSetting);
+  setup.env.push_back(kTestEpochSetting);
   const ChildResult run = RunChild(setup, {kRci2prc, "-o", scene.OutDir(), scene.Recipe()});
   EXPECT_EQ(run.exit_status, 1) << run.err;
   // A failure while writing names the output it is about.
@@ -54,7 +54,9 @@ TEST(Rci2prcFullDiskTest, OutputsThatFitAreWrittenTheOthersNamedAndKept) {
     const std::string name = "r" + std::to_string(10 + i);
     names.push_back(name);
     const bool fits = i % 2 == 0;
-    PutFile(in / (name + ".rci"), RecipeFile("料理" + std::to_string(i), fits ? 0 : 30000));
+    PutFile(in / (name + ".rci"),
+            RecipeFile("料理" + std::to_string(i),
+                       {.text_bytes = fits ? 0u : 30000u, .compressible = false}));
     PutFile(out / (name + ".prc"), "old output of " + name);
     if (!fits) {
       expected_err += "rci2prc: out/" + name + ".prc: " + WriteError() + " (File too large)\n";
@@ -62,7 +64,7 @@ TEST(Rci2prcFullDiskTest, OutputsThatFitAreWrittenTheOthersNamedAndKept) {
   }
   ChildSetup setup;
   setup.cwd = scratch.Path().string();
-  setup.env = {kEpochSetting};
+  setup.env = {kTestEpochSetting};
   setup.file_size_limit = kFileSizeLimit;
   const ChildResult run = RunChild(setup, {kRci2prc, "-j4", "-o", "out", "in"});
   EXPECT_EQ(run.exit_status, 1);
@@ -174,7 +176,7 @@ TEST_P(Rci2prcOutputTargetTest, IsRefusedForItsInputAndLeavesTheFileBehindIt) {
 
   ChildSetup setup;
   setup.cwd = root.string();
-  setup.env = {kEpochSetting};
+  setup.env = {kTestEpochSetting};
   setup.unprivileged = c.unprivileged;
   setup.time_limit_seconds = 20;
   const ChildResult run = RunChild(setup, args);

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "Child.h"
-#include "app/FormTestSupport.h"
+#include "tests/app/FormTestSupport.h"
+#include "tests/support/ChildProcess.h"
 
 namespace m2l::test {
 

@@ -13,8 +13,6 @@
 #include <QToolButton>
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,7 +22,7 @@
 #include "app/CommandLineRoute.h"
 #include "platform/Clock.h"
 #include "platform/MessageLine.h"
-#include "support/ScratchFile.h"
+#include "tests/support/ScratchFile.h"
 
 namespace m2l::test {
 namespace {
@@ -177,8 +175,7 @@ TEST(SettingsFaultTest, SettingsFileThatIsNoSettingsFileIsLeftAloneAndTheRecipeC
     if (big.empty()) {
       EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(settings))) << c.name;
     } else {
-      std::ifstream in(settings, std::ios::binary);
-      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), big) << c.name;
+      EXPECT_EQ(ReadFileBytes(settings), big) << c.name;
     }
   }
 }
@@ -200,9 +197,7 @@ TEST(NoScreenRouteTest, ConvertsAndKeepsTheSettingsWithoutAQtApplication) {
   EXPECT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(run.out, "0\n");
   EXPECT_TRUE(fs::is_regular_file(scratch.Path() / "a.prc"));
-  std::ifstream in(settings, std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
-            "[Setting]\nPath=/out/\nCompressed=1\n");
+  EXPECT_EQ(ReadFileBytes(settings), "[Setting]\nPath=/out/\nCompressed=1\n");
 }
 
 // ---- Recipe paths that are no readable recipe file --------------------------

@@ -2,7 +2,7 @@
 // it can be: the loader's decoder must refuse exactly the images this one
 // refuses. The error callback longjmps into the phase functions, whose frames
 // hold nothing with a destructor.
-#include "support/JpegReference.h"
+#include "tests/support/JpegReference.h"
 
 #include <jpeglib.h>
 

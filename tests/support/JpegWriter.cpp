@@ -1,4 +1,4 @@
-#include "support/JpegWriter.h"
+#include "tests/support/JpegWriter.h"
 
 #include <jpeglib.h>
 

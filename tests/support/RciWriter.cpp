@@ -1,7 +1,8 @@
-#include "support/RciWriter.h"
+#include "tests/support/RciWriter.h"
 
 #include <stdexcept>
 
+#include "platform/ByteOrder.h"
 #include "recipe/RciClassDLL.h"
 
 namespace m2l::test {
@@ -46,13 +47,14 @@ void PutBlock(std::string& out, std::string block, const std::optional<std::int3
 }  // namespace
 
 std::string LE16(std::uint16_t value) {
-  return {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
+  std::string out;
+  AppendLE16(out, value);
+  return out;
 }
 
 std::string LE32(std::int32_t value) {
-  const auto bits = static_cast<std::uint32_t>(value);
   std::string out;
-  for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>((bits >> shift) & 0xFF);
+  AppendLE32(out, static_cast<std::uint32_t>(value));
   return out;
 }
 

@@ -1,4 +1,4 @@
-#include "support/TestLocale.h"
+#include "tests/support/TestLocale.h"
 
 #include <algorithm>
 #include <clocale>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "support/TestLocale.h"
+#include "tests/support/TestLocale.h"
 
 // The messages that the code under test builds are in the character set of
 // the process: UTF-8 for every test, whatever locale the tests were started

@@ -1,4 +1,4 @@
-#include "support/ThreadStarters.h"
+#include "tests/support/ThreadStarters.h"
 
 #include <atomic>
 #include <memory>

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "support/JpegWriter.h"
+#include "tests/support/JpegWriter.h"
 
 namespace m2l::examples {
 

@@ -13,7 +13,7 @@
 
 #include "ExamplePictures.h"
 #include "platform/TextEncoding.h"
-#include "support/RciWriter.h"
+#include "tests/support/RciWriter.h"
 
 namespace m2l::examples {
 

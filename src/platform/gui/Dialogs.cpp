@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QString>
 
+#include "platform/OwnedHandles.h"
+
 namespace m2l {
 namespace {
 
@@ -23,14 +25,13 @@ bool Exists(const std::string& path) {
 
 // The entry of folder whose name Qt shows as name, when there is exactly one.
 std::optional<std::string> EntryShownAs(const std::string& folder, const QString& name) {
-  DIR* listing = ::opendir(folder.empty() ? "/" : folder.c_str());
-  if (!listing) return std::nullopt;
+  FolderHandle listing(folder.empty() ? "/" : folder);
+  if (!listing.IsOpen()) return std::nullopt;
   std::optional<std::string> found;
   int matches = 0;
-  while (const dirent* entry = ::readdir(listing)) {
+  while (const dirent* entry = listing.Next()) {
     if (QFile::decodeName(entry->d_name) == name && ++matches == 1) found = entry->d_name;
   }
-  ::closedir(listing);
   return matches == 1 ? found : std::nullopt;
 }
 

@@ -2,20 +2,12 @@
 
 #include <QMimeData>
 
+#include "platform/AsciiCase.h"
+
 namespace m2l {
 namespace {
 
 constexpr char kUriListFormat[] = "text/uri-list";
-
-char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool StartsWithFolded(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (FoldAscii(text[i]) != prefix[i]) return false;
-  }
-  return true;
-}
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -47,7 +39,7 @@ std::string PercentDecoded(std::string_view text) {
 }  // namespace
 
 std::optional<std::string> LocalPathOfFileUrl(std::string_view url) {
-  if (!StartsWithFolded(url, "file:")) return std::nullopt;
+  if (!StartsWithIgnoringAsciiCase(url, "file:")) return std::nullopt;
   std::string_view rest = url.substr(5);
   // A query or fragment is no part of a file's name.
   rest = rest.substr(0, rest.find_first_of("?#"));
@@ -56,7 +48,7 @@ std::optional<std::string> LocalPathOfFileUrl(std::string_view url) {
     const std::size_t slash = rest.find('/');
     if (slash == std::string_view::npos) return std::nullopt;
     const std::string_view host = rest.substr(0, slash);
-    if (!host.empty() && !(host.size() == 9 && StartsWithFolded(host, "localhost"))) {
+    if (!host.empty() && !EqualsIgnoringAsciiCase(host, "localhost")) {
       return std::nullopt;
     }
     rest.remove_prefix(slash);

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/OwnedHandles.h"
+
 namespace m2l {
 namespace {
 
@@ -22,32 +24,17 @@ std::string Environment(const char* name) {
   return value ? value : "";
 }
 
-// A descriptor closed when it goes.
-class Socket {
- public:
-  explicit Socket(int fd) : fd_(fd) {}
-  Socket(const Socket&) = delete;
-  Socket& operator=(const Socket&) = delete;
-  ~Socket() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int Fd() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 bool ConnectUnix(const std::string& name, bool abstract) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   const std::size_t offset = abstract ? 1 : 0;
   if (name.empty() || name.size() + offset >= sizeof address.sun_path) return false;
   std::memcpy(address.sun_path + offset, name.data(), name.size());
-  const Socket s(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (s.Fd() < 0) return false;
+  const FileDescriptor s(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (s.Get() < 0) return false;
   const auto length =
       static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + name.size());
-  return ::connect(s.Fd(), reinterpret_cast<const sockaddr*>(&address), length) == 0;
+  return ::connect(s.Get(), reinterpret_cast<const sockaddr*>(&address), length) == 0;
 }
 
 bool ConnectTcp(std::string host, int port, int timeout_ms) {
@@ -61,16 +48,17 @@ bool ConnectTcp(std::string host, int port, int timeout_ms) {
   if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) return false;
   bool reached = false;
   for (addrinfo* a = found; a && !reached; a = a->ai_next) {
-    const Socket s(::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (s.Fd() < 0) continue;
-    if (::connect(s.Fd(), a->ai_addr, a->ai_addrlen) == 0) {
+    const FileDescriptor s(
+        ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (s.Get() < 0) continue;
+    if (::connect(s.Get(), a->ai_addr, a->ai_addrlen) == 0) {
       reached = true;
     } else if (errno == EINPROGRESS) {
-      pollfd writable{s.Fd(), POLLOUT, 0};
+      pollfd writable{s.Get(), POLLOUT, 0};
       int error = 0;
       socklen_t size = sizeof error;
       reached = ::poll(&writable, 1, timeout_ms) == 1 &&
-                ::getsockopt(s.Fd(), SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+                ::getsockopt(s.Get(), SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
     }
   }
   ::freeaddrinfo(found);

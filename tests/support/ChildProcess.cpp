@@ -1,8 +1,9 @@
-#include "Child.h"
+#include "tests/support/ChildProcess.h"
 
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,7 +17,8 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "support/TestLocale.h"
+#include "platform/DescriptorWrite.h"
+#include "tests/support/TestLocale.h"
 
 extern char** environ;
 
@@ -57,16 +59,6 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
   for (std::string& s : strings) pointers.push_back(s.data());
   pointers.push_back(nullptr);
   return pointers;
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
 }
 
 // Run in the child between fork and exec (or the body): only calls that are
@@ -146,8 +138,15 @@ void Child::Start(const ChildSetup& setup, const std::vector<std::string>* args,
   time_limit_seconds_ = setup.time_limit_seconds;
   const bool drops_privileges = setup.unprivileged && RunningAsRoot();
   int pipes[3][2];
-  for (auto& p : pipes) {
-    if (::pipe2(p, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  for (int i = 0; i < 3; ++i) {
+    if (i == 1 && setup.stderr_terminal) {
+      if (::openpty(&pipes[i][0], &pipes[i][1], nullptr, nullptr, nullptr) != 0)
+        throw std::runtime_error("openpty");
+      ::fcntl(pipes[i][0], F_SETFD, FD_CLOEXEC);
+      ::fcntl(pipes[i][1], F_SETFD, FD_CLOEXEC);
+    } else if (::pipe2(pipes[i], O_CLOEXEC) != 0) {
+      throw std::runtime_error("pipe");
+    }
   }
   std::vector<std::string> env = ChildEnvironment(setup, drops_privileges);
   std::vector<std::string> arg_strings = args != nullptr ? *args : std::vector<std::string>{};
@@ -174,6 +173,12 @@ void Child::Start(const ChildSetup& setup, const std::vector<std::string>* args,
     }
     const int null = ::open("/dev/null", O_RDONLY);
     ::dup2(null, STDIN_FILENO);
+    if (!setup.stdout_file.empty()) {
+      const int file =
+          ::open(setup.stdout_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+      if (file < 0 || ::dup2(file, STDOUT_FILENO) < 0) ::_exit(kSetupFailed);
+    }
+    for (const int fd : setup.closed) ::close(fd);
     // Before the user changes: the process's own /proc files are then
     // still its own to write.
     const long rss_at_fork = body != nullptr && setup.measure_memory ? ResetPeak() : 0;
@@ -211,6 +216,13 @@ Child::~Child() {
 
 void Child::Signal(int number) const { ::kill(pid_, number); }
 
+bool Child::WaitForErr(const std::string& text) {
+  while (result_.err.find(text) == std::string::npos) {
+    if (!ReadSome(-1)) return false;
+  }
+  return true;
+}
+
 bool Child::ReadSome(int timeout_ms) {
   pollfd polls[3];
   bool open = false;
@@ -228,6 +240,7 @@ bool Child::ReadSome(int timeout_ms) {
     if (n > 0) {
       sinks[i]->append(buffer, static_cast<std::size_t>(n));
     } else if (n == 0 || errno != EINTR) {
+      // End of a pipe, or EIO once the pseudo-terminal's other side is closed.
       ::close(fds_[i]);
       fds_[i] = -1;
     }

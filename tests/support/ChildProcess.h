@@ -9,12 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "support/Unprivileged.h"
+#include "tests/support/Unprivileged.h"
 
 namespace m2l::test {
 
-// The conditions a fault-injection child runs under. Everything is set up in
-// the child after the fork and before it runs the program or the function.
+// The one way the tests run a child process: a program (args[0] its path)
+// or a function of the test itself, with its standard input on /dev/null and
+// its standard output and error collected.
+
+// The conditions a child runs under. Everything is set up in the child after
+// the fork and before it runs the program or the function.
 struct ChildSetup {
   std::string cwd;                 // empty: the test's own folder
   std::vector<std::string> env;    // NAME=VALUE, added or replacing
@@ -24,10 +28,18 @@ struct ChildSetup {
   bool unprivileged = false;
   std::optional<rlim_t> file_size_limit;  // RLIMIT_FSIZE, with SIGXFSZ ignored,
                                           // so a write beyond it fails with EFBIG
-  int time_limit_seconds = 60;            // then the child is killed
+  int time_limit_seconds = 120;           // then the child is killed
   // Measure the memory that the child's own work takes (see peak_rss_kb).
   // A program then runs under m2l_peak_probe, so signals reach the probe.
   bool measure_memory = false;
+  // Give the child's standard error a pseudo-terminal instead of a pipe.
+  bool stderr_terminal = false;
+  // Open this file (created when missing, emptied) as the child's standard
+  // output instead of the pipe, for example /dev/full; out then stays empty.
+  std::string stdout_file;
+  // Standard descriptors (0, 1, 2) the child starts with closed, as a shell's
+  // "2>&-" leaves them.
+  std::vector<int> closed;
 };
 
 struct ChildResult {
@@ -59,6 +71,9 @@ class Child {
   Child& operator=(const Child&) = delete;
 
   void Signal(int number) const;
+  // Reads standard error until it holds `text` or the child ends; true when
+  // it was seen.
+  bool WaitForErr(const std::string& text);
   // Collects the rest of the output and waits for the end, killing the child
   // when the time limit is reached.
   ChildResult Wait();
@@ -76,6 +91,13 @@ class Child {
   bool waited_ = false;
 };
 
+// A program and the conditions to run it under.
+struct ProgramRun {
+  std::vector<std::string> args;  // args[0]: the program
+  ChildSetup setup;
+};
+
+inline ChildResult RunChild(const ProgramRun& run) { return Child(run.setup, run.args).Wait(); }
 inline ChildResult RunChild(const ChildSetup& setup, const std::vector<std::string>& args) {
   return Child(setup, args).Wait();
 }

@@ -26,7 +26,7 @@ bool WellFormed(const std::string& xml) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::istringstream in(m2l::fuzz::RecipeFileFromBlocks(data, size));
+  std::istringstream in(m2l::test::RecipeFileFromBlocks(data, size));
   m2l::TRecipeManagement recipe;
   if (!recipe.LoadFromStream(in)) return 0;
   const std::string epub =

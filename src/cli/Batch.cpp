@@ -9,7 +9,6 @@
 #include <functional>
 #include <mutex>
 #include <numeric>
-#include <thread>
 #include <utility>
 
 #include "convert/Conversion.h"
@@ -17,6 +16,7 @@
 #include "platform/Errors.h"
 #include "platform/MessageLine.h"
 #include "platform/TextEncoding.h"
+#include "platform/ThreadPool.h"
 #include "recipe/RciClass.h"
 
 namespace m2l {
@@ -365,41 +365,13 @@ void Batch::Run(std::FILE* print) {
                     stop_);
   Printer* p = printer ? &*printer : nullptr;
 
-  std::mutex mutex;
-  std::condition_variable finished;
-  std::size_t running = 0;
-  std::vector<std::thread> threads;
-  for (std::size_t w = 0; w < workers; ++w) {
-    {
-      std::lock_guard lock(mutex);
-      ++running;
-    }
-    try {
-      threads.emplace_back([this, p, &mutex, &finished, &running] {
-        Work(p);
-        std::lock_guard lock(mutex);
-        --running;
-        finished.notify_all();
-      });
-    } catch (const std::system_error&) {
-      // Fewer threads than asked for: the ones that started share the work.
-      std::lock_guard lock(mutex);
-      --running;
-      break;
-    }
-  }
-  // Without any thread, this one does the work.
-  if (threads.empty()) Work(p);
-  {
-    std::unique_lock lock(mutex);
-    while (running > 0) {
-      finished.wait_for(lock, kPollInterval);
-      lock.unlock();
-      reporter_.Tick();
-      lock.lock();
-    }
-  }
-  for (std::thread& t : threads) t.join();
+  // One pool for the whole run: `workers` of its threads convert files, and
+  // the others (all of them but one with -j 1) code the records of long
+  // documents. When no thread can be started, this one does the work.
+  ThreadPool pool(settings_.threads != 0 ? settings_.threads : UsableProcessors(),
+                  settings_.start_thread);
+  pool.ForEachWaiting(
+      workers, [this, p](std::size_t) { Work(p); }, [this] { reporter_.Tick(); }, kPollInterval);
   reporter_.FinishProgress();
 }
 

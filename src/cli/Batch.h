@@ -10,6 +10,7 @@
 #include "cli/FileWalk.h"
 #include "cli/Report.h"
 #include "platform/Clock.h"
+#include "platform/ThreadPool.h"
 
 namespace m2l {
 
@@ -36,7 +37,11 @@ struct BatchSettings {
   std::optional<std::string> output_dir;
   bool use_compression = true;
   bool print = false;  // write the texts to the print stream instead of files
-  unsigned jobs = 1;
+  unsigned jobs = 1;   // files in progress at once
+  // The run's threads: 0 for one per usable processor. Long documents have
+  // their records coded by the threads that convert no file.
+  unsigned threads = 0;
+  ThreadStarter start_thread = StartThread;
 };
 
 // The conversions of one run. Files are added in argument order (walk order

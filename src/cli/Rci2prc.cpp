@@ -1,6 +1,5 @@
 #include "cli/Rci2prc.h"
 
-#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,7 +10,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "cli/Batch.h"
 #include "cli/FileWalk.h"
@@ -21,6 +19,7 @@
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/MessageLine.h"
+#include "platform/ThreadPool.h"
 
 namespace m2l {
 namespace {
@@ -30,8 +29,6 @@ constexpr int kExitConverted = 0;
 constexpr int kExitIncomplete = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitSignalBase = 128;
-// Enough for every machine Linux runs on (its CONFIG_NR_CPUS goes to 8192).
-constexpr int kMaxCpus = 8192;
 
 void WriteTo(std::FILE* out, const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), out);
@@ -92,17 +89,6 @@ std::string OwnCgroup() {
   return {};
 }
 
-unsigned AffinityCount() {
-  cpu_set_t* set = CPU_ALLOC(kMaxCpus);
-  if (set == nullptr) return 0;
-  std::size_t size = CPU_ALLOC_SIZE(kMaxCpus);
-  CPU_ZERO_S(size, set);
-  unsigned count = 0;
-  if (sched_getaffinity(0, size, set) == 0) count = static_cast<unsigned>(CPU_COUNT_S(size, set));
-  CPU_FREE(set);
-  return count;
-}
-
 int Convert(const Options& options, const StopSignals& signals) {
   // The outputs go under -o DIR, which is never created: check it once, so
   // that a mistyped folder is one line and not one error for every file.
@@ -133,8 +119,10 @@ int Convert(const Options& options, const StopSignals& signals) {
                   !(options.print && isatty(fileno(stdout)) == 1);
   Reporter reporter(stderr, !options.quiet, progress);
   SystemClock clock;
+  // One thread for each processor the process may use, whatever -j says.
+  const unsigned processors = DefaultJobs();
   BatchSettings settings{options.output_dir, options.use_compression, options.print,
-                         options.jobs != 0 ? options.jobs : DefaultJobs()};
+                         options.jobs != 0 ? options.jobs : processors, processors};
   Batch batch(settings, reporter, clock, signals.Flag());
   WalkPaths(options.paths, reporter, signals.Flag(),
             [&batch](InputFile input) { batch.Add(std::move(input)); });
@@ -192,8 +180,7 @@ unsigned CgroupCpuLimit(const std::string& mount_point, const std::string& mount
 }
 
 unsigned DefaultJobs() {
-  unsigned processors = AffinityCount();
-  if (processors == 0) processors = std::thread::hardware_concurrency();
+  auto processors = static_cast<unsigned>(UsableProcessors());
   std::string mount_point;
   std::string mount_root;
   if (FindCgroup2Mount(mount_point, mount_root)) {

@@ -2,16 +2,16 @@
 
 #include <algorithm>
 #include <cstring>
-#include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
-#include <thread>
 
 #include "palmdoc/PalmDocCompressor.h"
 #include "palmdoc/PalmDocFormat.h"
 #include "platform/ByteBuffer.h"
 #include "platform/SafeFile.h"
 #include "platform/StringList.h"
+#include "platform/ThreadPool.h"
 
 namespace m2l {
 
@@ -139,15 +139,11 @@ std::uint32_t PalmDate(std::time_t t) {
 namespace {
 
 // Below this many records a text is compressed on the calling thread: a
-// recipe's document is a few records, and threads would only cost. 10 MB of
-// Japanese text (2,500 records) compresses in about 0.2 s on one thread of
-// this machine and in about a tenth of that on 15.
+// recipe's document is a few records, and handing them out would only cost.
+// 10 MB of Japanese text (2,500 records) compresses in about 0.2 s on one
+// thread of this machine and in about a tenth of that on 15.
 constexpr std::size_t kParallelRecords = 64;
-constexpr std::size_t kRecordsPerThread = 32;
 
-// Each record is compressed by itself, so splitting the records among threads
-// gives the bytes of the serial loop. An error on a thread (memory running
-// out) is raised on the calling one.
 // The coded records of a long text, each in a slot of the worst-case size.
 struct CodedRecords {
   std::unique_ptr<std::uint8_t[]> slots;
@@ -159,6 +155,13 @@ struct CodedRecords {
   static constexpr std::size_t kMaxCodedRecord = MaxCompressedSize(kTextRecordSize);
 };
 
+// Each record is compressed by itself into its own slot, so whichever thread
+// codes it, the bytes are those of the serial loop. The records go to the
+// idle threads of the pool this conversion runs in (a batch's), and the
+// calling thread codes records too, so they are all coded even when no
+// thread is idle or none could be started. Outside any pool (the window) a
+// long text has a pool of its own. An error on a thread (memory running
+// out) is raised on the calling one.
 CodedRecords CompressRecordsAhead(std::string_view text, std::size_t n) {
   // One buffer for all records, allocated here: threads that allocated each
   // record's bytes themselves grew their own heaps and queued on the
@@ -167,29 +170,19 @@ CodedRecords CompressRecordsAhead(std::string_view text, std::size_t n) {
       std::make_unique_for_overwrite<std::uint8_t[]>(n * CodedRecords::kMaxCodedRecord),
       std::vector<std::size_t>(n)};
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  const std::size_t threads =
-      std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, n / kRecordsPerThread);
-  std::vector<std::exception_ptr> errors(threads);
-  auto work = [&](std::size_t t) {
-    try {
-      for (std::size_t k = t; k < n; k += threads) {
-        const std::size_t begin = k * kTextRecordSize;
-        const std::size_t size = std::min(kTextRecordSize, text.size() - begin);
-        coded.sizes[k] = CompressRecordInto(
-            {bytes + begin, size},
-            {coded.slots.get() + k * CodedRecords::kMaxCodedRecord, CodedRecords::kMaxCodedRecord});
-      }
-    } catch (...) {
-      errors[t] = std::current_exception();
-    }
+  const std::function<void(std::size_t)> code = [&](std::size_t k) {
+    const std::size_t begin = k * kTextRecordSize;
+    const std::size_t size = std::min(kTextRecordSize, text.size() - begin);
+    coded.sizes[k] = CompressRecordInto(
+        {bytes + begin, size},
+        {coded.slots.get() + k * CodedRecords::kMaxCodedRecord, CodedRecords::kMaxCodedRecord});
   };
-  {
-    std::vector<std::jthread> pool;
-    for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(work, t);
-    work(0);
+  if (ThreadPool* pool = ThreadPool::Current()) {
+    pool->ForEach(n, code);
+  } else {
+    ThreadPool own(UsableProcessors() - 1);
+    own.ForEach(n, code);
   }
-  for (const auto& error : errors)
-    if (error) std::rethrow_exception(error);
   return coded;
 }
 

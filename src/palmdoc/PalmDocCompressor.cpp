@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "palmdoc/PalmDocFormat.h"
@@ -13,57 +17,181 @@ using namespace palmdoc;
 
 namespace {
 
-// Candidates are found through hash chains over the 3-byte prefix at each
+// Candidates are found through hash chains over the 3 bytes at each
 // position, walked nearest first; only a longer match replaces the one found,
 // so the first of the longest is the nearest, which is the choice the format
 // fixes. The chains of the whole record are linked in one pass before coding
-// starts: the newest earlier position with the same hash is then known for
-// every position, and coding needs neither a hash nor an insertion step.
-// With that pass, 16-bit links and the 8-byte comparison below, coding
-// Japanese text takes about 43% fewer instructions and a quarter fewer
-// branch misses than inserting each position while coding (cachegrind; see
-// docs/performance.md).
-constexpr unsigned kHashBits = 12;  // 4096 buckets: one per position of a full record
+// starts.
+//
+// Once a match of L bytes is known, a longer one must also match the 3 bytes
+// at offset L - 2, which hold the byte that makes it longer: its position
+// plus L - 2 is on the chain of position i + L - 2. The walk moves to that
+// chain, from the first candidate beyond the match found (the nearer ones
+// are no longer than it, or the walk would have met them first). Those
+// chains are far shorter than the chain of a common first 3 bytes (in
+// Japanese text, a lead byte and the next kana): the candidates examined per
+// position fall from 12 to 3.4 on Japanese prose and from 8 to 3.1 on
+// English (the records bench/compressor samples), with the same choice at
+// every position.
+//
+// 32,768 buckets, eight per position of a full record: with fewer, many
+// positions that start no match still found a stranger in their bucket
+// inside the window (four in ten with 4,096 buckets), and the walk's exit
+// was a branch that missed. 15 bits coded Japanese prose 1.2 times as fast
+// as 12 (bench/compressor); 16 gained nothing more. The table (128 KB) is
+// one per thread, and kept (see ChainHeads).
+constexpr unsigned kHashBits = 15;
 constexpr std::size_t kHashSize = std::size_t{1} << kHashBits;
-constexpr std::uint32_t kThreeBytes = 0xFFFFFF;
+
+std::uint32_t LoadLE32(const std::uint8_t* p) {
+  std::uint32_t v;
+  std::memcpy(&v, p, sizeof v);
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap32(v);
+  return v;
+}
+
+std::uint64_t LoadLE64(const std::uint8_t* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+  return v;
+}
+
+// The bucket of the 3 bytes in the low bits of a little-endian word.
+std::uint32_t Bucket(std::uint32_t word) {
+  return ((word & 0xFFFFFF) * 2654435761u) >> (32 - kHashBits);
+}
+
+// The chain heads, kept from record to record by each thread instead of
+// being cleared for each (128 KB, more than coding a short record takes):
+// a head holds base + p + 1 for position p of the record that took
+// positions from base, so the heads left by earlier records are at most the
+// current base and read as empty. The table is cleared only when the bases
+// would run out of 32 bits, once in about a million full records.
+struct ChainHeads {
+  std::uint32_t base = 0;
+  std::uint32_t head[kHashSize] = {};
+
+  // The base for a record of n bytes, which takes the next n + 1 positions.
+  std::uint32_t Take(std::size_t n) {
+    if (n >= std::uint64_t{UINT32_MAX} - base) {
+      std::fill(std::begin(head), std::end(head), 0);
+      base = 0;
+    }
+    const std::uint32_t taken = base;
+    base += static_cast<std::uint32_t>(n) + 1;
+    return taken;
+  }
+};
+
+// Each thread's table, made when the thread first codes a record: in static
+// thread storage it would be cleared for every thread the process starts.
+// calloc gives pages that the system zeroes when first touched.
+struct FreeHeads {
+  void operator()(ChainHeads* heads) const { std::free(heads); }
+};
+
+ChainHeads& ThreadHeads() {
+  thread_local std::unique_ptr<ChainHeads, FreeHeads> heads;
+  if (!heads) {
+    heads.reset(static_cast<ChainHeads*>(std::calloc(1, sizeof(ChainHeads))));
+    if (!heads) throw std::bad_alloc();
+  }
+  return *heads;
+}
 
 // links[p + 1] becomes 1 + the newest position before p whose 3 bytes hash
-// as those at p, or 0 for none; positions without 3 bytes get 0. Stored one
-// up, a link is also the index of the next link, and 0 ends every chain.
+// as those at p, or 0 for none. Stored one up, a link is also the index of
+// the next link, and 0 ends every chain. Positions without 3 bytes are never
+// read.
 template <typename Index>
-void LinkChains(const std::uint8_t* s, std::size_t n, Index* links) {
-  Index head[kHashSize] = {};
-  std::fill(links, links + n + 1, Index{0});
-  if (n < kMinMatch) return;
-  std::uint32_t key = std::uint32_t{s[0]} << 8 | s[1];
-  for (std::size_t p = 0; p + kMinMatch <= n; ++p) {
-    key = (key << 8 | s[p + 2]) & kThreeBytes;
-    Index& bucket = head[(key * 2654435761u) >> (32 - kHashBits)];
-    links[p + 1] = bucket;
-    bucket = static_cast<Index>(p + 1);
-  }
+void LinkChains(const std::uint8_t* s, std::size_t n, Index* links, ChainHeads& heads) {
+  const std::uint32_t base = heads.Take(n);
+  const auto link = [&](std::size_t p, std::uint32_t word) {
+    std::uint32_t& head = heads.head[Bucket(word)];
+    links[p + 1] = static_cast<Index>(head > base ? head - base : 0);
+    head = base + static_cast<std::uint32_t>(p) + 1;
+  };
+  std::size_t p = 0;
+  for (; p + sizeof(std::uint32_t) <= n; ++p) link(p, LoadLE32(s + p));
+  if (p + kMinMatch <= n)  // the last 3 bytes
+    link(p, std::uint32_t{s[p]} | std::uint32_t{s[p + 1]} << 8 | std::uint32_t{s[p + 2]} << 16);
 }
 
 // The number of equal bytes at a and b, at most `limit`; reads 8 bytes at
 // each, so both must have 8 bytes left.
 std::size_t MatchLength8(const std::uint8_t* a, const std::uint8_t* b, std::size_t limit) {
-  std::uint64_t va;
-  std::uint64_t vb;
-  std::memcpy(&va, a, sizeof va);
-  std::memcpy(&vb, b, sizeof vb);
-  const std::uint64_t x = va ^ vb;
-  std::size_t length = sizeof va;
-  if (x != 0) {
-    // The first byte in memory is the lowest on a little-endian machine.
-    length =
-        static_cast<std::size_t>(std::endian::native == std::endian::little ? std::countr_zero(x)
-                                                                            : std::countl_zero(x)) /
-        8;
-  } else {
+  const std::uint64_t x = LoadLE64(a) ^ LoadLE64(b);
+  // The first byte in memory is the lowest of a little-endian word.
+  std::size_t length = x != 0 ? static_cast<std::size_t>(std::countr_zero(x)) / 8 : 8;
+  if (length == 8) {
     while (length < limit && a[length] == b[length]) ++length;
   }
   return std::min(length, limit);
 }
+
+template <bool kWide>
+std::size_t MatchLength(const std::uint8_t* a, const std::uint8_t* b, std::size_t limit) {
+  if constexpr (kWide) return MatchLength8(a, b, limit);
+  std::size_t length = 0;
+  while (length < limit && a[length] == b[length]) ++length;
+  return length;
+}
+
+struct Match {
+  std::size_t length = 0;
+  std::size_t position = 0;
+};
+
+// The longest match of at most max_length (>= kMinMatch) bytes at i, the
+// nearest of the longest; length 0 when none reaches kMinMatch. kWide: 8
+// bytes may be read at i.
+template <bool kWide, typename Index>
+Match FindMatch(const std::uint8_t* s, const Index* links, std::size_t i, std::size_t max_length) {
+  const std::size_t edge = i > kMaxDistance ? i - kMaxDistance : 0;
+  Match best;
+  // Walking the chain of position i + k: a link l stands for the candidate
+  // l - 1 - k, so links above edge + k are inside the window.
+  std::size_t k = 0;
+  std::size_t link = links[i + 1];
+  while (link > edge + k) {
+    const std::size_t p = link - 1 - k;
+    // A candidate that differs at the byte that would make it longer than
+    // the best cannot replace it.
+    if (s[p + best.length] == s[i + best.length]) {
+      const std::size_t length = MatchLength<kWide>(s + p, s + i, max_length);
+      if (length > best.length) {
+        best = {length, p};
+        if (length == max_length) break;
+        if (length >= kMinMatch) {
+          k = length - (kMinMatch - 1);
+          link = links[i + k + 1];
+          while (link > p + k) link = links[link];
+          continue;
+        }
+      }
+    }
+    link = links[link];
+  }
+  if (best.length < kMinMatch) best.length = 0;
+  return best;
+}
+
+// Byte classes of a literal.
+enum class LiteralClass : std::uint8_t { kPlain, kEscaped, kSpace };
+
+struct LiteralClasses {
+  LiteralClass of[256];
+  constexpr LiteralClasses() : of() {
+    for (int b = 0; b < 256; ++b) {
+      const auto c = static_cast<std::uint8_t>(b);
+      of[b] = c == kSpace      ? LiteralClass::kSpace
+              : NeedsEscape(c) ? LiteralClass::kEscaped
+                               : LiteralClass::kPlain;
+    }
+  }
+};
+constexpr LiteralClasses kLiteralClasses;
 
 // Writes codes and merges consecutive escaped literals into runs as it goes,
 // which gives the same bytes as coding them singly and merging afterwards.
@@ -72,7 +200,8 @@ class CodeWriter {
   explicit CodeWriter(std::uint8_t* out) : out_(out) {}
 
   void Literal(std::uint8_t c) {
-    if (space_pending_) {
+    const LiteralClass kind = kLiteralClasses.of[c];
+    if (space_pending_) [[unlikely]] {
       space_pending_ = false;
       if (c >= kSpaceFollowerMin && c <= kSpaceFollowerMax) {
         Plain(c ^ kSpaceCharXor);
@@ -80,15 +209,14 @@ class CodeWriter {
       }
       Plain(kSpace);
       // The byte after a held space is coded plainly, a space included.
-    } else if (c == kSpace) {
+      Coded(c, kind == LiteralClass::kEscaped);
+      return;
+    }
+    if (kind == LiteralClass::kSpace) {
       space_pending_ = true;
       return;
     }
-    if (NeedsEscape(c)) {
-      Escaped(c);
-    } else {
-      Plain(c);
-    }
+    Coded(c, kind == LiteralClass::kEscaped);
   }
 
   void BackReference(std::size_t distance, std::size_t length) {
@@ -97,8 +225,10 @@ class CodeWriter {
       Plain(kSpace);
     }
     const std::size_t v = kBackReferenceTag | distance << kLengthBits | (length - kMinMatch);
-    Plain(static_cast<std::uint8_t>(v >> 8));
-    Plain(static_cast<std::uint8_t>(v));
+    out_[length_] = static_cast<std::uint8_t>(v >> 8);
+    out_[length_ + 1] = static_cast<std::uint8_t>(v);
+    length_ += 2;
+    run_ = 0;
   }
 
   std::size_t Finish() {
@@ -109,66 +239,58 @@ class CodeWriter {
  private:
   void Plain(std::uint8_t c) {
     out_[length_++] = c;
-    run_open_ = false;
+    run_ = 0;
   }
 
-  void Escaped(std::uint8_t c) {
-    if (run_open_ && out_[run_count_at_] < kMaxLiteralRun) {
-      ++out_[run_count_at_];
-    } else {
-      run_open_ = true;
-      run_count_at_ = length_;
-      out_[length_++] = kLiteralRunMin;
-    }
+  // A plain or an escaped literal without a branch on which it is: whether
+  // a byte needs escape follows no pattern in Japanese text, and a branch on
+  // it missed about one time in four. An escaped byte opens a run (its count
+  // byte written where the code goes) unless the open run has room; a plain
+  // byte's count is written at its own place and then overwritten by it.
+  void Coded(std::uint8_t c, bool escaped) {
+    const bool opens = escaped & (run_ - 1 >= kMaxLiteralRun - 1);  // run_ is 0 or full
+    out_[length_] = kLiteralRunMin;
+    run_at_ = opens ? length_ : run_at_;
+    length_ += opens ? 1 : 0;
+    run_ = escaped ? (opens ? 1 : run_ + 1) : 0;
+    out_[escaped ? run_at_ : length_] = static_cast<std::uint8_t>(run_);
     out_[length_++] = c;
   }
 
   std::uint8_t* out_;
   std::size_t length_ = 0;
   bool space_pending_ = false;
-  bool run_open_ = false;
-  std::size_t run_count_at_ = 0;
+  std::size_t run_ = 0;  // escaped literals in the open run; 0 when none is open
+  std::size_t run_at_ = 0;
 };
 
 // `links` has room for n + 1 entries.
 template <typename Index>
-std::size_t Compress(const std::uint8_t* s, std::size_t n, Index* links, std::uint8_t* out) {
-  LinkChains(s, n, links);
+std::size_t Compress(const std::uint8_t* s, std::size_t n, Index* links, ChainHeads& heads,
+                     std::uint8_t* out) {
+  LinkChains(s, n, links, heads);
   CodeWriter writer(out);
   std::size_t i = 0;
-  while (i < n) {
-    // The record's last byte is never part of a back-reference.
-    const std::size_t max_length = std::min(kMaxMatch, n - 1 - i);
-    std::size_t best_length = 0;
-    std::size_t best_position = 0;
-    if (max_length >= kMinMatch) {
-      // Links are positions plus one, so one comparison ends the walk both at
-      // the chain's end and at the window's edge.
-      const std::size_t window_start = i > kMaxDistance ? i - kMaxDistance : 0;
-      const bool wide = n - i >= 8;
-      // A candidate that differs at the byte that would make it longer than
-      // the best cannot replace it.
-      std::uint8_t wanted = s[i];
-      for (std::size_t link = links[i + 1]; link > window_start; link = links[link]) {
-        if (s[link - 1 + best_length] != wanted) continue;
-        const std::size_t p = link - 1;
-        std::size_t length = 0;
-        if (wide) {
-          length = MatchLength8(s + p, s + i, max_length);
-        } else {
-          while (length < max_length && s[p + length] == s[i + length]) ++length;
-        }
-        if (length > best_length) {
-          best_length = length;
-          best_position = p;
-          if (length == max_length) break;
-          wanted = s[i + length];
-        }
-      }
+  // The record's last byte is never part of a back-reference. Up to
+  // wide_end 8 bytes may be read at i, and a match of kMinMatch fits.
+  const std::size_t wide_end = n >= sizeof(std::uint64_t) ? n - sizeof(std::uint64_t) + 1 : 0;
+  while (i < wide_end) {
+    const Match match = FindMatch<true>(s, links, i, std::min(kMaxMatch, n - 1 - i));
+    if (match.length != 0) {
+      writer.BackReference(i - match.position, match.length);
+      i += match.length;
+    } else {
+      writer.Literal(s[i]);
+      ++i;
     }
-    if (best_length >= kMinMatch) {
-      writer.BackReference(i - best_position, best_length);
-      i += best_length;
+  }
+  while (i < n) {
+    const std::size_t max_length = std::min(kMaxMatch, n - 1 - i);
+    const Match match =
+        max_length >= kMinMatch ? FindMatch<false>(s, links, i, max_length) : Match{};
+    if (match.length != 0) {
+      writer.BackReference(i - match.position, match.length);
+      i += match.length;
     } else {
       writer.Literal(s[i]);
       ++i;
@@ -183,10 +305,13 @@ std::size_t CompressRecordInto(std::span<const std::uint8_t> record, std::span<s
   const std::size_t n = record.size();
   if (n <= kTextRecordSize) {
     std::uint16_t links[kTextRecordSize + 1];
-    return Compress(record.data(), n, links, out.data());
+    return Compress(record.data(), n, links, ThreadHeads(), out.data());
   }
+  // Longer inputs (none in a database) get a table of their own, whose
+  // positions then reach 4 GB.
   std::vector<std::size_t> links(n + 1);
-  return Compress(record.data(), n, links.data(), out.data());
+  const auto heads = std::make_unique<ChainHeads>();
+  return Compress(record.data(), n, links.data(), *heads, out.data());
 }
 
 std::string CompressRecord(std::string_view record) {

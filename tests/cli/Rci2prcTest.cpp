@@ -8,11 +8,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "Process.h"
+#include "cli/Batch.h"
+#include "cli/FileWalk.h"
+#include "cli/Report.h"
 #include "convert/Conversion.h"
 #include "palmdoc/PalmDocReader.h"
 #include "platform/TextEncoding.h"
@@ -20,6 +25,7 @@
 #include "support/JpegWriter.h"
 #include "support/RciWriter.h"
 #include "support/ScratchFile.h"
+#include "support/ThreadStarters.h"
 
 namespace m2l::test {
 namespace {
@@ -539,6 +545,55 @@ TEST_F(Rci2prcTest, ParallelOutputEqualsSerialOutput) {
   ProcessResult print_parallel = Run({"--print", "-j8", "coll"});
   EXPECT_EQ(print_serial.out, print_parallel.out);
   EXPECT_EQ(Count(print_parallel.out, "==> coll/"), 37);
+}
+
+// The batch in this process, with a thread starter that can fail: when no
+// thread, or only some, can be started for the run, every file is still
+// converted, to the bytes of -j 1 (which a process limit cannot show without
+// disturbing other processes of the user).
+TEST_F(Rci2prcTest, BatchConvertsEveryFileWhenThreadsCannotStart) {
+  for (int i = 0; i < 12; ++i) {
+    const std::string name = "in/" + std::to_string(i % 3) + "/r" + std::to_string(i) + ".rci";
+    // Two documents long enough for their records to be handed out.
+    const std::size_t extra = i % 6 == 1 ? 70 * 4096 : static_cast<std::size_t>(i) * 3000;
+    Put(name, i == 7 ? DamagedBytes() : RecipeBytes("料理" + std::to_string(i), extra, i % 4 == 0));
+  }
+  struct Case {
+    const char* name;
+    unsigned jobs;
+    unsigned threads;
+    std::size_t allowed;
+  };
+  const Case cases[] = {{"-j 1, every thread starts", 1, 4, 4},
+                        {"-j 4, every thread starts", 4, 4, 4},
+                        {"-j 4, one of four threads starts", 4, 4, 1},
+                        {"-j 4, no thread starts", 4, 4, 0}};
+  const std::atomic<bool> stop{false};
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    const Case& c = cases[k];
+    SCOPED_TRACE(c.name);
+    const std::string out = "out" + std::to_string(k);
+    MakeDir(out);
+    std::FILE* err = std::tmpfile();
+    ASSERT_NE(err, nullptr);
+    {
+      Reporter reporter(err, true, false);
+      BatchSettings settings{Abs(out).string(),      true, false, c.jobs, c.threads,
+                             StartingOnly(c.allowed)};
+      const FixedClock clock(kEpoch);
+      Batch batch(settings, reporter, clock, stop);
+      WalkPaths({Abs("in").string()}, reporter, stop,
+                [&batch](InputFile input) { batch.Add(input); });
+      batch.Run(stdout);
+      EXPECT_FALSE(reporter.AllConverted());  // the damaged file
+    }
+    std::fclose(err);
+    ASSERT_EQ(Listing(out).size(), 11u);
+    for (const std::string& rel : Listing(out)) {
+      const std::string input = "in/" + rel.substr(0, rel.size() - 4) + ".rci";
+      EXPECT_EQ(Read(out + "/" + rel), Expected(input)) << rel;
+    }
+  }
 }
 
 // Enough work to be stopped in the middle: one long recipe reached through

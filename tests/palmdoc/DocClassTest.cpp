@@ -11,9 +11,13 @@
 #include "palmdoc/PalmDocTestData.h"
 #include "platform/Errors.h"
 #include "platform/TextEncoding.h"
+#include "platform/ThreadPool.h"
+#include "support/ThreadStarters.h"
 
 namespace m2l {
 namespace {
+
+using test::StartingOnly;
 
 using namespace palmdoc;
 
@@ -138,6 +142,29 @@ TEST(DocClassTest, CompressedOffsetsFollowTheCompressedLengths) {
     }
     EXPECT_EQ(db.size(), offset);
     EXPECT_EQ(ReadPalmDocText(db), stored);
+  }
+}
+
+// A long text's records go to the pool the conversion runs in; with fewer
+// threads than asked, or none at all, the calling thread codes them, and the
+// database is the same.
+TEST(DocClassTest, LongTextGivesTheSameBytesWhateverThreadsStart) {
+  const std::string text = test::JapaneseText(300 * kTextRecordSize);
+  const std::string alone = Build(text, true);
+  struct Case {
+    const char* name;
+    std::size_t asked, allowed;
+  };
+  for (const Case c : {Case{"every thread starts", 6, 6}, Case{"two of six start", 6, 2},
+                       Case{"none starts", 6, 0}}) {
+    SCOPED_TRACE(c.name);
+    ThreadPool pool(c.asked, StartingOnly(c.allowed));
+    // Two documents at once, as two workers of a batch build them.
+    std::string built[2];
+    pool.ForEach(2, [&](std::size_t k) { built[k] = Build(text, true); });
+    EXPECT_EQ(built[0], alone);
+    EXPECT_EQ(built[1], alone);
+    EXPECT_EQ(pool.Threads(), c.allowed);
   }
 }
 

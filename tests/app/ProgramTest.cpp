@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -293,8 +294,17 @@ TEST_F(ProgramTest, ADisplayThatCannotBeOpenedCountsAsNoScreen) {
   int unused = 4000;
   while (fs::exists("/tmp/.X11-unix/X" + std::to_string(unused))) ++unused;
   const std::string no_server = "DISPLAY=:" + std::to_string(unused);
-  const ClosingXServer closing(unused + 1);
-  ASSERT_TRUE(closing.Listening());
+  // Abstract socket names are shared by every process of the machine (other
+  // test runs included): take the first free display number after it.
+  int closing_display = unused + 1;
+  std::optional<ClosingXServer> closing;
+  for (; closing_display < unused + 200; ++closing_display) {
+    if (fs::exists("/tmp/.X11-unix/X" + std::to_string(closing_display))) continue;
+    closing.emplace(closing_display);
+    if (closing->Listening()) break;
+    closing.reset();
+  }
+  ASSERT_TRUE(closing && closing->Listening());
   const struct {
     const char* name;
     std::vector<std::string> env;
@@ -305,7 +315,7 @@ TEST_F(ProgramTest, ADisplayThatCannotBeOpenedCountsAsNoScreen) {
       {"offscreen chosen, display set", {"QT_QPA_PLATFORM=offscreen", "DISPLAY=:0"}},
       {"X chosen, no X server", {"QT_QPA_PLATFORM=xcb", no_server}},
       // Answers, so Qt is started, cannot open it and takes offscreen.
-      {"a server that closes at once", {"DISPLAY=:" + std::to_string(unused + 1)}},
+      {"a server that closes at once", {"DISPLAY=:" + std::to_string(closing_display)}},
   };
   for (const auto& c : cases) {
     fs::remove(scratch_.Path() / "a.prc");

@@ -1,4 +1,6 @@
-// Whole recipe files, as they come from the disk.
+// Whole recipe files, as they come from the disk. A load that fails says
+// why: a damaged file always has a detail, and the result and the reason
+// agree.
 #include <cstddef>
 #include <cstdint>
 #include <sstream>
@@ -9,6 +11,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
   m2l::TRecipeManagement recipe;
-  recipe.LoadFromStream(in);
+  m2l::LoadFailure reason;
+  const bool loaded = recipe.LoadFromStream(in, &reason);
+  if (loaded != (reason.kind == m2l::LoadFailureKind::kNone)) __builtin_trap();
+  if (reason.Damaged() == reason.detail.empty()) __builtin_trap();
   return 0;
 }

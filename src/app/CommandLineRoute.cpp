@@ -22,12 +22,11 @@ CommandLineOutcome CommandLineRoute(const std::string& argument, bool use_compre
   std::string current = argument;
   try {
     TRecipeManagement recipe;
-    LoadFailure reason = LoadFailure::kNone;
+    LoadFailure reason;
     if (!recipe.LoadFromFile(argument, &reason)) {
-      const char* what = reason == LoadFailure::kNotRecipeFile
-                             ? "not a recipe file, nothing written"
-                             : "damaged recipe file, nothing written";
-      log << FileLine(kProgramName, argument, what, "") << '\n' << std::flush;
+      const char* what = reason.Damaged() ? "damaged recipe file, nothing written"
+                                          : "not a recipe file, nothing written";
+      log << FileLine(kProgramName, argument, what, reason.detail) << '\n' << std::flush;
       return CommandLineOutcome::kNotConverted;
     }
     current = FolderPart(argument) + OutputFileName(argument);

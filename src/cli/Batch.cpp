@@ -280,11 +280,11 @@ bool Batch::ConvertOne(TRecipeManagement& recipe, std::uint32_t index, Printer* 
   // is being written.
   std::string about = input.path;
   try {
-    LoadFailure reason = LoadFailure::kNone;
+    LoadFailure reason;
     if (!recipe.LoadFromFile(input.path, &reason)) {
-      reporter_.Skipped(input.path, reason == LoadFailure::kNotRecipeFile
-                                        ? SkipReason::kNotRecipeFile
-                                        : SkipReason::kDamagedContents);
+      reporter_.Skipped(
+          input.path, reason.Damaged() ? SkipReason::kDamagedContents : SkipReason::kNotRecipeFile,
+          reason.detail);
       if (printer) printer->Put(index, std::nullopt);
       return false;
     }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
 
 #include "platform/Errors.h"
 #include "platform/MessageLine.h"
@@ -19,8 +20,13 @@ constexpr int kDefaultColumns = 80;
 constexpr int kMaxBarWidth = 40;
 constexpr int kMinBarWidth = 10;
 
+// Indexed by SkipReason: the words of a skipped file's line, and those of
+// the summary's counts.
 constexpr std::string_view kSkipWords[] = {"not a recipe file name", "not a recipe file",
-                                           "damaged contents"};
+                                           "damaged recipe file"};
+constexpr std::string_view kSkipCountWords[] = {"not a recipe file name", "not a recipe file",
+                                                "damaged"};
+static_assert(std::size(kSkipWords) == std::size(kSkipCountWords));
 
 std::string Duration(double seconds) {
   long s = static_cast<long>(seconds + 0.5);
@@ -88,9 +94,10 @@ void Reporter::Converted() {
   ++converted_;
 }
 
-void Reporter::Skipped(std::string_view path, SkipReason reason) {
+void Reporter::Skipped(std::string_view path, SkipReason reason, std::string_view detail) {
   auto index = static_cast<std::size_t>(reason);
-  WriteLine(FileLine(kProgramName, path, "skipped: " + std::string(kSkipWords[index]), {}) + "\n");
+  WriteLine(FileLine(kProgramName, path, "skipped: " + std::string(kSkipWords[index]), detail) +
+            "\n");
   std::lock_guard lock(mutex_);
   ++skipped_[index];
 }
@@ -159,10 +166,10 @@ void Reporter::Summary() {
            std::to_string(skipped) + " skipped";
     if (skipped > 0) {
       std::string reasons;
-      for (std::size_t i = 0; i < std::size(kSkipWords); ++i) {
+      for (std::size_t i = 0; i < std::size(kSkipCountWords); ++i) {
         if (skipped_[i] == 0) continue;
         if (!reasons.empty()) reasons += ", ";
-        reasons += std::to_string(skipped_[i]) + " " + std::string(kSkipWords[i]);
+        reasons += std::to_string(skipped_[i]) + " " + std::string(kSkipCountWords[i]);
       }
       line += " (" + reasons + ")";
     }

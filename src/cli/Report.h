@@ -32,7 +32,8 @@ class Reporter {
   Reporter(std::FILE* err, bool summary, bool progress);
 
   void Converted();
-  void Skipped(std::string_view path, SkipReason reason);
+  // "rci2prc: PATH: skipped: WHY (DETAIL)"; without detail when it is empty.
+  void Skipped(std::string_view path, SkipReason reason, std::string_view detail = {});
   // "rci2prc: PATH: MESSAGE (REASON)"; without reason when it is empty.
   void Failed(std::string_view path, std::string_view message, std::string_view reason = {});
   // The same for an error: its message, and its reason when it has one.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/StringList.h"
+#include "recipe/LoadFailure.h"
 #include "recipe/Picture.h"
 #include "recipe/RciSubclass.h"
 
@@ -18,13 +19,6 @@ struct TMakerInfo {
   std::string Detail3;
   std::uint8_t HasPhoto = 0;
   Picture Photo;
-};
-
-// Why a load returned false.
-enum class LoadFailure {
-  kNone,
-  kNotRecipeFile,    // the signature does not match
-  kDamagedContents,  // the contents after the signature cannot be loaded
 };
 
 // One recipe. Strings are Shift-JIS bytes.
@@ -41,9 +35,9 @@ class TRecipeManagement : public TManagementObject {
 
   // Opens path and loads it. True when the recipe was loaded; false when the
   // file is not a recipe file or its contents cannot be loaded (reason, when
-  // given, tells which). Raises ELock when locked and EFOpenError when the
-  // file cannot be opened or is not a regular file; the model is unchanged
-  // then.
+  // given, tells which, and for damaged contents what is broken and
+  // where). Raises ELock when locked and EFOpenError when the file cannot be
+  // opened or is not a regular file; the model is unchanged then.
   bool LoadFromFile(const std::string& path, LoadFailure* reason = nullptr);
   // Loads from the stream's position to its end; as LoadFromFile.
   bool LoadFromStream(std::istream& stream, LoadFailure* reason = nullptr);

@@ -7,9 +7,10 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstring>
 #include <istream>
+#include <new>
 #include <span>
+#include <string>
 
 #include "platform/ByteBuffer.h"
 #include "platform/Errors.h"
@@ -19,72 +20,125 @@
 #include "recipe/RciClass.h"
 #include "recipe/RciClassDLL.h"
 #include "recipe/RciFormat.h"
+#include "recipe/RecipeDamage.h"
 
 namespace m2l {
 
 namespace {
 
-// The contents after the signature cannot be loaded.
-class EDamagedRecipe : public Exception {
- public:
-  explicit EDamagedRecipe(const std::string& what) : Exception("damaged recipe file: " + what) {}
-};
+using Bytes = std::span<const std::uint8_t>;
+using rci::Detail;
+using rci::EDamagedRecipe;
+using rci::Field;
+using rci::FieldName;
+using Kind = LoadFailureKind;
 
 // A field would start where its block ends: the block ended between two
-// fields and is complete. Only the block parsers catch it.
+// fields and is complete. Only the block parsers catch it. It is an
+// exception rather than a result so that the parsers read as the field
+// lists they follow, one line a field, with no check after every read.
 struct BlockEnded {};
 
-using Bytes = std::span<const std::uint8_t>;
-
-// Field reads inside a decoded block. Every field starts with a read that
-// raises BlockEnded when no byte is left; a field cut in its middle raises
-// EReadPastEnd, which fails the load.
+// Field reads inside a decoded block, the extension of block 1, or the
+// file's frame of the blocks. Every field starts with a read that raises
+// BlockEnded when no byte is left; a field cut in its middle raises
+// EDamagedRecipe, which names the field and the offset in the file where it
+// starts.
 class FieldReader {
  public:
-  explicit FieldReader(Bytes block) : reader_(block) {}
+  // first_byte: the offset in the file of bytes[0]; in: what the bytes are.
+  FieldReader(Bytes bytes, std::size_t first_byte, Field in)
+      : bytes_(bytes), reader_(bytes), first_byte_(first_byte), in_(in) {}
 
   bool AtEnd() const { return reader_.AtEnd(); }
+  // The offset in the file of the next field.
+  std::size_t Offset() const { return first_byte_ + reader_.Position(); }
+  // The offset in the file of a view that this reader returned.
+  std::size_t OffsetOf(Bytes taken) const {
+    return first_byte_ + static_cast<std::size_t>(taken.data() - bytes_.data());
+  }
 
   std::uint8_t Byte() {
     StartField();
     return reader_.GetU8();
   }
 
-  std::uint16_t Word() {
-    StartField();
+  std::uint16_t Word(FieldName field) {
+    StartNumber(rci::kWordSize, field);
     return reader_.GetLE16();
   }
 
-  std::int32_t Length() {
-    StartField();
+  std::int32_t Count(FieldName field) {
+    StartNumber(rci::kLengthSize, field);
     return reader_.GetLE32Signed();
   }
 
-  std::string String() {
+  std::string String(FieldName field) {
+    const std::size_t start = Offset();
     const std::uint8_t size = Byte();
-    const Bytes text = reader_.Take(size);
+    const Bytes text = Take(size, start, field);
     return {text.begin(), text.end()};
   }
 
-  // The bytes that a length frames; a length below 0 is an error.
-  Bytes Framed(const char* field) {
-    const std::int32_t size = Length();
-    if (size < 0) throw EDamagedRecipe(std::string("negative length of ") + field);
-    return Take(size, field);
+  // The length in front of the bytes of a field.
+  std::int32_t LengthOf(FieldName field) {
+    StartField();
+    if (reader_.Remaining() < rci::kLengthSize) Raise(Kind::kEndsInLength, field, Offset());
+    return reader_.GetLE32Signed();
   }
 
-  Bytes Take(std::int32_t size, const char* field) {
-    if (static_cast<std::size_t>(size) > reader_.Remaining())
-      throw EDamagedRecipe(std::string(field) + " longer than the bytes left");
-    return reader_.Take(static_cast<std::size_t>(size));
+  // The bytes that a length frames; a length below 0 is an error.
+  Bytes Framed(FieldName field) {
+    const std::size_t start = Offset();
+    const std::int32_t size = LengthOf(field);
+    if (size < 0) {
+      throw EDamagedRecipe(Kind::kNegativeLength,
+                           Detail(Kind::kNegativeLength, {{"field", rci::NameOf(field)},
+                                                          {"length", std::to_string(size)},
+                                                          {"byte", std::to_string(start)}}));
+    }
+    return Take(static_cast<std::size_t>(size), start, field);
+  }
+
+  // The size bytes of field, which starts at start (its length included).
+  Bytes Take(std::size_t size, std::size_t start, FieldName field) {
+    if (size > reader_.Remaining()) {
+      throw EDamagedRecipe(
+          Kind::kEndsInSpan,
+          Detail(Kind::kEndsInSpan, {{"in", rci::NameOf({in_})},
+                                     {"field", rci::NameOf(field)},
+                                     {"byte", std::to_string(start)},
+                                     {"length", std::to_string(size)},
+                                     {"left", std::to_string(reader_.Remaining())}}));
+    }
+    return reader_.Take(size);
+  }
+
+  // A field that the fields before it promise: the bytes may not end here.
+  void Expect(FieldName field) const {
+    if (AtEnd()) Raise(Kind::kEndsBefore, field, Offset());
   }
 
  private:
+  [[noreturn]] void Raise(Kind kind, FieldName field, std::size_t byte) const {
+    throw EDamagedRecipe(kind, Detail(kind, {{"in", rci::NameOf({in_})},
+                                             {"field", rci::NameOf(field)},
+                                             {"byte", std::to_string(byte)}}));
+  }
+
   void StartField() const {
     if (reader_.AtEnd()) throw BlockEnded{};
   }
 
+  void StartNumber(std::size_t size, FieldName field) const {
+    StartField();
+    if (reader_.Remaining() < size) Raise(Kind::kEndsInNumber, field, Offset());
+  }
+
+  Bytes bytes_;
   ByteReader reader_;
+  std::size_t first_byte_;
+  Field in_;
 };
 
 std::string_view AsText(Bytes bytes) {
@@ -96,10 +150,11 @@ void ParseExtension(FieldReader extension, TRecipeManagement& recipe) {
   try {
     const std::uint8_t time_flag = extension.Byte();
     recipe.HasCookingTime = time_flag != rci::kValueAbsent;
-    if (time_flag == rci::kValueFollows) recipe.CookingTime = extension.Word();
+    if (time_flag == rci::kValueFollows)
+      recipe.CookingTime = extension.Word({Field::kCookingMinutes});
     const std::uint8_t calorie_flag = extension.Byte();
     recipe.HasCalories = calorie_flag != rci::kValueAbsent;
-    if (calorie_flag == rci::kValueFollows) recipe.Calories = extension.Word();
+    if (calorie_flag == rci::kValueFollows) recipe.Calories = extension.Word({Field::kCalories});
   } catch (const BlockEnded&) {
   }
 }
@@ -108,40 +163,47 @@ void ParseBlock1(FieldReader block, TRecipeManagement& recipe) {
   try {
     recipe.Genre = block.Byte();
     recipe.ExtraByte = block.Byte();
-    recipe.DishName = block.String();
+    recipe.DishName = block.String({Field::kDishName});
     recipe.HasMaker = block.Byte();
-    if (recipe.HasMaker != 0) recipe.Maker.Name = block.String();
-    recipe.CatchPhrase = block.String();
+    if (recipe.HasMaker != 0) recipe.Maker.Name = block.String({Field::kAuthorName});
+    recipe.CatchPhrase = block.String({Field::kCatchPhrase});
     const std::uint8_t cost_flag = block.Byte();
     recipe.HasCost = cost_flag != rci::kValueAbsent;
-    if (recipe.HasCost) recipe.Cost = block.Word();
+    if (recipe.HasCost) recipe.Cost = block.Word({Field::kCost});
     recipe.CookingTime = block.Byte();
     recipe.CookingTimeInMinutes = false;
     recipe.HasCookingTime = recipe.CookingTime != 0;
-    const std::int32_t extension_size = block.Length();
-    if (extension_size > 0)
-      ParseExtension(FieldReader(block.Take(extension_size, "extension")), recipe);
+    // A length of 0 or less is no extension.
+    const std::size_t start = block.Offset();
+    const std::int32_t extension_size = block.LengthOf({Field::kExtension});
+    if (extension_size > 0) {
+      const Bytes extension =
+          block.Take(static_cast<std::size_t>(extension_size), start, {Field::kExtension});
+      ParseExtension(FieldReader(extension, block.OffsetOf(extension), Field::kExtension), recipe);
+    }
   } catch (const BlockEnded&) {
   }
 }
 
-void ParseMaterial(FieldReader& block, TMaterialManItem& entry) {
+void ParseMaterial(FieldReader& block, std::int32_t number, TMaterialManItem& entry) {
   entry.SetKind(block.Byte());
   if (entry.Kind == rci::kKindMaterial) {
-    entry.SetName(block.String());
-    entry.SetAmount(block.String());
+    entry.SetName(block.String({Field::kEntryName, number}));
+    entry.SetAmount(block.String({Field::kEntryAmount, number}));
   } else if (entry.Kind == rci::kKindCondimentGroup) {
-    entry.Condiments.SetTitle(block.String());
+    entry.Condiments.SetTitle(block.String({Field::kGroupTitle, number}));
     // The two columns are walked line by line, side by side, with the
     // string list's rules: no list of either is made, so a group of
     // millions of lines costs only its records.
-    const std::string_view names = AsText(block.Framed("condiment names"));
+    const std::string_view names = AsText(block.Framed({Field::kCondimentNames, number}));
     std::string_view name;
     LineCursor name_lines(names);
     const bool has_names = name_lines.Next(name);
     // A block that ends here leaves every name without its amount.
-    if (block.AtEnd() && has_names) throw EDamagedRecipe("condiment amounts missing");
-    const std::string_view amounts = AsText(block.Framed("condiment amounts"));
+    const FieldName amounts_field{Field::kCondimentAmounts, number};
+    if (has_names) block.Expect(amounts_field);
+    const std::size_t amounts_start = block.Offset();
+    const std::string_view amounts = AsText(block.Framed(amounts_field));
     // Counted first, so that the records are allocated once.
     std::size_t count = 0;
     std::string_view line;
@@ -150,7 +212,16 @@ void ParseMaterial(FieldReader& block, TMaterialManItem& entry) {
     LineCursor amount_lines(amounts);
     std::string_view amount;
     for (bool more = has_names; more; more = name_lines.Next(name)) {
-      if (!amount_lines.Next(amount)) throw EDamagedRecipe("fewer condiment amounts than names");
+      if (!amount_lines.Next(amount)) {
+        std::size_t amount_count = 0;
+        for (LineCursor all(amounts); all.Next(line);) ++amount_count;
+        throw EDamagedRecipe(
+            Kind::kFewerAmounts,
+            Detail(Kind::kFewerAmounts, {{"field", rci::NameOf(amounts_field)},
+                                         {"amounts", std::to_string(amount_count)},
+                                         {"names", std::to_string(count)},
+                                         {"byte", std::to_string(amounts_start)}}));
+      }
       entry.Condiments.Add(name, amount);
     }
   }
@@ -158,9 +229,28 @@ void ParseMaterial(FieldReader& block, TMaterialManItem& entry) {
 
 // A nonzero photograph flag promises a picture, so a block that ends right
 // after it is damaged.
-void ParsePhoto(FieldReader& block, Picture& picture) {
-  if (block.AtEnd()) throw EDamagedRecipe("photograph missing");
-  picture = DecodeJpeg(block.Framed("photograph"));
+void ParsePhoto(FieldReader& block, FieldName field, Picture& picture) {
+  block.Expect(field);
+  const std::size_t start = block.Offset();
+  const Bytes data = block.Framed(field);
+  if (data.empty()) {
+    throw EDamagedRecipe(Kind::kEmptyPhotograph,
+                         Detail(Kind::kEmptyPhotograph,
+                                {{"field", rci::NameOf(field)}, {"byte", std::to_string(start)}}));
+  }
+  // The decoder knows what is wrong with the image, the loader where the
+  // image lies: the detail needs both.
+  try {
+    picture = DecodeJpeg(data);
+  } catch (const EJpegError& error) {
+    const std::size_t first = block.OffsetOf(data);
+    throw EDamagedRecipe(
+        Kind::kInvalidJpeg,
+        Detail(Kind::kInvalidJpeg, {{"field", rci::NameOf(field)},
+                                    {"message", error.what()},
+                                    {"first", std::to_string(first)},
+                                    {"last", std::to_string(first + data.size() - 1)}}));
+  }
 }
 
 void ParseBlock2(FieldReader block, TRecipeManagement& recipe) {
@@ -168,44 +258,46 @@ void ParseBlock2(FieldReader block, TRecipeManagement& recipe) {
     recipe.Servings = block.Byte();
     // An entry or a step is added only when its first byte is in the block,
     // so a count never runs beyond the bytes that are left.
-    const std::int32_t entries = block.Length();
+    const std::int32_t entries = block.Count({Field::kEntryCount});
     for (std::int32_t i = 0; i < entries && !block.AtEnd(); ++i)
-      ParseMaterial(block, recipe.Materials.Add());
-    const std::int32_t steps = block.Length();
+      ParseMaterial(block, i + 1, recipe.Materials.Add());
+    const std::int32_t steps = block.Count({Field::kStepCount});
     for (std::int32_t i = 0; i < steps && !block.AtEnd(); ++i) {
       // An empty step gets no list of its own: 16 million of them would
-      // otherwise cost 48 bytes each.
+      // otherwise cost 48 bytes each. A length of 0 or less is an empty step.
       recipe.Steps.AddEmpty();
-      const std::int32_t size = block.Length();
-      if (size > 0)
-        recipe.Steps.Items(recipe.Steps.Count() - 1).SetText(AsText(block.Take(size, "step")));
+      const FieldName text{Field::kStepText, i + 1};
+      const std::size_t start = block.Offset();
+      const std::int32_t size = block.LengthOf(text);
+      if (size > 0) {
+        recipe.Steps.Items(recipe.Steps.Count() - 1)
+            .SetText(AsText(block.Take(static_cast<std::size_t>(size), start, text)));
+      }
     }
     if (block.Byte() != 0)
-      recipe.AdditionalInfo.SetText(AsText(block.Framed("additional information")));
+      recipe.AdditionalInfo.SetText(AsText(block.Framed({Field::kAdditionalInfo})));
     recipe.HasDishPhoto = block.Byte();
-    if (recipe.HasDishPhoto != 0) ParsePhoto(block, recipe.DishPhoto);
+    if (recipe.HasDishPhoto != 0) ParsePhoto(block, {Field::kDishPhoto}, recipe.DishPhoto);
     if (recipe.HasMaker == 0) return;
-    recipe.Maker.Detail2 = block.String();
-    recipe.Maker.Detail1 = block.String();
-    recipe.Maker.Detail3 = block.String();
+    recipe.Maker.Detail2 = block.String({Field::kAuthorText, 1});
+    recipe.Maker.Detail1 = block.String({Field::kAuthorText, 2});
+    recipe.Maker.Detail3 = block.String({Field::kAuthorText, 3});
     recipe.Maker.HasPhoto = block.Byte();
-    if (recipe.Maker.HasPhoto != 0) ParsePhoto(block, recipe.Maker.Photo);
+    if (recipe.Maker.HasPhoto != 0) ParsePhoto(block, {Field::kAuthorPhoto}, recipe.Maker.Photo);
   } catch (const BlockEnded&) {
   }
 }
 
-// Takes a block: its length, then that many bytes, decoded in place. The
-// bytes are the loader's own copy of the file, so no further copy is needed.
-Bytes TakeBlock(ByteReader& file, std::span<std::uint8_t> bytes) {
-  const std::int32_t size = file.GetLE32Signed();
-  if (size < 0) throw EDamagedRecipe("negative block length");
-  if (static_cast<std::size_t>(size) > file.Remaining())
-    throw EDamagedRecipe("block longer than the file");
-  const std::span<std::uint8_t> block =
-      bytes.subspan(file.Position(), static_cast<std::size_t>(size));
-  file.Take(block.size());
-  RciDecode(block.data(), size);
-  return block;
+// Takes a block from the file's frame: its length, then that many bytes,
+// decoded in place. The bytes are the loader's own copy of the file, so no
+// further copy is needed.
+FieldReader TakeBlock(FieldReader& file, std::span<std::uint8_t> bytes, Field block) {
+  file.Expect({block});
+  const Bytes framed = file.Framed({block});
+  const std::span<std::uint8_t> coded =
+      bytes.subspan(static_cast<std::size_t>(framed.data() - bytes.data()), framed.size());
+  RciDecode(coded.data(), static_cast<std::int32_t>(coded.size()));
+  return FieldReader(coded, file.OffsetOf(framed), block);
 }
 
 // A read-only file descriptor, closed with the object.
@@ -253,9 +345,15 @@ ByteBuffer ReadDeclaredBytes(ReadAt read, std::uint64_t available) {
 // Decodes and parses the two blocks in the bytes after the signature.
 void LoadBlocks(ByteBuffer bytes, TRecipeManagement& recipe) {
   const std::span<std::uint8_t> view(reinterpret_cast<std::uint8_t*>(bytes.Data()), bytes.Size());
-  ByteReader file(view);
-  ParseBlock1(FieldReader(TakeBlock(file, view)), recipe);
-  ParseBlock2(FieldReader(TakeBlock(file, view)), recipe);
+  FieldReader file(view, rci::kSignatureSize, Field::kFile);
+  ParseBlock1(TakeBlock(file, view, Field::kBlock1), recipe);
+  ParseBlock2(TakeBlock(file, view, Field::kBlock2), recipe);
+}
+
+// A read of the file failed at byte (from the file's start).
+[[noreturn]] void RaiseReadError(std::uint64_t byte, const std::string& message) {
+  throw EDamagedRecipe(Kind::kReadError, Detail(Kind::kReadError, {{"byte", std::to_string(byte)},
+                                                                   {"message", message}}));
 }
 
 // As above, from a stream read in order: each length, then what it frames.
@@ -273,7 +371,7 @@ ByteBuffer ReadDeclaredBytes(std::istream& stream) {
       stream.read(bytes.Data() + used, static_cast<std::streamsize>(chunk));
       const auto got = static_cast<std::size_t>(stream.gcount());
       bytes.Resize(used + got);
-      if (stream.bad()) throw Exception("read error");
+      if (stream.bad()) RaiseReadError(rci::kSignatureSize + bytes.Size(), "read error");
       if (got < chunk) return false;
       count -= chunk;
     }
@@ -290,6 +388,43 @@ ByteBuffer ReadDeclaredBytes(std::istream& stream) {
   const std::int64_t l2 = length_at(rci::kLengthSize + static_cast<std::size_t>(l1));
   if (l2 > 0) take(static_cast<std::uint64_t>(l2));
   return bytes;
+}
+
+// Records why the load failed. It runs in the guard's handlers, so nothing
+// may leave it: when memory is exhausted the detail may stay empty.
+template <typename MakeDetail>
+void SetFailure(LoadFailure* reason, Kind kind, MakeDetail make_detail) noexcept {
+  if (reason == nullptr) return;
+  reason->kind = kind;
+  reason->detail.clear();
+  try {
+    reason->detail = make_detail();
+  } catch (...) {
+  }
+}
+
+// The same for the exception being handled. An error before the signature
+// has matched (a read error among its bytes) makes the file no recipe file.
+void RecordFailure(LoadFailure* reason, bool signature_matched) noexcept {
+  if (!signature_matched) {
+    SetFailure(reason, Kind::kNotRecipeFile, [] { return std::string(); });
+    return;
+  }
+  try {
+    throw;
+  } catch (const EDamagedRecipe& damage) {
+    SetFailure(reason, damage.Kind(), [&] { return std::string(damage.what()); });
+  } catch (const std::bad_alloc&) {
+    SetFailure(reason, Kind::kOutOfMemory, [] { return Detail(Kind::kOutOfMemory, {}); });
+  } catch (const std::exception& error) {
+    SetFailure(reason, Kind::kStopped, [&] {
+      return Detail(Kind::kStopped, {{"message", error.what()}});
+    });
+  } catch (...) {
+    SetFailure(reason, Kind::kStopped, [] {
+      return Detail(Kind::kStopped, {{"message", "unknown error"}});
+    });
+  }
 }
 
 bool IsSignature(const char* bytes, std::size_t count) {
@@ -319,7 +454,7 @@ bool TRecipeManagement::LoadFromFile(const std::string& path, LoadFailure* reaso
       const ssize_t got =
           ::pread(fd, buffer + done, count - done, static_cast<off_t>(offset + done));
       if (got < 0 && errno == EINTR) continue;
-      if (got < 0) throw Exception(std::strerror(errno));
+      if (got < 0) RaiseReadError(offset + done, ErrnoReason(errno));
       if (got == 0) break;
       done += static_cast<std::size_t>(got);
     }
@@ -355,22 +490,22 @@ bool TRecipeManagement::Load(LoadFailure* reason, ReadSignature read_signature,
                              ReadBlocks read_blocks) {
   Clear();
   ClearMaker();
-  LoadFailure failure = LoadFailure::kNotRecipeFile;
+  bool signature_matched = false;
   try {
     std::array<char, rci::kSignatureSize> signature{};
     if (!IsSignature(signature.data(), read_signature(signature.data()))) {
-      if (reason != nullptr) *reason = LoadFailure::kNotRecipeFile;
+      SetFailure(reason, Kind::kNotRecipeFile, [] { return std::string(); });
       return false;
     }
-    failure = LoadFailure::kDamagedContents;
+    signature_matched = true;
     LoadBlocks(read_blocks(), *this);
   } catch (...) {
     // Every error after the checks, a handler's and memory exhaustion
     // included, ends the load with false.
-    if (reason != nullptr) *reason = failure;
+    RecordFailure(reason, signature_matched);
     return false;
   }
-  if (reason != nullptr) *reason = LoadFailure::kNone;
+  SetFailure(reason, Kind::kNone, [] { return std::string(); });
   return true;
 }
 

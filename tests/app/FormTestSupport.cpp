@@ -15,6 +15,7 @@
 #include "platform/TextEncoding.h"
 #include "platform/gui/DropHandling.h"
 #include "recipe/RciClass.h"
+#include "recipe/RciFormat.h"
 
 namespace m2l::test {
 
@@ -51,6 +52,11 @@ std::string DamagedRecipeBytes() {
   RciRecipe recipe;
   recipe.Block1Length = 1 << 20;
   return BuildRciFile(recipe);
+}
+
+std::string DamagedRecipeDetail() {
+  return "the file ends inside block 1 (byte 26: 1048576 bytes declared, " +
+         std::to_string(DamagedRecipeBytes().size() - rci::kBlock1Offset) + " left)";
 }
 
 std::string FileUrl(const std::string& path) {

@@ -50,6 +50,9 @@ inline constexpr std::time_t kTestTime = 1700000000;
 std::string RecipeBytes(const std::string& dish_utf8);
 // A file with the recipe signature whose first block runs past the file's end.
 std::string DamagedRecipeBytes();
+// What the loader says of DamagedRecipeBytes().
+std::string DamagedRecipeDetail();
+
 // A file URL for the path's bytes, every byte but letters, digits, "/" and
 // "-._~" percent-encoded.
 std::string FileUrl(const std::string& path);

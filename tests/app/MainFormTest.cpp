@@ -453,7 +453,8 @@ TEST_F(MainFormTest, CommandLineRoute) {
        true,
        1,
        {},
-       "mirel2lekto: " + in + "d.rci: damaged recipe file, nothing written\n"},
+       "mirel2lekto: " + in + "d.rci: damaged recipe file, nothing written (" +
+           DamagedRecipeDetail() + ")\n"},
       {"cannot be opened",
        missing,
        nullptr,

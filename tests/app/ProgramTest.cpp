@@ -185,7 +185,8 @@ TEST_F(ProgramTest, ExitStatusAndOneLineTellWhatWentWrong) {
        true},
       {"damaged",
        {damaged},
-       "mirel2lekto: " + damaged + ": damaged recipe file, nothing written\n",
+       "mirel2lekto: " + damaged + ": damaged recipe file, nothing written (" +
+           DamagedRecipeDetail() + ")\n",
        true},
       {"cannot be opened",
        {missing},

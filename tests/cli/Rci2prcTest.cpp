@@ -77,6 +77,11 @@ std::string DamagedBytes() {
   return BuildRciFile(r);
 }
 
+// What a file line says of DamagedBytes(), after its path. Block 1 is 19
+// bytes (name 6, extension 2), so block 2 starts at byte 53.
+const std::string kDamagedSkipped =
+    ": skipped: damaged recipe file (block 2 ends inside the entry count (byte 54))\n";
+
 class Rci2prcTest : public ::testing::Test {
  protected:
   Rci2prcTest() {
@@ -303,9 +308,9 @@ TEST_F(Rci2prcTest, BadFilesAreReportedAndTheRestStillConverted) {
   Put("notes.txt", RecipeBytes("五"));
   {
     TRecipeManagement recipe;
-    LoadFailure reason = LoadFailure::kNone;
+    LoadFailure reason;
     ASSERT_FALSE(recipe.LoadFromFile(Abs("d/3.rci").string(), &reason));
-    ASSERT_EQ(reason, LoadFailure::kDamagedContents);
+    ASSERT_TRUE(reason.Damaged());
   }
   ProcessResult run = Run({"-j1", "d", "notes.txt", "missing.rci", "missing-folder"});
   EXPECT_EQ(run.exit_status, 1);
@@ -315,17 +320,17 @@ TEST_F(Rci2prcTest, BadFilesAreReportedAndTheRestStillConverted) {
             "rci2prc: missing-folder: ファイル missing-folder は開けません (No such file or "
             "directory)\n"
             "rci2prc: d/2.rci: skipped: not a recipe file\n"
-            "rci2prc: d/3.rci: skipped: damaged contents\n"
-            "rci2prc: 2 converted, 3 skipped (1 not a recipe file name, 1 not a recipe file, 1 "
-            "damaged contents), "
-            "2 failed\n");
+            "rci2prc: d/3.rci" +
+                kDamagedSkipped +
+                "rci2prc: 2 converted, 3 skipped (1 not a recipe file name, 1 not a recipe file, "
+                "1 damaged), 2 failed\n");
   EXPECT_EQ(Listing("d"),
             (std::vector<std::string>{"1.prc", "1.rci", "2.rci", "3.rci", "4.prc", "4.rci"}));
 
   // With -q the file lines stay, the summary goes.
   run = Run({"-q", "d/3.rci"});
   EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(run.err, "rci2prc: d/3.rci: skipped: damaged contents\n");
+  EXPECT_EQ(run.err, "rci2prc: d/3.rci" + kDamagedSkipped);
 }
 
 TEST_F(Rci2prcTest, FolderWithoutRecipeFilesIsAWarningEvenWhenNamedLikeOne) {
@@ -413,9 +418,9 @@ INSTANTIATE_TEST_SUITE_P(
         SameOutputCase{"LaterDamagedKeepsEarlier",
                        {"a/x.rci", "c/x.rci"},
                        "a/x.rci",
-                       "rci2prc: c/x.rci: skipped: damaged contents\n",
+                       "rci2prc: c/x.rci" + kDamagedSkipped,
                        1,
-                       "1 converted, 1 skipped (1 damaged contents), 0 failed"},
+                       "1 converted, 1 skipped (1 damaged), 0 failed"},
         SameOutputCase{"SameFileTwiceOnce",
                        {"a/x.rci", "./a//x.rci", "a/../a/x.rci"},
                        "a/x.rci",
@@ -464,27 +469,17 @@ TEST_P(Rci2prcUsageTest, IsExitStatusTwoWithTheUsageOnStandardError) {
   EXPECT_FALSE(Exists("a.prc"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Rci2prcUsageTest,
-    ::testing::Values(
-        UsageCase{"NoPath", {}, "no PATH given"},
-        UsageCase{"OnlyOptions", {"-q", "--no-compress"}, "no PATH given"},
-        UsageCase{
-            "PrintWithOutput", {"--print", "-o", ".", "a.rci"}, "--print cannot be used with -o"},
-        UsageCase{"UnknownLong", {"--fast", "a.rci"}, "unknown option '--fast'"},
-        UsageCase{"UnknownShort", {"-qx", "a.rci"}, "unknown option '-x'"},
-        UsageCase{
-            "UnknownEscaped", {"--\x1b]0;x\x07", "a.rci"}, "unknown option '--\\x1b]0;x\\x07'"},
-        UsageCase{"OutputWithoutValue", {"a.rci", "-o"}, "option '-o' needs a value"},
-        UsageCase{"JobsZero", {"-j0", "a.rci"}, "invalid number of jobs '0' (1 to 1024)"},
-        UsageCase{"JobsNotANumber",
-                  {"--jobs", "many", "a.rci"},
-                  "invalid number of jobs 'many' (1 to 1024)"},
-        UsageCase{"JobsTooMany",
-                  {"--jobs=100000", "a.rci"},
-                  "invalid number of jobs '100000' (1 to 1024)"},
-        UsageCase{"FlagWithValue", {"--print=yes", "a.rci"}, "option '--print' takes no value"}),
-    [](const auto& info) { return std::string(info.param.name); });
+// The wiring of a command line that cannot be run; OptionsTest holds the
+// message of each kind.
+INSTANTIATE_TEST_SUITE_P(Cases, Rci2prcUsageTest,
+                         ::testing::Values(UsageCase{"NoPath", {}, "no PATH given"},
+                                           UsageCase{"PrintWithOutput",
+                                                     {"--print", "-o", ".", "a.rci"},
+                                                     "--print cannot be used with -o"},
+                                           UsageCase{"UnknownEscaped",
+                                                     {"--\x1b]0;x\x07", "a.rci"},
+                                                     "unknown option '--\\x1b]0;x\\x07'"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Rci2prcTest, HelpAndVersionGoToStandardOutput) {
   ProcessResult help = Run({"--help"});
@@ -709,10 +704,8 @@ TEST_P(Rci2prcDescriptorTest, ClosedStandardDescriptorTakesNoOutput) {
   if (err_closed) {
     EXPECT_EQ(run.err, "");
   } else {
-    EXPECT_EQ(Count(run.err, ": skipped: damaged contents\n"), kFiles / 3) << run.err;
-    EXPECT_TRUE(
-        run.err.ends_with("rci2prc: 40 converted, 20 skipped (20 damaged contents), 0 "
-                          "failed\n"))
+    EXPECT_EQ(Count(run.err, kDamagedSkipped), kFiles / 3) << run.err;
+    EXPECT_TRUE(run.err.ends_with("rci2prc: 40 converted, 20 skipped (20 damaged), 0 failed\n"))
         << run.err;
   }
   ExpectCleanOutputs();
@@ -824,9 +817,8 @@ TEST_F(Rci2prcTest, NamesInEveryLineAreEscaped) {
                          " は開けません (No such file or directory)\n"
                          "rci2prc: warning: e\\rmpty: no recipe file found\n"
                          "rci2prc: " +
-                         forged_shown +
-                         ": skipped: damaged contents\n"
-                         "rci2prc: 0 converted, 1 skipped (1 damaged contents), 1 failed\n");
+                         forged_shown + kDamagedSkipped +
+                         "rci2prc: 0 converted, 1 skipped (1 damaged), 1 failed\n");
 
   run = Run({"-j1", "-o", "out", "p\x1b/x.rci", "q\x7f/x.rci"});
   EXPECT_EQ(run.exit_status, 0);

@@ -50,8 +50,15 @@ TEST(ReporterTest, EveryLineAboutAPathIsEscapedAndCarriesItsReason) {
       {"PathInMessageEscaped",
        [](Reporter& r) { r.Failed("\x1b[2J.rci", EFOpenError("\x1b[2J.rci", "x")); },
        "rci2prc: \\x1b[2J.rci: ファイル \\x1b[2J.rci は開けません (x)\n"},
-      {"Skipped", [](Reporter& r) { r.Skipped("t\tab.rci", SkipReason::kDamagedContents); },
-       "rci2prc: t\\tab.rci: skipped: damaged contents\n"},
+      {"Skipped", [](Reporter& r) { r.Skipped("t\tab.rci", SkipReason::kNotRecipeFile); },
+       "rci2prc: t\\tab.rci: skipped: not a recipe file\n"},
+      {"SkippedWithDetail",
+       [](Reporter& r) {
+         r.Skipped("d.rci", SkipReason::kDamagedContents,
+                   "the dish photograph is not a valid JPEG: Bogus\x1b marker (bytes 80..99)");
+       },
+       "rci2prc: d.rci: skipped: damaged recipe file (the dish photograph is not a valid JPEG: "
+       "Bogus\\x1b marker (bytes 80..99))\n"},
       {"NoRecipeFile", [](Reporter& r) { r.NoRecipeFile("e\rmpty"); },
        "rci2prc: warning: e\\rmpty: no recipe file found\n"},
       {"Replaced", [](Reporter& r) { r.Replaced("out/\x7f.prc", "a/\x93\xf8.rci", "b/日本.rci"); },
@@ -63,6 +70,60 @@ TEST(ReporterTest, EveryLineAboutAPathIsEscapedAndCarriesItsReason) {
     c.report(reporter);
     EXPECT_EQ(err.Text(), c.line) << c.name;
     EXPECT_FALSE(reporter.ErrorStreamFailed()) << c.name;
+  }
+}
+
+TEST(ReporterTest, SummaryCountsEachReasonOfSkippingInItsOrder) {
+  MemoryStream err;
+  Reporter reporter(err.File(), true, false);
+  reporter.Converted();
+  reporter.Skipped("a.rci", SkipReason::kDamagedContents, "block 2 ends before block 3");
+  reporter.Skipped("b.txt", SkipReason::kNotRecipeFileName);
+  reporter.Skipped("c.rci", SkipReason::kDamagedContents, "x");
+  reporter.Failed("d.rci", "boom");
+  const std::size_t lines_end = err.Text().size();
+  reporter.Summary();
+  EXPECT_EQ(err.Text().substr(lines_end),
+            "rci2prc: 1 converted, 3 skipped (1 not a recipe file name, 2 damaged), 1 failed\n");
+  EXPECT_FALSE(reporter.AllConverted());
+
+  MemoryStream clean;
+  Reporter all(clean.File(), true, false);
+  all.Converted();
+  all.Summary();
+  EXPECT_EQ(clean.Text(), "rci2prc: 1 converted, 0 skipped, 0 failed\n");
+  EXPECT_TRUE(all.AllConverted());
+}
+
+struct ProgressCase {
+  const char* name;
+  std::size_t done, total;
+  double seconds;
+  int width;
+  std::string line;
+};
+
+TEST(FormatProgressTest, FitsTheBarAndTheRateIntoTheWidth) {
+  const std::string bar_40_empty = " [" + std::string(40, ' ') + "]";
+  const ProgressCase cases[] = {
+      {"at the start: no rate yet, the widest bar", 0, 10, 0.0, 80,
+       "rci2prc: 0/10 files" + bar_40_empty},
+      {"under way: the bar as wide as the rest allows", 1234, 10000, 1234.0 / 850.0, 80,
+       "rci2prc: 1234/10000 files [===" + std::string(25, ' ') + "] 850 files/s, 0:10 left"},
+      {"done: the bar full", 10, 10, 2.0, 80,
+       "rci2prc: 10/10 files [" + std::string(35, '=') + "] 5 files/s, 0:00 left"},
+      {"more than an hour left counts in minutes", 1, 10000, 1.0, 80,
+       "rci2prc: 1/10000 files [" + std::string(31, ' ') + "] 1 files/s, 166:39 left"},
+      {"no total: no bar", 0, 0, 0.0, 80, "rci2prc: 0/0 files"},
+      {"too narrow for a bar: the line cut before the last column", 5, 10, 1.0, 40,
+       "rci2prc: 5/10 files 5 files/s, 0:01 lef"},
+      {"no width known: nothing cut", 5, 10, 1.0, 1, "rci2prc: 5/10 files 5 files/s, 0:01 left"},
+  };
+  for (const ProgressCase& c : cases) {
+    EXPECT_EQ(FormatProgress(c.done, c.total, c.seconds, c.width), c.line) << c.name;
+    if (c.width > 1) {
+      EXPECT_LT(c.line.size(), static_cast<std::size_t>(c.width)) << c.name;
+    }
   }
 }
 

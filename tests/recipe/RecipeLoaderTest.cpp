@@ -17,6 +17,7 @@
 #include "platform/TextEncoding.h"
 #include "recipe/RciClass.h"
 #include "recipe/RciFormat.h"
+#include "support/JpegReference.h"
 #include "support/JpegWriter.h"
 #include "support/RciWriter.h"
 #include "support/ScratchFile.h"
@@ -134,7 +135,8 @@ struct LoadResult {
 
 LoadResult LoadBytes(const std::string& bytes, TRecipeManagement& recipe) {
   std::istringstream stream(bytes);
-  LoadFailure reason = LoadFailure::kNone;
+  LoadFailure reason;
+  reason.kind = LoadFailureKind::kStopped;  // each load sets it
   const bool loaded = recipe.LoadFromStream(stream, &reason);
   return {loaded, reason, Snapshot(recipe)};
 }
@@ -579,7 +581,9 @@ TEST_P(LoadTable, LoadsToTheExpectedModel) {
   c.describe(description);
   const LoadResult result = LoadBytes(BuildRciFile(description));
   EXPECT_EQ(result.loaded, c.loads);
-  EXPECT_EQ(result.reason, c.loads ? LoadFailure::kNone : LoadFailure::kDamagedContents);
+  EXPECT_EQ(result.reason.kind == LoadFailureKind::kNone, c.loads);
+  EXPECT_EQ(result.reason.Damaged(), !c.loads);
+  EXPECT_EQ(result.reason.detail.empty(), c.loads) << result.reason.detail;
   if (!c.expect) return;
   RecipeSnapshot expected = FullLoaded();
   c.expect(expected);
@@ -594,6 +598,254 @@ INSTANTIATE_TEST_SUITE_P(RecipeLoader, LoadTable, ::testing::ValuesIn(kLoadCases
                            return std::to_string(info.index) + "_" + name;
                          });
 
+// Where fields start, as offsets in the file of a description like Full().
+std::size_t Block2Start(const RciRecipe& r) { return Block2LengthOffset(r) + rci::kLengthSize; }
+
+std::size_t CostAt(const RciRecipe& r) {
+  return rci::kBlock1Offset + 2 + 1 + r.DishName.size() + 1 + 1 + r.AuthorName.size() + 1 +
+         r.CatchPhrase.size() + 1;
+}
+
+std::size_t ExtensionAt(const RciRecipe& r) { return CostAt(r) + rci::kWordSize + 1; }
+
+// The names length of entry 2, the condiment group of Full().
+std::size_t CondimentNamesAt(const RciRecipe& r) {
+  return Block2Start(r) + 1 + rci::kLengthSize + EntryBytes(r.Entries[0]).size() + 1 + 1 +
+         r.Entries[1].Title.size();
+}
+
+std::size_t DishPhotoAt(const RciRecipe& r) {
+  return Block2Start(r) + StepsEnd(r) + 1 + rci::kLengthSize + r.Additional.Bytes.size() + 1;
+}
+
+std::string N(std::size_t value) { return std::to_string(value); }
+
+struct DamageCase {
+  const char* name;
+  std::function<void(RciRecipe&)> describe;
+  LoadFailureKind kind;
+  std::function<std::string(const RciRecipe&)> detail;  // of the described recipe
+};
+
+const DamageCase kDamageCases[] = {
+    // The frame of the blocks.
+    {"file ends right after the signature", [](RciRecipe& r) { r.FileCut = rci::kSignatureSize; },
+     LoadFailureKind::kEndsBefore,
+     [](const RciRecipe&) { return "the file ends before block 1 (byte 26)"; }},
+    {"file ends inside L1", [](RciRecipe& r) { r.FileCut = rci::kSignatureSize + 3; },
+     LoadFailureKind::kEndsInLength,
+     [](const RciRecipe&) { return "the file ends inside the length of block 1 (byte 26)"; }},
+    {"L1 below 0", [](RciRecipe& r) { r.Block1Length = -1; }, LoadFailureKind::kNegativeLength,
+     [](const RciRecipe&) { return "the length of block 1 is negative, -1 (byte 26)"; }},
+    {"L1 larger than the file", [](RciRecipe& r) { r.Block1Length = 0x7FFFFFFF; },
+     LoadFailureKind::kEndsInSpan,
+     [](const RciRecipe& r) {
+       return "the file ends inside block 1 (byte 26: 2147483647 bytes declared, " +
+              N(BuildRciFile(r).size() - rci::kBlock1Offset) + " left)";
+     }},
+    {"file ends right after block 1", [](RciRecipe& r) { r.FileCut = Block2LengthOffset(r); },
+     LoadFailureKind::kEndsBefore,
+     [](const RciRecipe& r) {
+       return "the file ends before block 2 (byte " + N(Block2LengthOffset(r)) + ")";
+     }},
+    {"L2 larger than the file", [](RciRecipe& r) { r.Block2Length = 1000; },
+     LoadFailureKind::kEndsInSpan,
+     [](const RciRecipe& r) {
+       return "the file ends inside block 2 (byte " + N(Block2LengthOffset(r)) +
+              ": 1000 bytes declared, " + N(BuildBlock2(r).size()) + " left)";
+     }},
+
+    // Block 1 and its extension.
+    {"block 1 cut inside the dish name", [](RciRecipe& r) { r.Block1Cut = 2 + 1 + 3; },
+     LoadFailureKind::kEndsInSpan,
+     [](const RciRecipe& r) {
+       return "block 1 ends inside the dish name (byte 32: " + N(r.DishName.size()) +
+              " bytes declared, 3 left)";
+     }},
+    {"block 1 cut inside the cost",
+     [](RciRecipe& r) { r.Block1Cut = CostAt(r) - rci::kBlock1Offset + 1; },
+     LoadFailureKind::kEndsInNumber,
+     [](const RciRecipe& r) { return "block 1 ends inside the cost (byte " + N(CostAt(r)) + ")"; }},
+    {"block 1 cut inside the extension length",
+     [](RciRecipe& r) { r.Block1Cut = ExtensionAt(r) - rci::kBlock1Offset + 2; },
+     LoadFailureKind::kEndsInLength,
+     [](const RciRecipe& r) {
+       return "block 1 ends inside the length of the extension (byte " + N(ExtensionAt(r)) + ")";
+     }},
+    {"extension longer than block 1", [](RciRecipe& r) { r.ExtensionLength = 1000; },
+     LoadFailureKind::kEndsInSpan,
+     [](const RciRecipe& r) {
+       return "block 1 ends inside the extension (byte " + N(ExtensionAt(r)) +
+              ": 1000 bytes declared, 6 left)";
+     }},
+    {"extension cut inside the minutes", [](RciRecipe& r) { r.ExtensionCut = 2; },
+     LoadFailureKind::kEndsInNumber,
+     [](const RciRecipe& r) {
+       return "the extension ends inside the cooking time (byte " +
+              N(ExtensionAt(r) + rci::kLengthSize + 1) + ")";
+     }},
+
+    // Block 2.
+    {"block 2 cut inside the entry count", [](RciRecipe& r) { r.Block2Cut = 3; },
+     LoadFailureKind::kEndsInNumber,
+     [](const RciRecipe& r) {
+       return "block 2 ends inside the entry count (byte " + N(Block2Start(r) + 1) + ")";
+     }},
+    {"block 2 cut inside the name of entry 1",
+     [](RciRecipe& r) { r.Block2Cut = 1 + 4 + 1 + 1 + 2; }, LoadFailureKind::kEndsInSpan,
+     [](const RciRecipe& r) {
+       return "block 2 ends inside the name of entry 1 (byte " + N(Block2Start(r) + 6) + ": " +
+              N(r.Entries[0].Name.size()) + " bytes declared, 2 left)";
+     }},
+    {"condiment names of length below 0",
+     [](RciRecipe& r) {
+       r.Entries[1].Names = {"", -7};
+     },
+     LoadFailureKind::kNegativeLength,
+     [](const RciRecipe& r) {
+       return "the length of the condiment names of entry 2 is negative, -7 (byte " +
+              N(CondimentNamesAt(r)) + ")";
+     }},
+    {"block 2 ends between the condiment columns",
+     [](RciRecipe& r) {
+       r.Block2Cut = EntriesEnd(r) - rci::kLengthSize - r.Entries[1].Amounts.Bytes.size();
+     },
+     LoadFailureKind::kEndsBefore,
+     [](const RciRecipe& r) {
+       return "block 2 ends before the condiment amounts of entry 2 (byte " +
+              N(Block2Start(r) + *r.Block2Cut) + ")";
+     }},
+    {"condiment group with fewer amounts than names",
+     [](RciRecipe& r) { r.Entries[1].Amounts.Bytes = Sjis("少々"); },
+     LoadFailureKind::kFewerAmounts,
+     [](const RciRecipe& r) {
+       return "fewer lines in the condiment amounts of entry 2 than names: 1 for 2 (byte " +
+              N(CondimentNamesAt(r) + rci::kLengthSize + r.Entries[1].Names.Bytes.size()) + ")";
+     }},
+    {"block 2 cut inside the length of step 1",
+     [](RciRecipe& r) { r.Block2Cut = EntriesEnd(r) + rci::kLengthSize + 2; },
+     LoadFailureKind::kEndsInLength,
+     [](const RciRecipe& r) {
+       return "block 2 ends inside the length of the text of step 1 (byte " +
+              N(Block2Start(r) + EntriesEnd(r) + rci::kLengthSize) + ")";
+     }},
+    {"text of step 3 longer than block 2",
+     [](RciRecipe& r) {
+       r.Steps.push_back({"x", 1000});
+     },
+     LoadFailureKind::kEndsInSpan,
+     [](const RciRecipe& r) {
+       const std::size_t at = StepsEnd(r) - rci::kLengthSize - 1;
+       return "block 2 ends inside the text of step 3 (byte " + N(Block2Start(r) + at) +
+              ": 1000 bytes declared, " + N(BuildBlock2(r).size() - at - rci::kLengthSize) +
+              " left)";
+     }},
+    {"additional information of length below 0",
+     [](RciRecipe& r) {
+       r.Additional = {"", -1};
+     },
+     LoadFailureKind::kNegativeLength,
+     [](const RciRecipe& r) {
+       return "the length of the additional information is negative, -1 (byte " +
+              N(Block2Start(r) + StepsEnd(r) + 1) + ")";
+     }},
+    {"block 2 cut inside author text 2",
+     [](RciRecipe& r) { r.Block2Cut = BuildBlock2(r).size() - 5; }, LoadFailureKind::kEndsInSpan,
+     [](const RciRecipe& r) {
+       return "block 2 ends inside author text 2 (byte " + N(Block2Start(r) + *r.Block2Cut - 2) +
+              ": 2 bytes declared, 1 left)";
+     }},
+
+    // Photographs.
+    {"block 2 ends right after a nonzero dish photograph flag",
+     [](RciRecipe& r) { r.Block2Cut = DishPhotoAt(r) - Block2Start(r); },
+     LoadFailureKind::kEndsBefore,
+     [](const RciRecipe& r) {
+       return "block 2 ends before the dish photograph (byte " + N(DishPhotoAt(r)) + ")";
+     }},
+    {"dish photograph of length 0", [](RciRecipe& r) { r.DishPhoto = {}; },
+     LoadFailureKind::kEmptyPhotograph,
+     [](const RciRecipe& r) {
+       return "the dish photograph is empty (byte " + N(DishPhotoAt(r)) + ")";
+     }},
+    {"dish photograph of length below 0", [](RciRecipe& r) { r.DishPhoto.Length = -1; },
+     LoadFailureKind::kNegativeLength,
+     [](const RciRecipe& r) {
+       return "the length of the dish photograph is negative, -1 (byte " + N(DishPhotoAt(r)) + ")";
+     }},
+    {"dish photograph that is not a JPEG image", [](RciRecipe& r) { r.DishPhoto = {"no picture"}; },
+     LoadFailureKind::kInvalidJpeg,
+     [](const RciRecipe& r) {
+       const std::size_t first = DishPhotoAt(r) + rci::kLengthSize;
+       return "the dish photograph is not a valid JPEG: Not a JPEG file: starts with 0x6e 0x6f "
+              "(bytes " +
+              N(first) + ".." + N(first + 9) + ")";
+     }},
+    {"author photograph cut after its header",
+     [](RciRecipe& r) {
+       r.AuthorPhotoFlag = 1;
+       r.AuthorPhoto = {MakeJpeg(8, 8, 1).substr(0, 20)};
+     },
+     LoadFailureKind::kInvalidJpeg,
+     [](const RciRecipe& r) {
+       const std::size_t last = Block2Start(r) + BuildBlock2(r).size() - 1;
+       return "the author photograph is not a valid JPEG: " +
+              DecodeJpegInFull(r.AuthorPhoto.Bytes).Error + " (bytes " + N(last - 19) + ".." +
+              N(last) + ")";
+     }},
+};
+
+void PrintTo(const DamageCase& c, std::ostream* out) { *out << c.name; }
+
+class DamageTable : public ::testing::TestWithParam<DamageCase> {};
+
+TEST_P(DamageTable, SaysWhatIsBrokenAndWhere) {
+  const DamageCase& c = GetParam();
+  RciRecipe description = Full();
+  c.describe(description);
+  const LoadResult result = LoadBytes(BuildRciFile(description));
+  EXPECT_FALSE(result.loaded);
+  EXPECT_EQ(result.reason.kind, c.kind);
+  EXPECT_TRUE(result.reason.Damaged());
+  EXPECT_EQ(result.reason.detail, c.detail(description));
+}
+
+INSTANTIATE_TEST_SUITE_P(RecipeLoader, DamageTable, ::testing::ValuesIn(kDamageCases),
+                         [](const ::testing::TestParamInfo<DamageCase>& info) {
+                           std::string name;
+                           for (const char* p = info.param.name; *p != '\0'; ++p)
+                             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                           return std::to_string(info.index) + "_" + name;
+                         });
+
+// A stream whose source fails after its first bytes, as a disk error would.
+class FailingBuffer : public std::streambuf {
+ public:
+  explicit FailingBuffer(std::string first) : first_(std::move(first)) {}
+
+ protected:
+  int_type underflow() override {
+    if (served_) throw std::runtime_error("input/output error");
+    served_ = true;
+    setg(first_.data(), first_.data(), first_.data() + first_.size());
+    return traits_type::to_int_type(first_[0]);
+  }
+
+ private:
+  std::string first_;
+  bool served_ = false;
+};
+
+TEST(RecipeLoader, ReadErrorSaysHowFarTheFileWasRead) {
+  FailingBuffer buffer(BuildRciFile(Full()).substr(0, rci::kBlock1Offset));
+  std::istream stream(&buffer);
+  TRecipeManagement recipe;
+  LoadFailure reason;
+  EXPECT_FALSE(recipe.LoadFromStream(stream, &reason));
+  EXPECT_EQ(reason.kind, LoadFailureKind::kReadError);
+  EXPECT_EQ(reason.detail, "the file cannot be read after byte 30: read error");
+}
+
 // The file route reads with its own code (only the declared bytes, at
 // offsets); every case must load from a file as it loads from a stream.
 TEST(RecipeLoader, EveryCaseLoadsFromAFileAsFromAStream) {
@@ -605,11 +857,22 @@ TEST(RecipeLoader, EveryCaseLoadsFromAFileAsFromAStream) {
     const std::string bytes = BuildRciFile(description);
     const LoadResult from_stream = LoadBytes(bytes);
     TRecipeManagement recipe;
-    LoadFailure reason = LoadFailure::kNone;
+    LoadFailure reason;
     const bool loaded = recipe.LoadFromFile(dir.Write("case.rci", bytes), &reason);
     EXPECT_EQ(loaded, from_stream.loaded);
-    EXPECT_EQ(reason, from_stream.reason);
+    EXPECT_EQ(reason.kind, from_stream.reason.kind);
+    EXPECT_EQ(reason.detail, from_stream.reason.detail);
     EXPECT_EQ(Snapshot(recipe), from_stream.recipe);
+  }
+  for (const DamageCase& c : kDamageCases) {
+    SCOPED_TRACE(c.name);
+    RciRecipe description = Full();
+    c.describe(description);
+    TRecipeManagement recipe;
+    LoadFailure reason;
+    EXPECT_FALSE(recipe.LoadFromFile(dir.Write("case.rci", BuildRciFile(description)), &reason));
+    EXPECT_EQ(reason.kind, c.kind);
+    EXPECT_EQ(reason.detail, c.detail(description));
   }
   const std::string file = BuildRciFile(Full());
   for (std::size_t size = 0; size < file.size(); ++size) {
@@ -678,7 +941,8 @@ TEST(RecipeLoader, WrongSignatureIsNotARecipeFile) {
     ASSERT_TRUE(LoadBytes(file, recipe).loaded);
     const LoadResult result = LoadBytes(bytes, recipe);
     EXPECT_FALSE(result.loaded);
-    EXPECT_EQ(result.reason, LoadFailure::kNotRecipeFile);
+    EXPECT_EQ(result.reason.kind, LoadFailureKind::kNotRecipeFile);
+    EXPECT_EQ(result.reason.detail, "");
     EXPECT_EQ(result.recipe, RecipeSnapshot{});  // cleared before the signature is read
   }
 }
@@ -689,7 +953,8 @@ TEST(RecipeLoader, HugeLengthInASmallFileFailsAtOnce) {
   bytes.resize(100, 'x');
   const LoadResult result = LoadBytes(bytes);
   EXPECT_FALSE(result.loaded);
-  EXPECT_EQ(result.reason, LoadFailure::kDamagedContents);
+  EXPECT_EQ(result.reason.detail,
+            "the file ends inside block 1 (byte 26: 2147483647 bytes declared, 70 left)");
 }
 
 // A stream without end: a loader that read it whole would never return.
@@ -713,9 +978,9 @@ TEST(RecipeLoader, SignatureIsCheckedBeforeTheRestIsRead) {
   EndlessBuffer buffer('x');
   std::istream stream(&buffer);
   TRecipeManagement recipe;
-  LoadFailure reason = LoadFailure::kNone;
+  LoadFailure reason;
   EXPECT_FALSE(recipe.LoadFromStream(stream, &reason));
-  EXPECT_EQ(reason, LoadFailure::kNotRecipeFile);
+  EXPECT_EQ(reason.kind, LoadFailureKind::kNotRecipeFile);
   EXPECT_LE(buffer.served, 4096u);
 }
 
@@ -811,13 +1076,19 @@ TEST(RecipeLoader, ErrorsInsideTheGuardGiveFalseErrorsBeforeItPassOut) {
     int throw_on;
     std::function<void()> raise;
     bool passes_out;
+    LoadFailureKind kind;
+    const char* detail;
   };
   const Case cases[] = {
       {"handler error while entries are added", kCodeEntryAdded,
-       [] { throw std::runtime_error("handler"); }, false},
-      {"memory exhaustion", kCodeEntryChanged, [] { throw std::bad_alloc(); }, false},
+       [] { throw std::runtime_error("handler"); }, false, LoadFailureKind::kStopped,
+       "the load was stopped by an error: handler"},
+      {"memory exhaustion", kCodeEntryChanged, [] { throw std::bad_alloc(); }, false,
+       LoadFailureKind::kOutOfMemory, "not enough memory to load the file"},
+      {"something that is no exception", kCodeEntryAdded, [] { throw 42; }, false,
+       LoadFailureKind::kStopped, "the load was stopped by an error: unknown error"},
       {"handler error in the Clear before the guard", kCodeCleared,
-       [] { throw std::runtime_error("handler"); }, true},
+       [] { throw std::runtime_error("handler"); }, true, LoadFailureKind::kNone, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -830,9 +1101,10 @@ TEST(RecipeLoader, ErrorsInsideTheGuardGiveFalseErrorsBeforeItPassOut) {
     if (c.passes_out) {
       EXPECT_ANY_THROW(recipe.LoadFromStream(stream));
     } else {
-      LoadFailure reason = LoadFailure::kNone;
+      LoadFailure reason;
       EXPECT_FALSE(recipe.LoadFromStream(stream, &reason));
-      EXPECT_EQ(reason, LoadFailure::kDamagedContents);
+      EXPECT_EQ(reason.kind, c.kind);
+      EXPECT_EQ(reason.detail, c.detail);
       EXPECT_EQ(recipe.DishName, Sjis("肉じゃが"));
     }
     recipe.Materials.OnChange = nullptr;
@@ -854,12 +1126,18 @@ TEST(RecipeLoader, LoadsFromAFile) {
   ScratchDir dir;
   const std::string path = dir.Write("肉じゃが.rci", BuildRciFile(Full()));
   TRecipeManagement recipe;
-  LoadFailure reason = LoadFailure::kDamagedContents;
+  LoadFailure reason{LoadFailureKind::kStopped, "earlier"};
   EXPECT_TRUE(recipe.LoadFromFile(path, &reason));
-  EXPECT_EQ(reason, LoadFailure::kNone);
+  EXPECT_EQ(reason.kind, LoadFailureKind::kNone);
+  EXPECT_EQ(reason.detail, "");
   EXPECT_EQ(Snapshot(recipe), FullLoaded());
   EXPECT_FALSE(recipe.LoadFromFile(dir.Write("bad.rci", "Mirel's Recipe"), &reason));
-  EXPECT_EQ(reason, LoadFailure::kNotRecipeFile);
+  EXPECT_EQ(reason.kind, LoadFailureKind::kNotRecipeFile);
+  RciRecipe cut = Full();
+  cut.FileCut = rci::kSignatureSize + 2;
+  EXPECT_FALSE(recipe.LoadFromFile(dir.Write("cut.rci", BuildRciFile(cut)), &reason));
+  EXPECT_EQ(reason.kind, LoadFailureKind::kEndsInLength);
+  EXPECT_EQ(reason.detail, "the file ends inside the length of block 1 (byte 26)");
 }
 
 TEST(RecipeLoader, PathThatIsNoRegularFileRaisesTheOpenErrorAndChangesNothing) {

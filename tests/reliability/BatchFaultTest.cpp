@@ -127,7 +127,7 @@ TEST(Rci2prcDamagedFilesTest, EveryGoodFileOfTenThousandIsConvertedAndEveryDamag
       PutFile(in / (stem + ".rci"), DamagedRecipeFile(damage));
       expected_lines.push_back("rci2prc: in/" + stem + ".rci: skipped: " + SkipReason(damage) +
                                "\n");
-      ++skipped[SkipReason(damage)];
+      ++skipped[SkipCountWord(damage)];
     } else {
       PutFile(in / (stem + ".rci"), RecipeFile("料理" + std::to_string(i)));
       expected_outputs.push_back(stem + ".prc");
@@ -136,7 +136,7 @@ TEST(Rci2prcDamagedFilesTest, EveryGoodFileOfTenThousandIsConvertedAndEveryDamag
   std::sort(expected_lines.begin(), expected_lines.end());
   fs::create_directory(out);
   ASSERT_EQ(skipped["not a recipe file"], 400);
-  ASSERT_EQ(skipped["damaged contents"], 600);
+  ASSERT_EQ(skipped["damaged"], 600);
 
   ChildSetup setup;
   setup.cwd = scratch.Path().string();
@@ -146,8 +146,7 @@ TEST(Rci2prcDamagedFilesTest, EveryGoodFileOfTenThousandIsConvertedAndEveryDamag
   EXPECT_FALSE(run.timed_out);
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_TRUE(run.err.ends_with(
-      "rci2prc: 9000 converted, 1000 skipped (400 not a recipe file, 600 damaged contents), "
-      "0 failed\n"))
+      "rci2prc: 9000 converted, 1000 skipped (400 not a recipe file, 600 damaged), 0 failed\n"))
       << run.err.substr(run.err.size() > 500 ? run.err.size() - 500 : 0);
   EXPECT_EQ(SortedLinesBeforeLast(run.err), expected_lines);
   EXPECT_EQ(Listing(out), expected_outputs);

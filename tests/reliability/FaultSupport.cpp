@@ -11,6 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/TextEncoding.h"
 #include "recipe/RciClass.h"
+#include "recipe/RciFormat.h"
 #include "support/RciWriter.h"
 
 namespace m2l::test {
@@ -70,7 +71,9 @@ std::string RecipeFile(const std::string& dish_utf8, std::size_t text_bytes) {
   return BuildRciFile(r);
 }
 
-std::string DamagedRecipeFile(Damage damage) {
+namespace {
+
+RciRecipe DamagedRecipe(Damage damage) {
   RciRecipe r = BaseRecipe("壊れた料理");
   switch (damage) {
     case Damage::kBlock2Cut:
@@ -87,14 +90,46 @@ std::string DamagedRecipeFile(Damage damage) {
       r.Signature = "Not a recipe file at all!!";
       break;
     case Damage::kEmpty:
-      return "";
+      break;
   }
-  return BuildRciFile(r);
+  return r;
+}
+
+}  // namespace
+
+std::string DamagedRecipeFile(Damage damage) {
+  return damage == Damage::kEmpty ? "" : BuildRciFile(DamagedRecipe(damage));
 }
 
 std::string SkipReason(Damage damage) {
+  const RciRecipe r = DamagedRecipe(damage);
+  const std::size_t block2 = Block2LengthOffset(r) + rci::kLengthSize;
+  switch (damage) {
+    case Damage::kBlock2Cut:
+      return "damaged recipe file (block 2 ends inside the entry count (byte " +
+             std::to_string(block2 + 1) + "))";
+    case Damage::kBadPhoto: {
+      // The photograph is the last field of block 2.
+      const std::size_t last = block2 + BuildBlock2(r).size() - 1;
+      return "damaged recipe file (the dish photograph is not a valid JPEG: Not a JPEG file: "
+             "starts with 0x6e 0x6f (bytes " +
+             std::to_string(last + 1 - r.DishPhoto.Bytes.size()) + ".." + std::to_string(last) +
+             "))";
+    }
+    case Damage::kBlock1PastEnd:
+      return "damaged recipe file (the file ends inside block 1 (byte 26: 1048576 bytes "
+             "declared, " +
+             std::to_string(BuildRciFile(r).size() - rci::kBlock1Offset) + " left))";
+    case Damage::kWrongSignature:
+    case Damage::kEmpty:
+      break;
+  }
+  return "not a recipe file";
+}
+
+std::string SkipCountWord(Damage damage) {
   return damage == Damage::kWrongSignature || damage == Damage::kEmpty ? "not a recipe file"
-                                                                       : "damaged contents";
+                                                                       : "damaged";
 }
 
 std::string ExpectedDatabase(const std::string& recipe_path, bool use_compression) {

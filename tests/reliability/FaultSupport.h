@@ -26,13 +26,14 @@ inline const std::string kMirel2lekto = M2L_BIN_DIR "/mirel2lekto";
 // database is about as long.
 std::string RecipeFile(const std::string& dish_utf8, std::size_t text_bytes = 0);
 
-// The ways a recipe file is damaged in the batch tests, and the reason rci2prc
-// gives for skipping it.
+// The ways a recipe file is damaged in the batch tests, what rci2prc says
+// after "skipped: " for such a file, and the word its summary counts it by.
 enum class Damage { kBlock2Cut, kBadPhoto, kBlock1PastEnd, kWrongSignature, kEmpty };
 inline constexpr Damage kDamages[] = {Damage::kBlock2Cut, Damage::kBadPhoto, Damage::kBlock1PastEnd,
                                       Damage::kWrongSignature, Damage::kEmpty};
 std::string DamagedRecipeFile(Damage damage);
 std::string SkipReason(Damage damage);
+std::string SkipCountWord(Damage damage);
 
 // The database the conversion core builds for the recipe file, dated kEpoch.
 std::string ExpectedDatabase(const std::string& recipe_path, bool use_compression = true);

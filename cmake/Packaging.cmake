@@ -1,5 +1,6 @@
 # The Debian package: both programs, the desktop entry, the MIME type, the
-# icons, the man pages, the copyright file and the changelog, as the install()
+# icons, the man pages (English and Japanese), the Japanese message
+# catalogue, the copyright file and the changelog, as the install()
 # rules of each folder and of this file give them. Made from a release build
 # with `cpack -G DEB` (scripts/package does both).
 
@@ -9,11 +10,13 @@
 find_program(M2L_GZIP gzip REQUIRED)
 set(m2l_compressed_dir ${CMAKE_BINARY_DIR}/compressed)
 set(m2l_compressed)
-# m2l_install_compressed(SOURCE NAME DESTINATION): SOURCE as NAME.gz.
+# m2l_install_compressed(SOURCE NAME DESTINATION): SOURCE as NAME.gz (NAME may
+# hold a folder, to keep two files of one name apart).
 function(m2l_install_compressed source name destination)
   set(copy ${m2l_compressed_dir}/${name})
+  get_filename_component(copy_dir ${copy} DIRECTORY)
   add_custom_command(OUTPUT ${copy}.gz
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${m2l_compressed_dir}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${copy_dir}
     COMMAND ${CMAKE_COMMAND} -E copy ${source} ${copy}
     COMMAND ${M2L_GZIP} -9nf ${copy}
     DEPENDS ${source} VERBATIM)
@@ -22,9 +25,15 @@ function(m2l_install_compressed source name destination)
 endfunction()
 
 m2l_install_compressed(${PROJECT_SOURCE_DIR}/docs/rci2prc.1 rci2prc.1 ${CMAKE_INSTALL_MANDIR}/man1)
+# The Japanese translations beside them, where man finds them under a
+# Japanese locale.
+m2l_install_compressed(${PROJECT_SOURCE_DIR}/man/ja/man1/rci2prc.1 ja/rci2prc.1
+                       ${CMAKE_INSTALL_MANDIR}/ja/man1)
 if(M2L_GUI)
   m2l_install_compressed(${PROJECT_SOURCE_DIR}/docs/mirel2lekto.1 mirel2lekto.1
                          ${CMAKE_INSTALL_MANDIR}/man1)
+  m2l_install_compressed(${PROJECT_SOURCE_DIR}/man/ja/man1/mirel2lekto.1 ja/mirel2lekto.1
+                         ${CMAKE_INSTALL_MANDIR}/ja/man1)
 endif()
 # A package whose version has no Debian revision is native: its changelog is
 # changelog.gz, and its first entry must name this version.

@@ -6,6 +6,7 @@
 #include "convert/Conversion.h"
 #include "platform/Errors.h"
 #include "platform/MessageLine.h"
+#include "platform/Translation.h"
 #include "recipe/RciClass.h"
 
 namespace m2l {
@@ -24,8 +25,8 @@ CommandLineOutcome CommandLineRoute(const std::string& argument, bool use_compre
     TRecipeManagement recipe;
     LoadFailure reason;
     if (!recipe.LoadFromFile(argument, &reason)) {
-      const char* what = reason.Damaged() ? "damaged recipe file, nothing written"
-                                          : "not a recipe file, nothing written";
+      const char* what = reason.Damaged() ? Tr("damaged recipe file, nothing written")
+                                          : Tr("not a recipe file, nothing written");
       log << FileLine(kProgramName, argument, what, reason.detail) << '\n' << std::flush;
       return CommandLineOutcome::kNotConverted;
     }
@@ -41,9 +42,10 @@ CommandLineOutcome CommandLineRoute(const std::string& argument, bool use_compre
 int RunWithoutScreen(const std::string& argument, const SettingsLocation& location,
                      const Clock& clock, std::ostream& err) {
   if (!IsRecipeFile(argument)) {
-    err << kProgramName
-        << ": needs a screen (no display can be opened); rci2prc converts recipe files without "
-           "one\n"
+    err << kProgramName << ": "
+        << ToLocaleCharset(Tr("needs a screen (no display can be opened); rci2prc converts "
+                              "recipe files without one"))
+        << '\n'
         << std::flush;
     return 1;
   }

@@ -19,6 +19,7 @@
 
 #include "convert/Conversion.h"
 #include "platform/Errors.h"
+#include "platform/Translation.h"
 #include "platform/gui/DropHandling.h"
 #include "recipe/RciClass.h"
 
@@ -221,7 +222,7 @@ void TForm1::SpeedButton2Click() {
       services_.folder_chooser.SelectDirectory(kOutputFolderInstruction);
   if (!folder) return;
   if (folder->find_first_of("\r\n") != std::string::npos) {
-    throw Exception(kFolderWithLineBreak, "a folder name holding CR or LF");
+    throw Exception(kFolderWithLineBreak, Tr("a folder name holding CR or LF"));
   }
   if (folder->empty() || folder->back() != '/') *folder += '/';
   OutputFolder = *folder;

@@ -5,6 +5,7 @@
 #include "app/CommandLineRoute.h"
 #include "platform/MessageLine.h"
 #include "platform/ProfileFile.h"
+#include "platform/Translation.h"
 
 namespace m2l {
 namespace {
@@ -13,7 +14,8 @@ constexpr char kSettingsSection[] = "Setting";
 constexpr char kPathKey[] = "Path";
 constexpr char kCompressedKey[] = "Compressed";
 
-constexpr char kRefusedMessage[] = "settings file not read; the defaults hold and it is kept";
+constexpr const char* kRefusedMessage =
+    TrNoop("settings file not read; the defaults hold and it is kept");
 
 }  // namespace
 
@@ -22,7 +24,7 @@ SettingsStore::SettingsStore(SettingsLocation location, std::ostream& log)
 
 void SettingsStore::ReportRefused(const std::string& reason) {
   refused_ = true;
-  log_ << FileLine(kProgramName, location_.settings_file, kRefusedMessage, reason) << '\n'
+  log_ << FileLine(kProgramName, location_.settings_file, Tr(kRefusedMessage), reason) << '\n'
        << std::flush;
 }
 

@@ -12,8 +12,10 @@
 #include "convert/Conversion.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
+#include "platform/MessageLine.h"
 #include "platform/SettingsLocation.h"
 #include "platform/StandardDescriptors.h"
+#include "platform/Translation.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/FontTextWidth.h"
@@ -21,21 +23,26 @@
 
 namespace {
 
-constexpr char kUsage[] =
-    "Usage: mirel2lekto [RECIPE.rci]\n"
-    "Converts Mirel recipe files (.rci) into PalmDoc e-books (.prc) for Lekto.\n"
-    "\n"
-    "Without an argument the window opens: drop recipe files on it, or choose one\n"
-    "with its button; the outputs go to the output folder shown in the window.\n"
-    "With a recipe file (its name ending in .rci) the file is converted into a\n"
-    ".prc file beside itself and the program ends: exit status 0 when it was\n"
-    "converted, 1 when not, with one line on standard error saying why. This\n"
-    "works without a screen too; the window needs one.\n"
-    "\n"
-    "  --help     show this text and end\n"
-    "  --version  show the version and end\n"
-    "\n"
-    "rci2prc converts many files and folders at once, without a window.\n";
+// TRANSLATORS: the usage of the window program, one paragraph at a time;
+// the option names and RECIPE.rci stay as they are.
+std::string Usage() {
+  return std::string(m2l::Tr("Usage: mirel2lekto [RECIPE.rci]\n"
+                             "Converts Mirel recipe files (.rci) into PalmDoc e-books (.prc) for "
+                             "Lekto.\n")) +
+         "\n" +
+         m2l::Tr(
+             "Without an argument the window opens: drop recipe files on it, or choose one\n"
+             "with its button; the outputs go to the output folder shown in the window.\n"
+             "With a recipe file (its name ending in .rci) the file is converted into a\n"
+             ".prc file beside itself and the program ends: exit status 0 when it was\n"
+             "converted, 1 when not, with one line on standard error saying why. This\n"
+             "works without a screen too; the window needs one.\n") +
+         "\n" +
+         m2l::Tr(
+             "  --help     show this text and end\n"
+             "  --version  show the version and end\n") +
+         "\n" + m2l::Tr("rci2prc converts many files and folders at once, without a window.\n");
+}
 
 // Writes text to standard output; a failed write is an error (exit 1), as
 // it is for every other tool.
@@ -44,7 +51,10 @@ int PrintToStandardOutput(const std::string& text) {
     return 0;
   }
   const int error = errno;
-  std::cerr << m2l::kProgramName << ": standard output: " << m2l::ErrnoReason(error) << '\n';
+  std::cerr << m2l::kProgramName << ": "
+            << m2l::ToLocaleCharset(
+                   m2l::Format(m2l::Tr("standard output: %s"), {m2l::ErrnoReason(error)}))
+            << '\n';
   return 1;
 }
 
@@ -87,7 +97,7 @@ int Run(int& argc, char** argv) {
   // argv and decodes the rest with loss.
   const std::string argument = argc > 1 ? argv[1] : "";
   // Neither name ends in .rci, so no route is taken from anyone.
-  if (argument == "--help") return PrintToStandardOutput(kUsage);
+  if (argument == "--help") return PrintToStandardOutput(m2l::ToLocaleCharset(Usage()));
   if (argument == "--version") return PrintToStandardOutput("mirel2lekto " M2L_VERSION "\n");
 
   const std::string executable = m2l::ExecutablePath();
@@ -109,10 +119,12 @@ int Run(int& argc, char** argv) {
 
 int main(int argc, char** argv) {
   m2l::EnsureStandardDescriptors();
+  m2l::InitTranslation();
   try {
     return Run(argc, argv);
   } catch (const std::exception& error) {
-    std::cerr << m2l::kProgramName << ": " << error.what() << '\n';
+    std::cerr << m2l::kProgramName << ": "
+              << m2l::ToLocaleCharset(m2l::EscapeForTerminal(error.what())) << '\n';
     return 1;
   }
 }

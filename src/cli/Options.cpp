@@ -3,6 +3,8 @@
 #include <charconv>
 #include <string_view>
 
+#include "platform/Translation.h"
+
 namespace m2l {
 namespace {
 
@@ -11,8 +13,8 @@ unsigned ParseJobs(std::string_view value) {
   auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), jobs);
   if (value.empty() || error != std::errc() || end != value.data() + value.size() || jobs == 0 ||
       jobs > kMaxJobs) {
-    throw EUsage("invalid number of jobs '" + std::string(value) + "' (1 to " +
-                 std::to_string(kMaxJobs) + ")");
+    throw EUsage(
+        Format(Tr("invalid number of jobs '%s' (1 to %s)"), {value, std::to_string(kMaxJobs)}));
   }
   return jobs;
 }
@@ -36,8 +38,8 @@ class Parser {
       }
     }
     if (options_.action != Options::Action::kConvert) return options_;
-    if (options_.print && options_.output_dir) throw EUsage("--print cannot be used with -o");
-    if (options_.paths.empty()) throw EUsage("no PATH given");
+    if (options_.print && options_.output_dir) throw EUsage(Tr("--print cannot be used with -o"));
+    if (options_.paths.empty()) throw EUsage(Tr("no PATH given"));
     return options_;
   }
 
@@ -46,7 +48,7 @@ class Parser {
   // next argument.
   std::string_view Value(std::string_view option, std::string_view attached, bool has_attached) {
     if (has_attached) return attached;
-    if (next_ == args_.size()) throw EUsage("option '" + std::string(option) + "' needs a value");
+    if (next_ == args_.size()) throw EUsage(Format(Tr("option '%s' needs a value"), {option}));
     return args_[next_++];
   }
 
@@ -67,9 +69,9 @@ class Parser {
     if (has_value) {
       if (name == "no-compress" || name == "print" || name == "quiet" || name == "help" ||
           name == "version") {
-        throw EUsage("option '" + option + "' takes no value");
+        throw EUsage(Format(Tr("option '%s' takes no value"), {option}));
       }
-      throw EUsage("unknown option '" + option + "'");
+      throw EUsage(Format(Tr("unknown option '%s'"), {option}));
     }
     if (name == "no-compress") {
       options_.use_compression = false;
@@ -82,7 +84,7 @@ class Parser {
     } else if (name == "version") {
       if (options_.action == Options::Action::kConvert) options_.action = Options::Action::kVersion;
     } else {
-      throw EUsage("unknown option '" + option + "'");
+      throw EUsage(Format(Tr("unknown option '%s'"), {option}));
     }
   }
 
@@ -105,13 +107,13 @@ class Parser {
           options_.action = Options::Action::kHelp;
           break;
         default:
-          throw EUsage("unknown option '" + option + "'");
+          throw EUsage(Format(Tr("unknown option '%s'"), {option}));
       }
     }
   }
 
   void SetOutput(std::string_view dir) {
-    if (dir.empty()) throw EUsage("empty output folder");
+    if (dir.empty()) throw EUsage(Tr("empty output folder"));
     options_.output_dir = std::string(dir);
   }
 
@@ -125,20 +127,20 @@ class Parser {
 Options ParseOptions(std::span<const char* const> args) { return Parser(args).Parse(); }
 
 std::string UsageText(unsigned default_jobs) {
-  return "Usage: rci2prc [options] PATH...\n"
-         "Convert recipe files (.rci) into PalmDoc e-books (.prc).\n"
-         "\n"
-         "  PATH               a recipe file, or a folder searched for recipe files\n"
-         "  -o, --output DIR   write the outputs under DIR (default: beside each input)\n"
-         "      --no-compress  store the text records uncompressed\n"
-         "  -j, --jobs N       conversions at once (default: " +
-         std::to_string(default_jobs) +
-         ")\n"
-         "      --print        write each document's text to standard output as UTF-8\n"
-         "                     instead of a file\n"
-         "  -q, --quiet        no progress bar and no summary\n"
-         "  -h, --help         usage\n"
-         "      --version      version\n";
+  // TRANSLATORS: each line of the usage on its own; the option names and
+  // PATH, DIR and N stay as they are, and the descriptions begin in the
+  // column where the English ones do.
+  return std::string(Tr("Usage: rci2prc [options] PATH...\n")) +
+         Tr("Convert recipe files (.rci) into PalmDoc e-books (.prc).\n") + "\n" +
+         Tr("  PATH               a recipe file, or a folder searched for recipe files\n") +
+         Tr("  -o, --output DIR   write the outputs under DIR (default: beside each input)\n") +
+         Tr("      --no-compress  store the text records uncompressed\n") +
+         Format(Tr("  -j, --jobs N       conversions at once (default: %s)\n"),
+                {std::to_string(default_jobs)}) +
+         Tr("      --print        write each document's text to standard output as UTF-8\n"
+            "                     instead of a file\n") +
+         Tr("  -q, --quiet        no progress bar and no summary\n") +
+         Tr("  -h, --help         usage\n") + Tr("      --version      version\n");
 }
 
 }  // namespace m2l

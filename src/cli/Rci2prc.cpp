@@ -20,6 +20,7 @@
 #include "platform/Errors.h"
 #include "platform/MessageLine.h"
 #include "platform/ThreadPool.h"
+#include "platform/Translation.h"
 
 namespace m2l {
 namespace {
@@ -46,7 +47,9 @@ int WriteStandardOutput(const std::string& text) {
     error = errno != 0 ? errno : EIO;
   }
   if (error == 0) return kExitConverted;
-  WriteTo(stderr, std::string(kProgram) + ": standard output: " + ErrnoReason(error) + "\n");
+  WriteTo(stderr, std::string(kProgram) + ": " +
+                      ToLocaleCharset(Format(Tr("standard output: %s"), {ErrnoReason(error)})) +
+                      "\n");
   return kExitIncomplete;
 }
 
@@ -102,13 +105,13 @@ int Convert(const Options& options, const StopSignals& signals) {
     if (stat(named.c_str(), &info) != 0) {
       int error = errno;
       std::string line = error == ENOENT || error == ENOTDIR
-                             ? FileLine(kProgram, dir, "no such folder", {})
-                             : FileLine(kProgram, dir, "cannot use folder", ErrnoReason(error));
+                             ? FileLine(kProgram, dir, Tr("no such folder"), {})
+                             : FileLine(kProgram, dir, Tr("cannot use folder"), ErrnoReason(error));
       WriteTo(stderr, line + "\n");
       return kExitIncomplete;
     }
     if (!S_ISDIR(info.st_mode)) {
-      WriteTo(stderr, FileLine(kProgram, dir, "not a folder", {}) + "\n");
+      WriteTo(stderr, FileLine(kProgram, dir, Tr("not a folder"), {}) + "\n");
       return kExitIncomplete;
     }
   }
@@ -198,13 +201,14 @@ int RunRci2prc(std::span<const char* const> args) {
       options = ParseOptions(args);
     } catch (const EUsage& error) {
       // The message quotes the argument, which may hold any bytes.
-      WriteTo(stderr, std::string(kProgram) + ": " + EscapeForTerminal(error.what()) + "\n" +
-                          UsageText(DefaultJobs()));
+      WriteTo(stderr, std::string(kProgram) + ": " +
+                          ToLocaleCharset(EscapeForTerminal(error.what())) + "\n" +
+                          ToLocaleCharset(UsageText(DefaultJobs())));
       return kExitUsage;
     }
     switch (options.action) {
       case Options::Action::kHelp:
-        return WriteStandardOutput(UsageText(DefaultJobs()));
+        return WriteStandardOutput(ToLocaleCharset(UsageText(DefaultJobs())));
       case Options::Action::kVersion:
         return WriteStandardOutput("rci2prc (mirel2lekto) " M2L_VERSION "\n");
       case Options::Action::kConvert:
@@ -212,9 +216,10 @@ int RunRci2prc(std::span<const char* const> args) {
     }
     return Convert(options, signals);
   } catch (const std::exception& error) {
-    WriteTo(stderr, std::string(kProgram) + ": " + EscapeForTerminal(error.what()) + "\n");
+    WriteTo(stderr,
+            std::string(kProgram) + ": " + ToLocaleCharset(EscapeForTerminal(error.what())) + "\n");
   } catch (...) {
-    WriteTo(stderr, std::string(kProgram) + ": unknown error\n");
+    WriteTo(stderr, std::string(kProgram) + ": " + ToLocaleCharset(Tr("unknown error")) + "\n");
   }
   return kExitIncomplete;
 }

@@ -4,10 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <iterator>
 
 #include "platform/Errors.h"
 #include "platform/MessageLine.h"
+#include "platform/Translation.h"
 
 namespace m2l {
 namespace {
@@ -20,12 +20,12 @@ constexpr int kDefaultColumns = 80;
 constexpr int kMaxBarWidth = 40;
 constexpr int kMinBarWidth = 10;
 
-// Indexed by SkipReason: the words of a skipped file's line, and those of
-// the summary's counts.
-constexpr std::string_view kSkipWords[] = {"not a recipe file name", "not a recipe file",
-                                           "damaged recipe file"};
-constexpr std::string_view kSkipCountWords[] = {"not a recipe file name", "not a recipe file",
-                                                "damaged"};
+// Said after "skipped: " on a file's line, and after its count in the
+// summary.
+constexpr const char* kSkipWords[] = {TrNoop("not a recipe file name"), TrNoop("not a recipe file"),
+                                      TrNoop("damaged recipe file")};
+constexpr const char* kSkipCountWords[] = {TrNoop("not a recipe file name"),
+                                           TrNoop("not a recipe file"), TrNoop("damaged")};
 static_assert(std::size(kSkipWords) == std::size(kSkipCountWords));
 
 std::string Duration(double seconds) {
@@ -42,27 +42,59 @@ int TerminalColumns(std::FILE* err) {
   return kDefaultColumns;
 }
 
+// The columns that UTF-8 text takes on a terminal: one for ASCII, two for
+// anything else (the words of the bar are ASCII or Japanese, whose
+// characters are full-width).
+int Columns(std::string_view utf8) {
+  int columns = 0;
+  for (char c : utf8) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      columns += 1;
+    } else if (byte >= 0xC0) {
+      columns += 2;
+    }
+  }
+  return columns;
+}
+
+// utf8 cut to at most columns columns, never inside a character.
+void CutToColumns(std::string& utf8, int columns) {
+  int used = 0;
+  for (std::size_t i = 0; i < utf8.size();) {
+    auto lead = static_cast<unsigned char>(utf8[i]);
+    std::size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    int width = lead < 0x80 ? 1 : 2;
+    if (used + width > columns) {
+      utf8.resize(i);
+      return;
+    }
+    used += width;
+    i += length;
+  }
+}
+
 }  // namespace
 
 std::string FormatProgress(std::size_t done, std::size_t total, double seconds, int width) {
-  std::string counts =
-      std::string(kProgram) + std::to_string(done) + "/" + std::to_string(total) + " files";
+  std::string counts = std::string(kProgram) +
+                       Format(Tr("%s/%s files"), {std::to_string(done), std::to_string(total)});
   std::string rate;
   if (seconds > 0 && done > 0) {
     double per_second = static_cast<double>(done) / seconds;
-    rate = " " + std::to_string(static_cast<long>(per_second + 0.5)) + " files/s, " +
-           Duration(static_cast<double>(total - done) / per_second) + " left";
+    rate = Format(Tr(" %s files/s, %s left"),
+                  {std::to_string(static_cast<long>(per_second + 0.5)),
+                   Duration(static_cast<double>(total - done) / per_second)});
   }
   std::string line = counts;
-  int bar_width =
-      std::min(kMaxBarWidth, width - 1 - static_cast<int>(counts.size() + rate.size() + 3));
+  int bar_width = std::min(kMaxBarWidth, width - 1 - (Columns(counts) + Columns(rate) + 3));
   if (total > 0 && bar_width >= kMinBarWidth) {
     int filled =
         static_cast<int>(static_cast<double>(done) / static_cast<double>(total) * bar_width);
     line += " [" + std::string(filled, '=') + std::string(bar_width - filled, ' ') + "]";
   }
   line += rate;
-  if (width > 1 && line.size() >= static_cast<std::size_t>(width)) line.resize(width - 1);
+  if (width > 1 && Columns(line) >= width) CutToColumns(line, width - 1);
   return line;
 }
 
@@ -96,8 +128,9 @@ void Reporter::Converted() {
 
 void Reporter::Skipped(std::string_view path, SkipReason reason, std::string_view detail) {
   auto index = static_cast<std::size_t>(reason);
-  WriteLine(FileLine(kProgramName, path, "skipped: " + std::string(kSkipWords[index]), detail) +
-            "\n");
+  WriteLine(
+      FileLine(kProgramName, path, Format(Tr("skipped: %s"), {Tr(kSkipWords[index])}), detail) +
+      "\n");
   std::lock_guard lock(mutex_);
   ++skipped_[index];
 }
@@ -113,21 +146,36 @@ void Reporter::Failed(std::string_view path, const std::exception& error) {
   Failed(path, error.what(), own != nullptr ? std::string_view(own->Reason()) : std::string_view());
 }
 
+void Reporter::Error(std::string_view what, const std::exception& error) {
+  const auto* own = dynamic_cast<const Exception*>(&error);
+  std::string line = std::string(kProgram) + ToLocaleCharset(what) + ": " +
+                     ToLocaleCharset(EscapeForTerminal(error.what()));
+  if (own != nullptr && !own->Reason().empty())
+    line += " (" + ToLocaleCharset(EscapeForTerminal(own->Reason())) + ")";
+  WriteLine(line + "\n");
+  std::lock_guard lock(mutex_);
+  ++failed_;
+}
+
 void Reporter::NoRecipeFile(std::string_view folder) {
-  WriteLine(std::string(kProgram) + "warning: " + EscapeForTerminal(folder) +
-            ": no recipe file found\n");
+  WriteLine(std::string(kProgram) +
+            FormatWithPaths(Tr("warning: %s: no recipe file found"), {folder}) + "\n");
   std::lock_guard lock(mutex_);
   empty_folder_ = true;
 }
 
 void Reporter::Replaced(std::string_view output, std::string_view earlier, std::string_view later) {
-  WriteLine(std::string(kProgram) + "warning: " + EscapeForTerminal(output) + ": output of " +
-            EscapeForTerminal(earlier) + " replaced by " + EscapeForTerminal(later) + "\n");
+  WriteLine(
+      std::string(kProgram) +
+      FormatWithPaths(Tr("warning: %s: output of %s replaced by %s"), {output, earlier, later}) +
+      "\n");
 }
 
 void Reporter::Interrupted(int signal_number) {
-  WriteLine(std::string(kProgram) + "interrupted by signal " + std::to_string(signal_number) +
-            "\n");
+  WriteLine(
+      std::string(kProgram) +
+      ToLocaleCharset(Format(Tr("interrupted by signal %s"), {std::to_string(signal_number)})) +
+      "\n");
 }
 
 void Reporter::StartProgress(std::size_t total) {
@@ -147,7 +195,8 @@ void Reporter::Tick() {
   std::lock_guard lock(mutex_);
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
   if (seconds < kProgressDelaySeconds) return;
-  PutLocked("\r" + FormatProgress(done_, total_, seconds, TerminalColumns(err_)) + "\x1b[K");
+  PutLocked("\r" + ToLocaleCharset(FormatProgress(done_, total_, seconds, TerminalColumns(err_))) +
+            "\x1b[K");
   bar_shown_ = true;
 }
 
@@ -162,18 +211,21 @@ void Reporter::Summary() {
   {
     std::lock_guard lock(mutex_);
     std::size_t skipped = skipped_[0] + skipped_[1] + skipped_[2];
-    line = std::string(kProgram) + std::to_string(converted_) + " converted, " +
-           std::to_string(skipped) + " skipped";
-    if (skipped > 0) {
-      std::string reasons;
-      for (std::size_t i = 0; i < std::size(kSkipCountWords); ++i) {
-        if (skipped_[i] == 0) continue;
-        if (!reasons.empty()) reasons += ", ";
-        reasons += std::to_string(skipped_[i]) + " " + std::string(kSkipCountWords[i]);
-      }
-      line += " (" + reasons + ")";
+    std::string reasons;
+    for (std::size_t i = 0; i < std::size(kSkipCountWords); ++i) {
+      if (skipped_[i] == 0) continue;
+      if (!reasons.empty()) reasons += Tr(", ");
+      // TRANSLATORS: a count and why those files were skipped, in the
+      // summary: "2 damaged".
+      reasons += Format(Tr("%s %s"), {std::to_string(skipped_[i]), Tr(kSkipCountWords[i])});
     }
-    line += ", " + std::to_string(failed_) + " failed\n";
+    std::string counts = skipped > 0 ? Format(Tr("%s converted, %s skipped (%s), %s failed"),
+                                              {std::to_string(converted_), std::to_string(skipped),
+                                               reasons, std::to_string(failed_)})
+                                     : Format(Tr("%s converted, %s skipped, %s failed"),
+                                              {std::to_string(converted_), std::to_string(skipped),
+                                               std::to_string(failed_)});
+    line = std::string(kProgram) + ToLocaleCharset(counts) + "\n";
   }
   WriteLine(line);
 }

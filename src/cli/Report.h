@@ -38,6 +38,9 @@ class Reporter {
   void Failed(std::string_view path, std::string_view message, std::string_view reason = {});
   // The same for an error: its message, and its reason when it has one.
   void Failed(std::string_view path, const std::exception& error);
+  // A failure that is about no file: "rci2prc: WHAT: MESSAGE (REASON)", what
+  // being a word of ours (UTF-8).
+  void Error(std::string_view what, const std::exception& error);
   // A named folder in which the walk found no recipe file.
   void NoRecipeFile(std::string_view folder);
   // later converted to output, replacing the output that earlier had written.

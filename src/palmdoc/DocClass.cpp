@@ -12,6 +12,7 @@
 #include "platform/SafeFile.h"
 #include "platform/StringList.h"
 #include "platform/ThreadPool.h"
+#include "platform/Translation.h"
 
 namespace m2l {
 
@@ -122,9 +123,10 @@ std::size_t TBuf::Compress() {
 }
 
 ETextTooLong::ETextTooLong(std::size_t text_length)
-    : Exception("text too long for a PalmDoc database: " + std::to_string(text_length) +
-                " bytes after line-end conversion; at most " + std::to_string(kMaxTextRecords) +
-                " records of text (" + std::to_string(kMaxTextLength) + " bytes) fit") {}
+    : Exception(Format(Tr("text too long for a PalmDoc database: %s bytes after line-end "
+                          "conversion; at most %s records of text (%s bytes) fit"),
+                       {std::to_string(text_length), std::to_string(kMaxTextRecords),
+                        std::to_string(kMaxTextLength)})) {}
 
 std::uint32_t PalmDate(std::time_t t) {
   std::tm local{};

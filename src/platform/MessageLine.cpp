@@ -1,6 +1,9 @@
 #include "platform/MessageLine.h"
 
 #include <cstdint>
+#include <vector>
+
+#include "platform/Translation.h"
 
 namespace m2l {
 namespace {
@@ -81,17 +84,28 @@ std::string EscapeForTerminal(std::string_view text) {
 
 std::string FileLine(std::string_view program, std::string_view path, std::string_view message,
                      std::string_view reason) {
-  std::string line(program);
+  std::string line = ToLocaleCharset(program);
   line += ": ";
   line += EscapeForTerminal(path);
   line += ": ";
-  line += EscapeForTerminal(message);
+  line += ToLocaleCharset(EscapeForTerminal(message));
   if (!reason.empty()) {
     line += " (";
-    line += EscapeForTerminal(reason);
+    line += ToLocaleCharset(EscapeForTerminal(reason));
     line += ")";
   }
   return line;
+}
+
+std::string FormatWithPaths(std::string_view message,
+                            std::initializer_list<std::string_view> paths) {
+  // The placeholders are ASCII, which every set the programs meet keeps as
+  // it is; so the message is converted whole and the paths put in after.
+  std::vector<std::string> escaped;
+  escaped.reserve(paths.size());
+  for (std::string_view path : paths) escaped.push_back(EscapeForTerminal(path));
+  std::vector<std::string_view> values(escaped.begin(), escaped.end());
+  return Format(ToLocaleCharset(message), values);
 }
 
 }  // namespace m2l

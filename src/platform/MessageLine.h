@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -14,8 +15,16 @@ std::string EscapeForTerminal(std::string_view text);
 
 // The one form of a line about a file: "PROGRAM: PATH: MESSAGE (REASON)",
 // without the line end; " (REASON)" is left out when reason is empty. The
-// path, message and reason are escaped with EscapeForTerminal.
+// path, message and reason are escaped with EscapeForTerminal; the program,
+// message and reason (UTF-8) are then put in the locale's character set,
+// while the path keeps its own bytes.
 std::string FileLine(std::string_view program, std::string_view path, std::string_view message,
                      std::string_view reason);
+
+// A message (UTF-8, its placeholders as for Format) in the locale's
+// character set, with each placeholder replaced by one of paths, escaped and
+// not converted.
+std::string FormatWithPaths(std::string_view message,
+                            std::initializer_list<std::string_view> paths);
 
 }  // namespace m2l

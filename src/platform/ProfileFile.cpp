@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "platform/SafeFile.h"
+#include "platform/Translation.h"
 
 namespace m2l {
 namespace {
@@ -124,7 +125,7 @@ ProfileFile::ProfileFile(std::string path) : path_(std::move(path)) {
     return;
   }
   if (!S_ISREG(info.st_mode)) {
-    refuse("not a regular file");
+    refuse(Tr("not a regular file"));
     return;
   }
   const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -137,7 +138,7 @@ ProfileFile::ProfileFile(std::string path) : path_(std::move(path)) {
   if (::fstat(fd, &info) != 0) {
     reason = ErrnoReason(errno);
   } else if (!S_ISREG(info.st_mode)) {
-    reason = "not a regular file";
+    reason = Tr("not a regular file");
   } else {
     // One byte beyond the limit tells a file that grew past it meanwhile.
     char buffer[4096];
@@ -153,7 +154,7 @@ ProfileFile::ProfileFile(std::string path) : path_(std::move(path)) {
   ::close(fd);
   if (reason.empty() &&
       (static_cast<std::size_t>(info.st_size) > kMaxProfileSize || text.size() > kMaxProfileSize)) {
-    reason = "larger than 64 KB";
+    reason = Tr("larger than 64 KB");
   }
   if (!reason.empty()) {
     refuse(std::move(reason));
@@ -235,7 +236,7 @@ void ProfileFile::WriteString(std::string_view section, std::string_view key,
   // own: a key or section of the value's choosing.
   for (std::string_view part : {section, key, value}) {
     if (part.find_first_of("\r\n") != std::string_view::npos) {
-      throw Exception("設定に改行を書き込めません", "a value holding CR or LF");
+      throw Exception("設定に改行を書き込めません", Tr("a value holding CR or LF"));
     }
   }
   const std::string end = NewLineEnd();

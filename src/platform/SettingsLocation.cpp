@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "platform/Errors.h"
+#include "platform/Translation.h"
 
 namespace m2l {
 namespace {
@@ -51,7 +52,8 @@ UserFolders UserFoldersFromEnvironment() {
 std::string ExecutablePath() {
   std::error_code error;
   std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) throw Exception("cannot find the program's own path: " + error.message());
+  if (error)
+    throw Exception(Format(Tr("cannot find the program's own path: %s"), {error.message()}));
   return path.string();
 }
 

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "platform/Errors.h"
+#include "platform/Translation.h"
 
 namespace m2l {
 namespace {
@@ -15,7 +16,8 @@ constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
 class Iconv {
  public:
   Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {
-    if (cd_ == reinterpret_cast<iconv_t>(-1)) throw Exception("iconv cannot convert " + std::string(from) + " to " + to);
+    if (cd_ == reinterpret_cast<iconv_t>(-1))
+      throw Exception(Format(Tr("cannot convert %s to %s"), {from, to}));
   }
   ~Iconv() { iconv_close(cd_); }
   Iconv(const Iconv&) = delete;
@@ -52,7 +54,7 @@ std::string Sjis(std::string_view utf8) {
   Iconv cd("CP932", "UTF-8");
   std::string out;
   std::string_view in = utf8;
-  if (!cd.Convert(in, out)) throw Exception("no Shift-JIS form for \"" + std::string(utf8) + "\"");
+  if (!cd.Convert(in, out)) throw Exception(Format(Tr("no Shift-JIS form for \"%s\""), {utf8}));
   return out;
 }
 

@@ -2,53 +2,60 @@
 
 #include <iterator>
 
+#include "platform/Translation.h"
+
 namespace m2l::rci {
 namespace {
 
 // Indexed by Field; "{n}" is the field's number.
-constexpr std::string_view kFieldNames[] = {
-    "the file",
-    "block 1",
-    "block 2",
-    "the extension",
-    "the cost",
-    "the cooking time",
-    "the calories",
-    "the dish name",
-    "the author name",
-    "the catch phrase",
-    "the entry count",
-    "the name of entry {n}",
-    "the amount of entry {n}",
-    "the title of entry {n}",
-    "the condiment names of entry {n}",
-    "the condiment amounts of entry {n}",
-    "the step count",
-    "the text of step {n}",
-    "the additional information",
-    "the dish photograph",
-    "author text {n}",
-    "the author photograph",
+// TRANSLATORS: the places of a recipe file that a detail names; "{n}" is a
+// number and stays as it is.
+constexpr const char* kFieldNames[] = {
+    TrNoop("the file"),
+    TrNoop("block 1"),
+    TrNoop("block 2"),
+    TrNoop("the extension"),
+    TrNoop("the cost"),
+    TrNoop("the cooking time"),
+    TrNoop("the calories"),
+    TrNoop("the dish name"),
+    TrNoop("the author name"),
+    TrNoop("the catch phrase"),
+    TrNoop("the entry count"),
+    TrNoop("the name of entry {n}"),
+    TrNoop("the amount of entry {n}"),
+    TrNoop("the title of entry {n}"),
+    TrNoop("the condiment names of entry {n}"),
+    TrNoop("the condiment amounts of entry {n}"),
+    TrNoop("the step count"),
+    TrNoop("the text of step {n}"),
+    TrNoop("the additional information"),
+    TrNoop("the dish photograph"),
+    TrNoop("author text {n}"),
+    TrNoop("the author photograph"),
 };
 static_assert(std::size(kFieldNames) == static_cast<std::size_t>(Field::kAuthorPhoto) + 1);
 
 // Indexed by LoadFailureKind. {in} is the file, the block or the extension
 // that holds {field}; {byte} is where {field} starts, or for kEndsBefore
 // where {in} ends.
-constexpr std::string_view kDetailTexts[] = {
+// TRANSLATORS: what is broken in a damaged recipe file; the names in braces
+// stay as they are: {in} and {field} are places of the file, the others
+// numbers, or a message of the JPEG decoder or of the system.
+constexpr const char* kDetailTexts[] = {
     "",
     "",
-    "{in} ends before {field} (byte {byte})",
-    "{in} ends inside {field} (byte {byte})",
-    "{in} ends inside the length of {field} (byte {byte})",
-    "{in} ends inside {field} (byte {byte}: {length} bytes declared, {left} left)",
-    "the length of {field} is negative, {length} (byte {byte})",
-    "fewer lines in {field} than names: {amounts} for {names} (byte {byte})",
-    "{field} is empty (byte {byte})",
-    "{field} is not a valid JPEG: {message} (bytes {first}..{last})",
-    "the file cannot be read after byte {byte}: {message}",
-    "not enough memory to load the file",
-    "the load was stopped by an error: {message}",
+    TrNoop("{in} ends before {field} (byte {byte})"),
+    TrNoop("{in} ends inside {field} (byte {byte})"),
+    TrNoop("{in} ends inside the length of {field} (byte {byte})"),
+    TrNoop("{in} ends inside {field} (byte {byte}: {length} bytes declared, {left} left)"),
+    TrNoop("the length of {field} is negative, {length} (byte {byte})"),
+    TrNoop("fewer lines in {field} than names: {amounts} for {names} (byte {byte})"),
+    TrNoop("{field} is empty (byte {byte})"),
+    TrNoop("{field} is not a valid JPEG: {message} (bytes {first}..{last})"),
+    TrNoop("the file cannot be read after byte {byte}: {message}"),
+    TrNoop("not enough memory to load the file"),
+    TrNoop("the load was stopped by an error: {message}"),
 };
 static_assert(std::size(kDetailTexts) == static_cast<std::size_t>(LoadFailureKind::kStopped) + 1);
 
@@ -77,12 +84,14 @@ std::string Fill(std::string_view text, std::initializer_list<DetailValue> value
 }  // namespace
 
 std::string NameOf(FieldName name) {
-  return Fill(kFieldNames[static_cast<std::size_t>(name.field)],
+  return Fill(Tr(kFieldNames[static_cast<std::size_t>(name.field)]),
               {{"n", std::to_string(name.number)}});
 }
 
 std::string Detail(LoadFailureKind kind, std::initializer_list<DetailValue> values) {
-  return Fill(kDetailTexts[static_cast<std::size_t>(kind)], values);
+  const char* text = kDetailTexts[static_cast<std::size_t>(kind)];
+  // The empty texts of the kinds without a detail are no message.
+  return Fill(*text != '\0' ? Tr(text) : text, values);
 }
 
 }  // namespace m2l::rci

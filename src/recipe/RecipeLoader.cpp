@@ -15,6 +15,7 @@
 #include "platform/ByteBuffer.h"
 #include "platform/Errors.h"
 #include "platform/StringList.h"
+#include "platform/Translation.h"
 #include "recipe/ByteReader.h"
 #include "recipe/JpegDecoder.h"
 #include "recipe/RciClass.h"
@@ -445,7 +446,8 @@ bool TRecipeManagement::LoadFromFile(const std::string& path, LoadFailure* reaso
   struct stat status {};
   if (::fstat(fd, &status) != 0) throw EFOpenError(path, ErrnoReason(errno));
   if (!S_ISREG(status.st_mode))
-    throw EFOpenError(path, S_ISDIR(status.st_mode) ? ErrnoReason(EISDIR) : "not a regular file");
+    throw EFOpenError(path,
+                      S_ISDIR(status.st_mode) ? ErrnoReason(EISDIR) : Tr("not a regular file"));
   const auto file_size = static_cast<std::uint64_t>(status.st_size);
   // Reads at an offset from the file's start, until count bytes or its end.
   const auto read_at = [fd](std::uint8_t* buffer, std::size_t count, std::uint64_t offset) {

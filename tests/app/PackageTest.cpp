@@ -55,7 +55,9 @@ TEST(PackageTest, HoldsBothProgramsAndTheirFilesAndDeclaresItsDependencies) {
        {"./usr/bin/mirel2lekto", "./usr/bin/rci2prc",
         "./usr/share/applications/mirel2lekto.desktop", "./usr/share/mime/packages/mirel2lekto.xml",
         "./usr/share/icons/hicolor/48x48/apps/mirel2lekto.png", "./usr/share/man/man1/rci2prc.1.gz",
-        "./usr/share/man/man1/mirel2lekto.1.gz", "./usr/share/doc/mirel2lekto/copyright",
+        "./usr/share/man/man1/mirel2lekto.1.gz", "./usr/share/man/ja/man1/rci2prc.1.gz",
+        "./usr/share/man/ja/man1/mirel2lekto.1.gz",
+        "./usr/share/locale/ja/LC_MESSAGES/mirel2lekto.mo", "./usr/share/doc/mirel2lekto/copyright",
         "./usr/share/doc/mirel2lekto/changelog.gz"}) {
     EXPECT_NE(contents.find(std::string(file) + "\n"), std::string::npos) << file;
   }
@@ -105,6 +107,23 @@ TEST(PackageTest, UnpackedRci2prcConvertsARecipe) {
               Quoted((root / "usr/bin/rci2prc").string()) + " -q " + Quoted(recipe) + " 2>&1");
   EXPECT_TRUE(converted) << output;
   EXPECT_EQ(FileBytes(scratch.Path() / "curry.prc"), ExpectedOutput(recipe, true));
+}
+
+// Installed, both programs find their catalogue under share/locale.
+TEST(PackageTest, UnpackedProgramsSpeakJapaneseUnderAJapaneseLocale) {
+  const auto package = FindPackage();
+  if (!package) GTEST_SKIP() << "no package built (scripts/package)";
+  ScratchDir scratch;
+  const fs::path root = scratch.Path() / "root";
+  ASSERT_TRUE(
+      Capture("dpkg-deb -x " + Quoted(package->string()) + " " + Quoted(root.string())).first);
+  for (const char* program : {"rci2prc", "mirel2lekto"}) {
+    auto [shown, usage] =
+        Capture("env -u LC_ALL -u LANGUAGE LANG=ja_JP.UTF-8 LOCPATH=" + Quoted(M2L_TEST_LOCALES) +
+                " " + Quoted((root / "usr/bin" / program).string()) + " --help");
+    EXPECT_TRUE(shown) << program;
+    EXPECT_TRUE(usage.starts_with(std::string("使い方: ") + program)) << usage;
+  }
 }
 
 // The packaged window program is installed: run by whoever (root too, as the

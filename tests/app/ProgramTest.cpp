@@ -22,6 +22,7 @@
 
 #include "FormTestSupport.h"
 #include "platform/gui/ScreenAccess.h"
+#include "support/TestLocale.h"
 
 extern char** environ;
 
@@ -67,6 +68,7 @@ Outcome RunProgram(const std::vector<std::string>& args, const fs::path& runtime
   env.push_back("XDG_RUNTIME_DIR=" + runtime_dir.string());
   env.push_back("SOURCE_DATE_EPOCH=" + std::to_string(kTestTime));
   env.insert(env.end(), options.env.begin(), options.env.end());
+  UseChildLocale(env, options.env);
   std::vector<char*> argv, envp;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);

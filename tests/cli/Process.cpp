@@ -13,6 +13,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "support/TestLocale.h"
 #include "support/Unprivileged.h"
 
 extern char** environ;
@@ -30,6 +31,7 @@ std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra)
     if (!replaced) env.push_back(entry);
   }
   env.insert(env.end(), extra.begin(), extra.end());
+  UseChildLocale(env, extra);
   return env;
 }
 

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
 #include "cli/Report.h"
 #include "platform/Errors.h"
+#include "platform/Translation.h"
+#include "support/TestLocale.h"
 
 namespace m2l {
 namespace {
@@ -139,6 +142,36 @@ TEST(ReporterTest, AFailedWriteToTheErrorStreamIsRemembered) {
     EXPECT_TRUE(reporter.AllConverted()) << "the counts stay what they are";
   }
   std::fclose(full);
+}
+
+// The bar's words in Japanese take two columns a character: the line still
+// fits the terminal, and is never cut inside a character.
+TEST(FormatProgressTest, JapaneseLineFitsTheTerminal) {
+  ::setenv("LOCPATH", M2L_TEST_LOCALES, 1);
+  InitTranslation();  // the catalogue beside this program, in bin/locale
+  test::UseUtf8CharacterSet();
+  test::ScopedLocale japanese(LC_MESSAGES, "ja_JP.UTF-8");
+  ASSERT_EQ(FormatProgress(1, 2, 0, 200),
+            "rci2prc: 1/2 ファイル [" + std::string(20, '=') + std::string(20, ' ') + "]");
+  for (int width : {10, 24, 25, 30, 40, 57, 58, 60, 80, 120}) {
+    const std::string line = FormatProgress(1234, 10000, 10.0, width);
+    int columns = 0;
+    for (std::size_t i = 0; i < line.size();) {
+      auto lead = static_cast<unsigned char>(line[i]);
+      std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+      ASSERT_LE(i + length, line.size()) << width << ": cut inside a character: " << line;
+      for (std::size_t k = 1; k < length; ++k)
+        ASSERT_EQ(static_cast<unsigned char>(line[i + k]) & 0xC0, 0x80) << width << ": " << line;
+      columns += lead < 0x80 ? 1 : 2;
+      i += length;
+    }
+    EXPECT_LT(columns, width) << line;
+    EXPECT_TRUE(std::string("rci2prc: 1234/10000 ファイル").starts_with(line) ||
+                line.starts_with("rci2prc: 1234/10000 ファイル"))
+        << line;
+  }
+  EXPECT_NE(FormatProgress(1234, 10000, 10.0, 120).find(" 123 ファイル/秒、残り 1:11"),
+            std::string::npos);
 }
 
 }  // namespace

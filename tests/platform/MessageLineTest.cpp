@@ -1,6 +1,7 @@
-#include "platform/MessageLine.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/MessageLine.h"
+#include "support/TestLocale.h"
 
 namespace m2l {
 namespace {
@@ -19,7 +20,10 @@ TEST(EscapeForTerminalTest, EscapesWhatATerminalWouldActOn) {
       {"escape and bell", "\x1b]0;x\x07", "\\x1b]0;x\\x07"},
       {"delete", "a\x7f", "a\\x7f"},
       {"shift-jis", "\x93\xf8.rci", "\\x93\\xf8.rci"},
-      {"c1 control", "a\xc2\x9b" "b", "a\\xc2\\x9bb"},
+      {"c1 control",
+       "a\xc2\x9b"
+       "b",
+       "a\\xc2\\x9bb"},
       {"first non-control above c1", "\xc2\xa0", "\xc2\xa0"},
       {"overlong slash", "\xc0\xaf", "\\xc0\\xaf"},
       {"surrogate", "\xed\xa0\x80", "\\xed\\xa0\\x80"},
@@ -34,6 +38,19 @@ TEST(FileLineTest, HasOneFormWithAndWithoutReason) {
             "rci2prc: x.rci: ファイル x.rci は開けません (Permission denied)");
   EXPECT_EQ(FileLine("rci2prc", "a\nb.rci", "ファイル a\nb.rci は開けません", ""),
             "rci2prc: a\\nb.rci: ファイル a\\nb.rci は開けません");
+}
+
+// Where the locale's set cannot show Japanese, the message and the reason
+// show '?' for each character; the path keeps its bytes, escaped only.
+TEST(FileLineTest, MessageIsInTheLocalesSetAndThePathIsNot) {
+  test::ScopedCharacterSet ascii("C");
+  EXPECT_EQ(FileLine("rci2prc", "献立\x01.rci", "ファイル x は開けません", "許可がありません"),
+            "rci2prc: 献立\\x01.rci: ???? x ?????? (????????"
+            ")");
+  EXPECT_EQ(FormatWithPaths("警告: %1$s: %2$s の出力", {"out\n.prc", "献立.rci"}),
+            "??: out\\n.prc: 献立.rci ???");
+  // Bytes that are not UTF-8 in a message are escaped before conversion.
+  EXPECT_EQ(FileLine("rci2prc", "a", "\x93\xf8 x", ""), "rci2prc: a: \\x93\\xf8 x");
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "support/TestLocale.h"
+
 extern char** environ;
 
 namespace m2l::test {
@@ -45,6 +47,7 @@ std::vector<std::string> ChildEnvironment(const ChildSetup& setup, bool drops_pr
     if (!removed) env.push_back(entry);
   }
   env.insert(env.end(), setup.env.begin(), setup.env.end());
+  UseChildLocale(env, setup.env);
   if (drops_privileges) UseReachableSanitizerFiles(env);
   return env;
 }

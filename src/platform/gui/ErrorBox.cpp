@@ -5,6 +5,8 @@
 #include <exception>
 #include <ostream>
 
+#include "platform/Translation.h"
+
 namespace m2l {
 
 void MessageErrorBox::Show(const std::string& message) {
@@ -18,7 +20,7 @@ void StreamErrorBox::Show(const std::string& message) {
   for (char& c : line) {
     if (c == '\r' || c == '\n') c = ' ';
   }
-  out_ << line << '\n' << std::flush;
+  out_ << ToLocaleCharset(line) << '\n' << std::flush;
 }
 
 void RunGuarded(ErrorBox& box, const std::function<void()>& handler) noexcept {
@@ -28,7 +30,7 @@ void RunGuarded(ErrorBox& box, const std::function<void()>& handler) noexcept {
     } catch (const std::exception& error) {
       box.Show(error.what());
     } catch (...) {
-      box.Show("unknown error");
+      box.Show(Tr("unknown error"));
     }
   } catch (...) {
     // The box itself failed (out of memory, a closed stream): there is no one

@@ -11,8 +11,8 @@
 #include <numeric>
 #include <utility>
 
+#include "cli/DisplayText.h"
 #include "convert/Conversion.h"
-#include "palmdoc/PalmDocReader.h"
 #include "platform/Errors.h"
 #include "platform/MessageLine.h"
 #include "platform/TextEncoding.h"
@@ -85,21 +85,6 @@ struct FileIdentity {
   }
   bool operator==(const FileIdentity&) const = default;
 };
-
-// The text of a built database for display: decoded, line ends LF, UTF-8.
-std::string DisplayText(const std::string& database) {
-  std::string text = ReadPalmDocText(database);
-  std::string lf;
-  lf.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\r') {
-      lf += text[i];
-    } else if (i + 1 == text.size() || text[i + 1] != '\n') {
-      lf += '\n';
-    }
-  }
-  return SjisToUtf8(lf);
-}
 
 }  // namespace
 

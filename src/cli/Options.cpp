@@ -3,6 +3,7 @@
 #include <charconv>
 #include <string_view>
 
+#include "convert/Book.h"
 #include "platform/Translation.h"
 
 namespace m2l {
@@ -38,8 +39,11 @@ class Parser {
       }
     }
     if (options_.action != Options::Action::kConvert) return options_;
+    if (options_.book && options_.output_dir) throw EUsage(Tr("--book cannot be used with -o"));
     if (options_.print && options_.output_dir) throw EUsage(Tr("--print cannot be used with -o"));
+    if (title_ && !options_.book) throw EUsage(Tr("--title needs --book"));
     if (options_.paths.empty()) throw EUsage(Tr("no PATH given"));
+    if (options_.book) options_.book_name = title_ ? BookTitle(*title_) : DefaultBookName();
     return options_;
   }
 
@@ -64,6 +68,14 @@ class Parser {
     }
     if (name == "jobs") {
       options_.jobs = ParseJobs(Value(option, value, has_value));
+      return;
+    }
+    if (name == "book") {
+      SetBook(Value(option, value, has_value));
+      return;
+    }
+    if (name == "title") {
+      title_ = std::string(Value(option, value, has_value));
       return;
     }
     if (has_value) {
@@ -117,9 +129,24 @@ class Parser {
     options_.output_dir = std::string(dir);
   }
 
+  void SetBook(std::string_view file) {
+    if (file.empty()) throw EUsage(Tr("empty book file name"));
+    if (file == "-") throw EUsage(Tr("--book - is not a file; use --print for the book's text"));
+    options_.book = std::string(file);
+  }
+
+  static std::string BookTitle(const std::string& title) {
+    try {
+      return BookName(title);
+    } catch (const Exception&) {
+      throw EUsage(Format(Tr("the title '%s' has no Shift-JIS form"), {title}));
+    }
+  }
+
   std::span<const char* const> args_;
   std::size_t next_ = 0;
   Options options_;
+  std::optional<std::string> title_;
 };
 
 }  // namespace
@@ -128,17 +155,22 @@ Options ParseOptions(std::span<const char* const> args) { return Parser(args).Pa
 
 std::string UsageText(unsigned default_jobs) {
   // TRANSLATORS: each line of the usage on its own; the option names and
-  // PATH, DIR and N stay as they are, and the descriptions begin in the
-  // column where the English ones do.
+  // PATH, DIR, FILE, TEXT and N stay as they are, and the descriptions begin
+  // in the column where the English ones do.
   return std::string(Tr("Usage: rci2prc [options] PATH...\n")) +
-         Tr("Convert recipe files (.rci) into PalmDoc e-books (.prc).\n") + "\n" +
-         Tr("  PATH               a recipe file, or a folder searched for recipe files\n") +
+         Tr("       rci2prc --book FILE [--title TEXT] [options] PATH...\n") +
+         Tr("Convert recipe files (.rci) into PalmDoc e-books (.prc), or all of them into\n"
+            "one cookbook.\n") +
+         "\n" + Tr("  PATH               a recipe file, or a folder searched for recipe files\n") +
          Tr("  -o, --output DIR   write the outputs under DIR (default: beside each input)\n") +
          Tr("      --no-compress  store the text records uncompressed\n") +
          Format(Tr("  -j, --jobs N       conversions at once (default: %s)\n"),
                 {std::to_string(default_jobs)}) +
          Tr("      --print        write each document's text to standard output as UTF-8\n"
             "                     instead of a file\n") +
+         Tr("      --book FILE    write every recipe into the one e-book FILE, whose table\n"
+            "                     of contents lists the dishes (with --print: its text)\n") +
+         Tr("      --title TEXT   the book's name (default: レシピ集)\n") +
          Tr("  -q, --quiet        no progress bar and no summary\n") +
          Tr("  -h, --help         usage\n") + Tr("      --version      version\n");
 }

@@ -26,6 +26,8 @@ struct Options {
   unsigned jobs = 0;                      // -j N; 0 when not given
   bool print = false;                     // --print
   bool quiet = false;                     // -q
+  std::optional<std::string> book;        // --book FILE, as given
+  std::string book_name;  // with --book: --title in Shift-JIS, cut to fit, or "レシピ集"
 };
 
 // Upper bound of -j: far beyond any useful number of conversions at once,
@@ -36,7 +38,9 @@ inline constexpr unsigned kMaxJobs = 1024;
 // mixed, short options bundled ("-qj4"); "--" ends the options. Raises EUsage
 // for an unknown option or a missing or malformed value; with --help or
 // --version nothing else is checked, otherwise --print together with -o and
-// a command line without PATH raise EUsage as well.
+// a command line without PATH raise EUsage as well, as do --book with -o or
+// with "-" as FILE, --title without --book, and a title without a Shift-JIS
+// form.
 Options ParseOptions(std::span<const char* const> args);
 
 // The usage text, ending with a newline; default_jobs is shown as -j's

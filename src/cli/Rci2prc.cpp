@@ -12,6 +12,7 @@
 #include <string>
 
 #include "cli/Batch.h"
+#include "cli/BookRun.h"
 #include "cli/FileWalk.h"
 #include "cli/Options.h"
 #include "cli/Report.h"
@@ -92,6 +93,25 @@ std::string OwnCgroup() {
   return {};
 }
 
+int Finish(const StopSignals& signals, Reporter& reporter, bool complete) {
+  if (signals.Stopped()) {
+    reporter.Interrupted(signals.SignalNumber());
+    reporter.Summary();
+    return kExitSignalBase + signals.SignalNumber();
+  }
+  reporter.Summary();
+  return complete && reporter.AllConverted() && !reporter.ErrorStreamFailed() ? kExitConverted
+                                                                              : kExitIncomplete;
+}
+
+int ConvertBook(const Options& options, const StopSignals& signals, Reporter& reporter,
+                const Clock& clock) {
+  BookSettings settings{*options.book, options.book_name, options.use_compression, options.print,
+                        options.jobs != 0 ? options.jobs : DefaultJobs()};
+  bool written = RunBook(options.paths, settings, reporter, clock, signals.Flag(), stdout);
+  return Finish(signals, reporter, written);
+}
+
 int Convert(const Options& options, const StopSignals& signals) {
   // The outputs go under -o DIR, which is never created: check it once, so
   // that a mistyped folder is one line and not one error for every file.
@@ -122,6 +142,7 @@ int Convert(const Options& options, const StopSignals& signals) {
                   !(options.print && isatty(fileno(stdout)) == 1);
   Reporter reporter(stderr, !options.quiet, progress);
   SystemClock clock;
+  if (options.book) return ConvertBook(options, signals, reporter, clock);
   // One thread for each processor the process may use, whatever -j says.
   const unsigned processors = DefaultJobs();
   BatchSettings settings{options.output_dir, options.use_compression, options.print,
@@ -131,14 +152,7 @@ int Convert(const Options& options, const StopSignals& signals) {
             [&batch](InputFile input) { batch.Add(std::move(input)); });
   if (!signals.Stopped()) batch.Run(stdout);
 
-  if (signals.Stopped()) {
-    reporter.Interrupted(signals.SignalNumber());
-    reporter.Summary();
-    return kExitSignalBase + signals.SignalNumber();
-  }
-  reporter.Summary();
-  return reporter.AllConverted() && !reporter.ErrorStreamFailed() ? kExitConverted
-                                                                  : kExitIncomplete;
+  return Finish(signals, reporter, true);
 }
 
 }  // namespace

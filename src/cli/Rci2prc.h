@@ -24,10 +24,10 @@ unsigned CgroupCpuLimit(const std::string& mount_point, const std::string& mount
 
 // The rci2prc program: args are the arguments after the program name.
 // Returns the exit status: 0 when everything asked was converted, 1 when
-// anything was skipped or failed or a message could not be written, 2 for a
-// usage error, 128 plus the signal's number when SIGINT or SIGTERM stopped
-// it. Must be called before any other thread is started (it blocks those two
-// signals for all threads).
+// anything was skipped or failed, a book asked for was not written or a
+// message could not be written, 2 for a usage error, 128 plus the signal's
+// number when SIGINT or SIGTERM stopped it. Must be called before any other
+// thread is started (it blocks those two signals for all threads).
 int RunRci2prc(std::span<const char* const> args);
 
 }  // namespace m2l

@@ -178,6 +178,11 @@ void Reporter::Interrupted(int signal_number) {
       "\n");
 }
 
+void Reporter::NoBookRecipe(std::string_view book_path) {
+  WriteLine(std::string(kProgram) +
+            FormatWithPaths(Tr("no recipe for the book; %s not written"), {book_path}) + "\n");
+}
+
 void Reporter::StartProgress(std::size_t total) {
   std::lock_guard lock(mutex_);
   total_ = total;

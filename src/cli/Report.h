@@ -46,6 +46,8 @@ class Reporter {
   // later converted to output, replacing the output that earlier had written.
   void Replaced(std::string_view output, std::string_view earlier, std::string_view later);
   void Interrupted(int signal_number);
+  // No recipe was left for the book at book_path, which is not written.
+  void NoBookRecipe(std::string_view book_path);
 
   // The progress bar: total conversions, one FileDone per conversion ended
   // (whatever its outcome), Tick from one thread to redraw when due, and

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/Options.h"
+#include "platform/TextEncoding.h"
 
 namespace m2l {
 namespace {
@@ -29,6 +30,8 @@ std::string Describe(const Options& o) {
   text += " jobs=" + std::to_string(o.jobs);
   text += " print=" + std::to_string(o.print);
   text += " quiet=" + std::to_string(o.quiet);
+  text += " book=" + (o.book ? "'" + *o.book + "'" : std::string("none"));
+  text += " book_name='" + SjisToUtf8(o.book_name) + "'";
   return text;
 }
 
@@ -103,6 +106,21 @@ const ParseCase kParseCases[] = {
      [](Options& o) {
        o.paths = {"a"};
        o.quiet = true;
+       o.print = true;
+     }},
+    {"--book with the default title",
+     {"--book", "b.prc", "a"},
+     [](Options& o) {
+       o.paths = {"a"};
+       o.book = "b.prc";
+       o.book_name = Sjis("レシピ集");
+     }},
+    {"--book= and --title=, the title in Shift-JIS, with --print",
+     {"--book=b.prc", "--title=家のごはん", "--print", "a"},
+     [](Options& o) {
+       o.paths = {"a"};
+       o.book = "b.prc";
+       o.book_name = Sjis("家のごはん");
        o.print = true;
      }},
     {"a dash alone is a path", {"-"}, [](Options& o) { o.paths = {"-"}; }},

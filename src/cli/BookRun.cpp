@@ -1,0 +1,154 @@
+#include "cli/BookRun.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <optional>
+
+#include "cli/DisplayText.h"
+#include "cli/FileWalk.h"
+#include "convert/Book.h"
+#include "platform/Errors.h"
+#include "platform/SafeFile.h"
+#include "platform/ThreadPool.h"
+#include "platform/Translation.h"
+#include "recipe/RciClass.h"
+
+namespace m2l {
+namespace {
+
+constexpr auto kPollInterval = std::chrono::milliseconds(100);
+
+// One file's load and composition: a boundary, so whatever it raises becomes
+// that file's line.
+void LoadOne(TRecipeManagement& recipe, const std::string& path, std::size_t index,
+             Reporter& reporter, const ComposeRecipe& compose) {
+  try {
+    LoadFailure reason;
+    if (!recipe.LoadFromFile(path, &reason)) {
+      reporter.Skipped(path,
+                       reason.Damaged() ? SkipReason::kDamagedContents : SkipReason::kNotRecipeFile,
+                       reason.detail);
+      return;
+    }
+    compose(index, recipe);
+    reporter.Converted();
+  } catch (const std::exception& error) {
+    reporter.Failed(path, error);
+  } catch (...) {
+    reporter.Failed(path, Tr("unknown error"));
+  }
+}
+
+}  // namespace
+
+std::size_t BookFiles::IdentityHash::operator()(const Identity& id) const noexcept {
+  return std::hash<std::uint64_t>()(static_cast<std::uint64_t>(id.inode) * 0x9E3779B97F4A7C15ULL ^
+                                    static_cast<std::uint64_t>(id.device));
+}
+
+void BookFiles::Add(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) == 0 && !seen_.insert({info.st_dev, info.st_ino}).second) return;
+  paths_.push_back(path);
+}
+
+bool BookFiles::Holds(const std::string& path) const {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && seen_.contains({info.st_dev, info.st_ino});
+}
+
+BookFiles GatherBookFiles(const std::vector<std::string>& paths, Reporter& reporter,
+                          const std::atomic<bool>& stop) {
+  BookFiles files;
+  WalkPaths(paths, reporter, stop, [&files](InputFile input) { files.Add(input.path); });
+  return files;
+}
+
+void LoadBookRecipes(const BookFiles& files, unsigned jobs, Reporter& reporter,
+                     const std::atomic<bool>& stop, const ComposeRecipe& compose) {
+  const std::vector<std::string>& paths = files.Paths();
+  std::atomic<std::size_t> cursor{0};
+  // Each worker keeps one recipe object for all the files it loads.
+  auto work = [&](std::size_t) {
+    try {
+      TRecipeManagement recipe;
+      for (;;) {
+        if (stop.load(std::memory_order_relaxed)) return;
+        std::size_t index = cursor.fetch_add(1);
+        if (index >= paths.size()) return;
+        LoadOne(recipe, paths[index], index, reporter, compose);
+        reporter.FileDone();
+      }
+    } catch (const std::exception& error) {
+      reporter.Error(Tr("worker"), error);
+    } catch (...) {
+      reporter.Error(Tr("worker"), Exception(Tr("unknown error")));
+    }
+  };
+
+  reporter.StartProgress(paths.size());
+  std::size_t workers = std::clamp<std::size_t>(jobs, 1, std::max<std::size_t>(paths.size(), 1));
+  ThreadPool pool(workers);
+  pool.ForEachWaiting(
+      workers, work, [&reporter] { reporter.Tick(); }, kPollInterval);
+  reporter.FinishProgress();
+}
+
+bool RunBook(const std::vector<std::string>& paths, const BookSettings& settings,
+             Reporter& reporter, const Clock& clock, const std::atomic<bool>& stop,
+             std::FILE* print) {
+  BookFiles files = GatherBookFiles(paths, reporter, stop);
+  if (stop.load()) return false;
+  if (!settings.print && files.Holds(settings.path)) {
+    reporter.Failed(settings.path, Tr("the book would replace one of its recipe files"));
+    return false;
+  }
+
+  // Each slot is written by the one worker that loaded its file; a file that
+  // was skipped or failed leaves its slot empty.
+  std::vector<std::optional<BookRecipe>> slots(files.Size());
+  LoadBookRecipes(files, settings.jobs, reporter, stop,
+                  [&slots](std::size_t index, const TRecipeManagement& recipe) {
+                    slots[index] = MakeBookRecipe(recipe);
+                  });
+  if (stop.load()) return false;
+
+  std::vector<BookRecipe> recipes;
+  recipes.reserve(slots.size());
+  for (std::optional<BookRecipe>& slot : slots)
+    if (slot) recipes.push_back(std::move(*slot));
+  std::vector<std::optional<BookRecipe>>().swap(slots);
+  if (recipes.empty()) {
+    reporter.NoBookRecipe(settings.path);
+    return false;
+  }
+
+  std::string text;
+  try {
+    std::string database =
+        BuildBookDatabase(std::move(recipes), settings.name, settings.use_compression, clock);
+    // A stop asked for while the book was built still leaves an old file as
+    // it was.
+    if (stop.load()) return false;
+    if (!settings.print) {
+      WriteFileReplacing(settings.path, database);
+      return true;
+    }
+    text = DisplayText(database);
+  } catch (const std::exception& error) {
+    reporter.Failed(settings.path, error);
+    return false;
+  }
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), print) == text.size() && std::fflush(print) == 0 &&
+      !std::ferror(print)) {
+    return true;
+  }
+  reporter.Failed(Tr("standard output"), EWriteError(ErrnoReason(errno != 0 ? errno : EIO)));
+  return false;
+}
+
+}  // namespace m2l

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "cli/Report.h"
+#include "platform/Clock.h"
+
+namespace m2l {
+
+class TRecipeManagement;
+
+// The recipe files of a book, in order, each file (device and inode) once,
+// at the place where it was first reached. A path that cannot be looked at
+// is kept as it is: its load then fails and is reported.
+class BookFiles {
+ public:
+  // Appends path unless it reaches a file already held.
+  void Add(const std::string& path);
+  const std::vector<std::string>& Paths() const { return paths_; }
+  std::size_t Size() const { return paths_.size(); }
+  // True when path reaches one of the files held.
+  bool Holds(const std::string& path) const;
+
+ private:
+  struct Identity {
+    dev_t device;
+    ino_t inode;
+    bool operator==(const Identity&) const = default;
+  };
+  struct IdentityHash {
+    std::size_t operator()(const Identity& id) const noexcept;
+  };
+
+  std::vector<std::string> paths_;
+  std::unordered_set<Identity, IdentityHash> seen_;
+};
+
+// Gathers the PATHs as the batch does (WalkPaths: argument order, folders
+// depth-first in byte order, the recipe-file name test) and keeps each file
+// once. Returns early once stop is set.
+BookFiles GatherBookFiles(const std::vector<std::string>& paths, Reporter& reporter,
+                          const std::atomic<bool>& stop);
+
+// Called for each file that loads, on the thread that loaded it, with the
+// file's index in BookFiles; calls for different indices run at once.
+using ComposeRecipe = std::function<void(std::size_t index, const TRecipeManagement& recipe)>;
+
+// Loads the files on up to `jobs` threads and composes each one that loads.
+// A file that is not a recipe file or is damaged is reported as skipped; one
+// whose load or composition raises is reported as failed. Each reported or
+// composed file counts for the reporter's progress and summary. Stops
+// between files once stop is set. A PalmDoc book and other renderers share
+// this: only compose differs.
+void LoadBookRecipes(const BookFiles& files, unsigned jobs, Reporter& reporter,
+                     const std::atomic<bool>& stop, const ComposeRecipe& compose);
+
+struct BookSettings {
+  std::string path;  // the book's file, as given
+  std::string name;  // the database name, Shift-JIS
+  bool use_compression = true;
+  bool print = false;  // the book's text to the print stream instead of the file
+  unsigned jobs = 1;
+};
+
+// The whole run of rci2prc --book: gathers, loads and composes the recipes,
+// then writes the PalmDoc book through the safe writer (or its text, as
+// --print shows a document, to `print`). Nothing is written when no recipe
+// is left (a line says so), when the book's path is one of its inputs, when
+// the book cannot be built or written (a failure line), or once stop is set.
+// Returns true when the book was written or printed.
+bool RunBook(const std::vector<std::string>& paths, const BookSettings& settings,
+             Reporter& reporter, const Clock& clock, const std::atomic<bool>& stop,
+             std::FILE* print);
+
+}  // namespace m2l

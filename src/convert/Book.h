@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Clock.h"
+#include "platform/StringList.h"
+#include "recipe/RciClass.h"
+
+namespace m2l {
+
+// A cookbook: many recipes in one PalmDoc e-book whose index block lists the
+// dishes. Recipes are gathered and loaded elsewhere (the command line); this
+// unit turns each loaded recipe into its part of the book and renders the
+// book.
+
+// One recipe of a PalmDoc book.
+struct BookRecipe {
+  // The index line's title: the dish name with every byte below 0x20
+  // replaced by a space, so that it stays one line.
+  std::string Title;
+  // The recipe's own document without its index block, one item per line:
+  // from its first section's first line to its end. Its first and last lines
+  // begin and end with bytes that trimming keeps ("料理名：" and a trimmed
+  // section's end), so the book writes it whole.
+  StringList Lines;
+};
+
+// The dish name as a book's index line shows it.
+std::string BookEntryTitle(std::string_view dish_name);
+
+// The recipe's part of the book. Safe to call on several threads at once
+// (for different recipes).
+BookRecipe MakeBookRecipe(const TRecipeManagement& recipe);
+
+// The most bytes of a database name that a reader shows; the header's name
+// field ends with a zero byte.
+inline constexpr std::size_t kBookNameMax = 31;
+
+// The database name for a title given as UTF-8: its Shift-JIS form cut to at
+// most kBookNameMax bytes, never inside a two-byte character. Raises
+// Exception when the title has no Shift-JIS form.
+std::string BookName(std::string_view title_utf8);
+
+// The name of a book given no title: "レシピ集".
+std::string DefaultBookName();
+
+// The book's text, Shift-JIS with CR LF line ends: the index block with one
+// entry per recipe, in order, then the bodies one after another. Built by
+// BuildIndexedText over one entry per recipe, its Title and Lines moved in
+// from the recipe, so the recipes are left empty.
+std::string BuildBookText(std::vector<BookRecipe>& recipes);
+
+// The length BuildBookText's result will have after the writer's line-end
+// conversion (every CR LF stored as LF), without building it; exact for
+// recipes made by MakeBookRecipe.
+std::size_t BookStoredLength(const std::vector<BookRecipe>& recipes);
+
+// The whole PalmDoc database of the book, named `name` (Shift-JIS), without
+// touching the file system: BuildBookText's text, made in its stored form in
+// one pass (BuildStoredText) as a single recipe's document is. Raises
+// ETextTooLong, before the text is built, when it would need more text
+// records than a database holds.
+std::string BuildBookDatabase(std::vector<BookRecipe> recipes, const std::string& name,
+                              bool use_compression, const Clock& clock);
+
+}  // namespace m2l

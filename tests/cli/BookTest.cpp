@@ -1,0 +1,326 @@
+// rci2prc --book run as a process on recipe files made in scratch folders;
+// the books are compared with the one the book builder makes in process.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Process.h"
+#include "convert/Book.h"
+#include "palmdoc/PalmDocReader.h"
+#include "platform/TextEncoding.h"
+#include "recipe/RciClass.h"
+#include "support/RciWriter.h"
+#include "support/ScratchFile.h"
+
+namespace m2l::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kProgram = M2L_BIN_DIR "/rci2prc";
+const fs::path kExamples = fs::path(M2L_SOURCE_DIR) / "examples";
+constexpr std::time_t kEpoch = 946684800;  // 2000-01-01 00:00:00 UTC
+
+// A small recipe; extra_bytes of additional information make it longer.
+std::string RecipeBytes(const std::string& dish, std::size_t extra_bytes = 0) {
+  RciRecipe r;
+  r.DishName = Sjis(dish);
+  r.CatchPhrase = Sjis("すぐできる");
+  r.Servings = 1;
+  RciEntry material;
+  material.Name = Sjis("大根");
+  material.Amount = Sjis("１／４本");
+  r.Entries.push_back(material);
+  r.Steps.push_back({Sjis("いちょう切りにする。"), {}});
+  r.AdditionalFlag = 1;
+  r.Additional.Bytes = Sjis("冷蔵で三日。\r\n");
+  const std::string line = Sjis("煮汁ごと保存すると、味がしみてさらにおいしくなります。\r\n");
+  while (r.Additional.Bytes.size() < extra_bytes) r.Additional.Bytes += line;
+  return BuildRciFile(r);
+}
+
+std::string NotRecipeBytes() {
+  RciRecipe r;
+  r.Signature = "Not a recipe file at all!!";
+  return BuildRciFile(r);
+}
+
+std::string DamagedBytes() {
+  RciRecipe r;
+  r.DishName = Sjis("壊れた");
+  r.Block2Cut = 3;
+  return BuildRciFile(r);
+}
+
+class BookTest : public ::testing::Test {
+ protected:
+  fs::path Abs(const std::string& rel) const { return scratch_.Path() / rel; }
+  void Put(const std::string& rel, const std::string& bytes) const {
+    fs::create_directories(Abs(rel).parent_path());
+    scratch_.Write(rel, bytes);
+  }
+  std::string Read(const std::string& rel) const { return ReadFileBytes(Abs(rel).string()); }
+  bool Exists(const std::string& rel) const { return fs::exists(fs::symlink_status(Abs(rel))); }
+
+  // The book the builder makes of these files (paths as given to rci2prc,
+  // relative to the scratch folder), dated kEpoch.
+  std::string Expected(const std::vector<std::string>& files, bool compress = true,
+                       const std::string& name = DefaultBookName()) const {
+    std::vector<BookRecipe> book;
+    for (const std::string& file : files) {
+      TRecipeManagement recipe;
+      fs::path path = fs::path(file).is_absolute() ? fs::path(file) : Abs(file);
+      EXPECT_TRUE(recipe.LoadFromFile(path.string())) << file;
+      book.push_back(MakeBookRecipe(recipe));
+    }
+    return BuildBookDatabase(std::move(book), name, compress, FixedClock(kEpoch));
+  }
+
+  ProcessOptions Options(std::vector<std::string> args) const {
+    ProcessOptions options;
+    args.insert(args.begin(), kProgram);
+    options.args = std::move(args);
+    options.cwd = scratch_.Path().string();
+    options.env.push_back("SOURCE_DATE_EPOCH=" + std::to_string(kEpoch));
+    return options;
+  }
+  ProcessResult Run(std::vector<std::string> args) const {
+    return RunProcess(Options(std::move(args)));
+  }
+
+  ScratchDir scratch_;
+};
+
+std::vector<std::string> ExampleFiles() {
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(kExamples))
+    if (entry.path().extension() == ".rci") files.push_back(entry.path().string());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+TEST_F(BookTest, ExamplesMakeTheBuildersBookCompressedOrNot) {
+  for (bool compress : {true, false}) {
+    std::vector<std::string> args = {"--book", "book.prc", kExamples.string()};
+    if (!compress) args.insert(args.begin(), "--no-compress");
+    ProcessResult run = Run(args);
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "rci2prc: 4 converted, 0 skipped, 0 failed\n");
+    const std::string book = Read("book.prc");
+    EXPECT_EQ(book, Expected(ExampleFiles(), compress)) << compress;
+    EXPECT_EQ(ReadPalmDocName(book), Sjis("レシピ集"));
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(scratch_.Path()), {}), 1) << "the book alone";
+}
+
+TEST_F(BookTest, BadFilesAreReportedAndTheBookHoldsTheRestInOrder) {
+  Put("d/1.rci", RecipeBytes("一"));
+  Put("d/2.rci", NotRecipeBytes());
+  Put("d/3.rci", DamagedBytes());
+  Put("d/4.rci", RecipeBytes("四"));
+  Put("notes.txt", RecipeBytes("五"));
+  Put("z.rci", RecipeBytes("六"));
+  ASSERT_EQ(mkfifo(Abs("d/5.rci").c_str(), 0644), 0);  // must not block the run
+  ProcessResult run = Run({"-j1", "--book=my book", "z.rci", "d", "notes.txt", "missing.rci"});
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.err,
+            "rci2prc: notes.txt: skipped: not a recipe file name\n"
+            "rci2prc: missing.rci: ファイル missing.rci は開けません (No such file or directory)\n"
+            "rci2prc: d/2.rci: skipped: not a recipe file\n"
+            "rci2prc: d/3.rci: skipped: damaged recipe file (block 2 ends inside the entry count "
+            "(byte 54))\n"
+            "rci2prc: d/5.rci: ファイル d/5.rci は開けません (not a regular file)\n"
+            "rci2prc: 3 converted, 3 skipped (1 not a recipe file name, 1 not a recipe file, 1 "
+            "damaged), 2 failed\n");
+  EXPECT_EQ(Read("my book"), Expected({"z.rci", "d/1.rci", "d/4.rci"}));
+}
+
+TEST_F(BookTest, NoRecipeLeftWritesNothingAndKeepsAnOldBook) {
+  Put("d/3.rci", DamagedBytes());
+  Put("old.prc", "an old book");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--book", "old.prc", "d"},
+        std::vector<std::string>{"--book", "new.prc", "d"},
+        std::vector<std::string>{"--book", "new.prc", "--print", "d"}}) {
+    ProcessResult run = Run(args);
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err,
+              "rci2prc: d/3.rci: skipped: damaged recipe file (block 2 ends inside the entry count "
+              "(byte 54))\n"
+              "rci2prc: no recipe for the book; " +
+                  args[1] +
+                  " not written\n"
+                  "rci2prc: 0 converted, 1 skipped (1 damaged), 0 failed\n");
+  }
+  EXPECT_EQ(Read("old.prc"), "an old book");
+  EXPECT_FALSE(Exists("new.prc"));
+}
+
+TEST_F(BookTest, TitleIsTheDatabaseNameCutToFit) {
+  Put("a.rci", RecipeBytes("一"));
+  ProcessResult run = Run({"--book", "b.prc", "--title", "週末のごはん", "a.rci"});
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(Read("b.prc"), Expected({"a.rci"}, true, Sjis("週末のごはん")));
+  // 16 two-byte characters: the sixteenth does not fit.
+  run = Run({"--book", "b.prc", "--title=おばあちゃんの台所から季節のおかずと甘味", "a.rci"});
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(ReadPalmDocName(Read("b.prc")), Sjis("おばあちゃんの台所から季節のお"));
+}
+
+struct UsageCase {
+  const char* name;
+  std::vector<std::string> args;
+  const char* message;
+};
+
+void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
+
+class BookUsageTest : public BookTest, public ::testing::WithParamInterface<UsageCase> {};
+
+TEST_P(BookUsageTest, IsExitStatusTwoAndWritesNothing) {
+  Put("a.rci", RecipeBytes("一"));
+  fs::create_directory(Abs("out"));
+  ProcessResult run = Run(GetParam().args);
+  EXPECT_EQ(run.exit_status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_TRUE(run.err.starts_with("rci2prc: " + std::string(GetParam().message) +
+                                  "\nUsage: rci2prc [options] PATH...\n"))
+      << run.err;
+  EXPECT_FALSE(Exists("b.prc"));
+  EXPECT_FALSE(Exists("a.prc"));
+  EXPECT_TRUE(fs::is_empty(Abs("out")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BookUsageTest,
+    ::testing::Values(
+        UsageCase{"WithOutput",
+                  {"--book", "b.prc", "-o", "out", "a.rci"},
+                  "--book cannot be used with -o"},
+        UsageCase{"StandardOutput",
+                  {"--book", "-", "a.rci"},
+                  "--book - is not a file; use --print for the book's text"},
+        UsageCase{"Empty", {"--book=", "a.rci"}, "empty book file name"},
+        UsageCase{"WithoutValue", {"a.rci", "--book"}, "option '--book' needs a value"},
+        UsageCase{"TitleWithoutBook", {"--title", "本", "a.rci"}, "--title needs --book"},
+        UsageCase{"TitleWithoutShiftJis",
+                  {"--book", "b.prc", "--title", "カレー🍛", "a.rci"},
+                  "the title 'カレー🍛' has no Shift-JIS form"},
+        UsageCase{"TitleNotUtf8",
+                  {"--book", "b.prc", "--title", "\xff\x1b", "a.rci"},
+                  "the title '\\xff\\x1b' has no Shift-JIS form"},
+        UsageCase{"NoPath", {"--book", "b.prc"}, "no PATH given"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BookTest, SameFileOnceAtItsFirstPlaceAndParallelEqualsSerial) {
+  for (int i = 0; i < 30; ++i) {
+    std::string rel = "coll/" + std::to_string(i % 3) + "/r" + std::to_string(10 + i) + ".rci";
+    if (i % 7 == 6) {
+      Put(rel, DamagedBytes());
+    } else {
+      Put(rel, RecipeBytes("料理" + std::to_string(i), static_cast<std::size_t>(i % 5) * 7000));
+    }
+  }
+  Put("first.rci", RecipeBytes("最初"));
+  fs::create_hard_link(Abs("first.rci"), Abs("coll/1/linked.rci"));
+  const std::vector<std::string> args = {"first.rci", "coll", "./coll/0/r10.rci", "coll/0/"};
+  std::string books[2];
+  const char* jobs[2] = {"-j1", "-j8"};
+  for (int k = 0; k < 2; ++k) {
+    std::vector<std::string> run_args = {jobs[k], "--book", "b.prc"};
+    run_args.insert(run_args.end(), args.begin(), args.end());
+    ProcessResult run = Run(run_args);
+    EXPECT_EQ(run.exit_status, 1) << run.err;
+    EXPECT_TRUE(run.err.ends_with("rci2prc: 27 converted, 4 skipped (4 damaged), 0 failed\n"))
+        << run.err;
+    books[k] = Read("b.prc");
+  }
+  EXPECT_EQ(books[0], books[1]);
+  const std::string text = ReadPalmDocText(books[0]);
+  // first.rci and its link are one file, at its first place; coll/0/r10.rci
+  // is reached three times and goes in once.
+  EXPECT_TRUE(text.starts_with("#!Lekto index 27\n29:.." + Sjis("最初") + "\n"))
+      << SjisToUtf8(text.substr(0, 40));
+  int dishes = 0;
+  for (std::size_t at = text.find(Sjis(":..料理0\n")); at != std::string::npos;
+       at = text.find(Sjis(":..料理0\n"), at + 1))
+    ++dishes;
+  EXPECT_EQ(dishes, 1);
+}
+
+TEST_F(BookTest, PrintShowsTheBooksTextAndWritesNoFile) {
+  Put("a.rci", RecipeBytes("一"));
+  Put("b.rci", RecipeBytes("二", 9000));
+  ProcessResult run = Run({"--print", "--book", "b.prc", "a.rci", "b.rci"});
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  std::string expected = SjisToUtf8(ReadPalmDocText(Expected({"a.rci", "b.rci"})));
+  EXPECT_EQ(run.out, expected);
+  EXPECT_TRUE(run.out.starts_with("#!Lekto index 2\n"));
+  EXPECT_EQ(run.out.find("==>"), std::string::npos) << "no header";
+  EXPECT_EQ(run.out.find('\r'), std::string::npos);
+  EXPECT_FALSE(Exists("b.prc"));
+}
+
+TEST_F(BookTest, BookThatIsOneOfItsInputsOrAFolderIsNotWritten) {
+  Put("a.rci", RecipeBytes("一"));
+  const std::string recipe = Read("a.rci");
+  fs::create_directory(Abs("shelf"));
+  ProcessResult run = Run({"-q", "--book", "a.rci", "a.rci"});
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.err, "rci2prc: a.rci: the book would replace one of its recipe files\n");
+  run = Run({"--book", "a.rci", "a.rci"});
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_TRUE(run.err.ends_with("rci2prc: 0 converted, 0 skipped, 1 failed\n"))
+      << "refused before loading";
+  EXPECT_EQ(Read("a.rci"), recipe);
+  run = Run({"-q", "--book", "shelf", "a.rci"});
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_TRUE(run.err.starts_with("rci2prc: shelf: ファイル shelf を作成できません")) << run.err;
+  EXPECT_TRUE(fs::is_empty(Abs("shelf")));
+}
+
+TEST_F(BookTest, HelpDescribesTheBookOptions) {
+  ProcessResult help = Run({"--help"});
+  EXPECT_EQ(help.exit_status, 0);
+  for (const char* part :
+       {"rci2prc --book FILE [--title TEXT]", "--book FILE", "--title TEXT", "レシピ集"})
+    EXPECT_NE(help.out.find(part), std::string::npos) << part;
+}
+
+class BookStopTest : public BookTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(BookStopTest, SignalLeavesTheOldBookAndGivesTheSignalsStatus) {
+  // Distinct files (a link would be the same file, kept once), enough of
+  // them to be loading for a while.
+  const std::string bytes = RecipeBytes("長い", 200000);
+  for (int i = 0; i < 300; ++i) Put("long/r" + std::to_string(1000 + i) + ".rci", bytes);
+  Put("book.prc", "an old book");
+  ProcessOptions options = Options({"-j1", "--book", "book.prc", "long"});
+  options.stderr_terminal = true;  // the progress bar shows that loading is under way
+  Process process(options);
+  ASSERT_TRUE(process.WaitForErr(" files/s, "));
+  process.Signal(GetParam());
+  ProcessResult run = process.Wait();
+  EXPECT_EQ(run.term_signal, 0);
+  EXPECT_EQ(run.exit_status, 128 + GetParam());
+  EXPECT_NE(run.err.find("rci2prc: interrupted by signal " + std::to_string(GetParam())),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(Read("book.prc"), "an old book");
+  for (const auto& entry : fs::directory_iterator(scratch_.Path()))
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, BookStopTest, ::testing::Values(SIGINT, SIGTERM),
+                         [](const auto& info) { return info.param == SIGINT ? "Int" : "Term"; });
+
+}  // namespace
+}  // namespace m2l::test

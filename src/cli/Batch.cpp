@@ -5,16 +5,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
-#include <filesystem>
-#include <functional>
 #include <mutex>
 #include <numeric>
 #include <utility>
 
 #include "cli/DisplayText.h"
+#include "cli/OutputPlan.h"
 #include "convert/Conversion.h"
 #include "platform/Errors.h"
 #include "platform/MessageLine.h"
+#include "platform/SafeFile.h"
 #include "platform/TextEncoding.h"
 #include "platform/ThreadPool.h"
 #include "platform/Translation.h"
@@ -23,68 +23,12 @@
 namespace m2l {
 namespace {
 
-constexpr std::uint32_t kEnd = UINT32_MAX;
+constexpr std::uint32_t kEnd = kEndOfChain;
 // How far the workers may run ahead of the text being printed, in files per
 // worker: enough to keep them busy behind one long file, little enough that
 // the texts waiting for their turn stay few.
 constexpr std::size_t kPrintAheadPerWorker = 4;
 constexpr auto kPollInterval = std::chrono::milliseconds(100);
-
-// The output path with its folder (and a link at its name) resolved, so that
-// two spellings of one file compare equal. A folder that does not exist yet (a subfolder under
-// -o) is resolved as far as it exists. Consecutive files mostly share their
-// folder, so the last answer is kept.
-class OutputKeys {
- public:
-  std::string Key(const std::string& output) {
-    std::string folder = FolderPart(output);
-    if (folder != folder_ || !valid_) {
-      folder_ = folder;
-      valid_ = true;
-      std::error_code error;
-      std::filesystem::path resolved = std::filesystem::weakly_canonical(
-          std::filesystem::absolute(folder.empty() ? "." : folder, error), error);
-      resolved_ = error ? folder : resolved.string();
-      if (!resolved_.ends_with('/')) resolved_ += '/';
-    }
-    std::string key = resolved_ + OutputFileName(output);
-    // The writer follows a link at the output's name, so two outputs meet
-    // where their links lead.
-    struct stat info {};
-    if (lstat(key.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-      std::error_code error;
-      std::filesystem::path target = std::filesystem::weakly_canonical(key, error);
-      if (!error) key = target.string();
-    }
-    return key;
-  }
-
- private:
-  std::string folder_;
-  std::string resolved_;
-  bool valid_ = false;
-};
-
-// Which file a path reaches: device and inode, or the path itself when it
-// cannot be looked at (it then fails the same way each time).
-struct FileIdentity {
-  bool found = false;
-  dev_t device = 0;
-  ino_t inode = 0;
-  std::string path;
-
-  explicit FileIdentity(const std::string& p) {
-    struct stat info {};
-    if (stat(p.c_str(), &info) == 0) {
-      found = true;
-      device = info.st_dev;
-      inode = info.st_ino;
-    } else {
-      path = p;
-    }
-  }
-  bool operator==(const FileIdentity&) const = default;
-};
 
 }  // namespace
 
@@ -196,68 +140,37 @@ Batch::Batch(BatchSettings settings, Reporter& reporter, const Clock& clock,
 Batch::~Batch() = default;
 
 void Batch::Plan() {
-  std::size_t n = inputs_.Size();
-  roles_.assign(n, Role::kFirst);
-  next_.assign(n, kEnd);
-  if (settings_.print || n < 2) return;
-
-  // Group the inputs by output: sort by a hash of the resolved output path,
-  // and compare the paths themselves only within runs of equal hashes. This
-  // keeps 16 bytes per file instead of a second path.
-  std::vector<std::pair<std::size_t, std::uint32_t>> hashed(n);
-  {
-    OutputKeys keys;
-    std::hash<std::string> hash;
-    for (std::uint32_t i = 0; i < n; ++i)
-      hashed[i] = {hash(keys.Key(OutputPathFor(inputs_[i], settings_.output_dir))), i};
+  if (settings_.print) {
+    // Every added file is converted and printed in its place.
+    roles_.assign(inputs_.Size(), Role::kFirst);
+    next_.assign(inputs_.Size(), kEnd);
+    return;
   }
-  std::sort(hashed.begin(), hashed.end());
-  for (std::size_t begin = 0; begin < n;) {
-    std::size_t end = begin + 1;
-    while (end < n && hashed[end].first == hashed[begin].first) ++end;
-    if (end - begin > 1) {
-      OutputKeys keys;
-      std::vector<std::pair<std::string, std::uint32_t>> run;
-      for (std::size_t k = begin; k < end; ++k) {
-        std::uint32_t i = hashed[k].second;
-        run.emplace_back(keys.Key(OutputPathFor(inputs_[i], settings_.output_dir)), i);
-      }
-      std::sort(run.begin(), run.end());
-      for (std::size_t a = 0; a < run.size();) {
-        std::size_t b = a + 1;
-        while (b < run.size() && run[b].first == run[a].first) ++b;
-        if (b - a > 1) {
-          std::vector<std::uint32_t> members;
-          for (std::size_t k = a; k < b; ++k) members.push_back(run[k].second);
-          Chain(members);
-        }
-        a = b;
-      }
+  OutputKeys keys;
+  OutputPlan plan = PlanOutputs(
+      inputs_.Size(),
+      [&](std::uint32_t i) { return keys.Key(OutputPathFor(inputs_[i], settings_.output_dir)); },
+      [&](std::uint32_t i) { return InputIdentity::Of(inputs_.Path(i)); });
+  roles_ = std::move(plan.roles);
+  next_ = std::move(plan.next);
+  // No output may replace an input of the run, under any name: a link at
+  // an output's name, or a hard link, can lead to one. Nor may an output
+  // appear where an input that is not there yet (a dangling link) leads,
+  // or whether that input loads would depend on the order of the work.
+  std::vector<FileId> inputs;
+  std::vector<std::string> missing;
+  TargetKeys missing_keys;
+  inputs.reserve(inputs_.Size());
+  for (std::size_t i = 0; i < inputs_.Size(); ++i) {
+    struct stat info {};
+    if (::stat(inputs_.Path(i).c_str(), &info) == 0) {
+      inputs.push_back(FileId::Of(info));
+    } else {
+      // Where the open would look for it, even into a folder not there.
+      missing.push_back(missing_keys.Key(ResolveOutputTarget(inputs_.Path(i)).path));
     }
-    begin = end;
   }
-}
-
-// Links inputs that share one output, given in input order, into one chain
-// for one worker. A file that comes again later in the chain is dropped here:
-// converting it once, at its last place, gives the same final output.
-void Batch::Chain(const std::vector<std::uint32_t>& members) {
-  std::vector<FileIdentity> seen;
-  std::vector<std::uint32_t> kept;
-  for (auto it = members.rbegin(); it != members.rend(); ++it) {
-    FileIdentity identity(inputs_.Path(*it));
-    if (std::find(seen.begin(), seen.end(), identity) != seen.end()) {
-      roles_[*it] = Role::kDropped;
-      continue;
-    }
-    seen.push_back(std::move(identity));
-    kept.push_back(*it);
-  }
-  std::reverse(kept.begin(), kept.end());
-  for (std::size_t k = 0; k < kept.size(); ++k) {
-    roles_[kept[k]] = k == 0 ? Role::kFirst : Role::kFollower;
-    if (k + 1 < kept.size()) next_[kept[k]] = kept[k + 1];
-  }
+  inputs_kept_ = ProtectedFiles(std::move(inputs), std::move(missing));
 }
 
 bool Batch::ConvertOne(TRecipeManagement& recipe, std::uint32_t index, Printer* printer) {
@@ -283,7 +196,8 @@ bool Batch::ConvertOne(TRecipeManagement& recipe, std::uint32_t index, Printer* 
     std::string output = OutputPathFor(input, settings_.output_dir);
     about = output;
     if (settings_.output_dir) CreateOutputFolders(output, prefix_size_);
-    ConvertRecipe(recipe, output, settings_.use_compression, clock_);
+    WriteFileReplacing(output, BuildRecipeDatabase(recipe, settings_.use_compression, clock_),
+                       &inputs_kept_);
     reporter_.Converted();
     return true;
   } catch (const std::exception& error) {

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "cli/FileWalk.h"
+#include "cli/OutputPlan.h"
 #include "cli/Report.h"
 #include "platform/Clock.h"
+#include "platform/SafeFile.h"
 #include "platform/ThreadPool.h"
 
 namespace m2l {
@@ -50,13 +52,15 @@ struct BatchSettings {
 // inputs whose outputs resolve to the same file are converted by one worker,
 // in order (the last one that converts wins, a replacement is reported), and
 // the same file reached twice for one output is converted once, at its last
-// place. With print, every added file is converted and the texts are written
-// to the print stream in the order of adding, each headed by "==> PATH <=="
-// when more than one file was added.
+// place. An output that would replace one of the run's inputs (through a
+// link at its name, or a hard link) is refused for that input. With print,
+// every added file is converted and the texts are written to the print
+// stream in the order of adding, each headed by "==> PATH <==" when more
+// than one file was added.
 //
-// Only the paths are kept per file. Each file's conversion is a boundary:
-// whatever it raises becomes that file's failure line, and no worker lets an
-// exception out.
+// Only the paths and the inputs' identities (16 bytes) are kept per file.
+// Each file's conversion is a boundary: whatever it raises becomes that
+// file's failure line, and no worker lets an exception out.
 class Batch {
  public:
   Batch(BatchSettings settings, Reporter& reporter, const Clock& clock,
@@ -74,10 +78,9 @@ class Batch {
 
  private:
   class Printer;
-  enum class Role : std::uint8_t { kFirst, kFollower, kDropped };
+  using Role = OutputRole;
 
   void Plan();
-  void Chain(const std::vector<std::uint32_t>& members);
   void Work(Printer* printer);
   bool ConvertOne(TRecipeManagement& recipe, std::uint32_t index, Printer* printer);
 
@@ -88,11 +91,11 @@ class Batch {
   std::size_t prefix_size_ = 0;
 
   InputList inputs_;
-  // For each input: whether it starts a chain of inputs with the same output,
-  // follows in one, or is dropped as a repeat of a later one; and the next
+  // The output plan (cli/OutputPlan.h): each input's role and the next
   // input of its chain.
   std::vector<Role> roles_;
   std::vector<std::uint32_t> next_;
+  ProtectedFiles inputs_kept_;
   // Files are taken in the order 0, stride, 2 * stride, ... modulo their
   // number.
   std::atomic<std::size_t> cursor_{0};

@@ -5,10 +5,10 @@
 
 namespace m2l {
 
-// Turns SIGINT and SIGTERM into a stop request. The constructor blocks both
-// signals in the calling thread, so it must run before any other thread is
-// started (threads inherit the mask); one thread of its own then waits for
-// them with sigwait and sets the flag. Nothing is interrupted: the program
+// Turns SIGINT, SIGTERM, SIGHUP and SIGQUIT into a stop request. The
+// constructor blocks them in the calling thread, so it must run before any
+// other thread is started (threads inherit the mask); one thread of its own
+// then waits for them with sigwait and sets the flag. Nothing is interrupted: the program
 // looks at the flag between files. The destructor ends the waiting thread and
 // leaves the signals blocked.
 class StopSignals {

@@ -79,7 +79,7 @@ class ProfileFile {
   std::string Text() const;
 
   // Writes Text() to the file through a temporary file renamed into place
-  // (with the in-place fallback of WriteFileReplacing), creating the file's
+  // (WriteFileReplacing, which never writes a file in place), creating the file's
   // folder when it is missing. Raises EProfileWriteError on failure; the old
   // file is then left as it was.
   void UpdateFile() const;

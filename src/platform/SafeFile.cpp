@@ -1,17 +1,19 @@
 #include "platform/SafeFile.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <optional>
-#include <vector>
+#include <random>
+#include <thread>
 
 #include "platform/Errors.h"
+#include "platform/Translation.h"
 
 namespace m2l {
 
@@ -22,7 +24,17 @@ constexpr int kMaxLinkHops = 40;
 // Keeps ".<name>.XXXXXX" within the 255 bytes a file name may have.
 constexpr std::size_t kMaxTempNamePart = 200;
 constexpr mode_t kCreateMode = 0666;
-constexpr mode_t kPermissionBits = 07777;
+// What a replaced file keeps of its old mode: never setuid, setgid, sticky.
+constexpr mode_t kKeptModeBits = 0777;
+// Attempts at a free temporary name before giving up.
+constexpr int kTempNameAttempts = 100;
+
+constexpr const char* kSharedFolderLink =
+    TrNoop("refusing to follow another user's link in a shared folder");
+constexpr const char* kNotRegularFile = TrNoop("not a regular file");
+constexpr const char* kReplacesInput = TrNoop("the output would replace an input");
+constexpr const char* kLinkIntoMissingFolder =
+    TrNoop("the link leads into a folder that does not exist");
 
 std::string FolderOf(const std::string& path) {
   const auto slash = path.rfind('/');
@@ -37,58 +49,71 @@ std::string NameOf(const std::string& path) {
 }
 
 std::optional<std::string> ReadLink(const std::string& path) {
-  std::vector<char> buffer(256);
+  std::string buffer(256, '\0');
   for (;;) {
     const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
     if (n < 0) return std::nullopt;
-    if (static_cast<std::size_t>(n) < buffer.size()) return std::string(buffer.data(), n);
+    if (static_cast<std::size_t>(n) < buffer.size()) return buffer.substr(0, n);
     buffer.resize(buffer.size() * 2);
   }
 }
 
-// The path of the file that writing through `path` reaches: symbolic links in
-// its last part are followed, also a link to a file that does not exist yet
-// (a direct write would create that file). Links inside the folder part are
-// left to the kernel. Nothing when the links loop.
-std::optional<std::string> FollowLinks(const std::string& path) {
-  std::string current = path;
-  for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
-    struct stat st;
-    if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
-    const auto target = ReadLink(current);
-    if (!target) return current;
-    current = !target->empty() && (*target)[0] == '/' ? *target : FolderOf(current) + "/" + *target;
-  }
-  return std::nullopt;
+// The kernel's rule for following a link under fs.protected_symlinks=1: in
+// a sticky folder that everyone may write, only the links of the process's
+// own (file-system) user or of the folder's owner. Anyone could plant a link
+// there that leads to a file of the person running the program.
+bool MayFollow(const struct stat& link, const struct stat& folder) {
+  const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+  return !shared || link.st_uid == ::geteuid() || link.st_uid == folder.st_uid;
 }
 
-// The process's umask. Reading it with umask() means setting it for a moment,
-// which would give a file that another thread creates meanwhile the wrong
-// mode, so the kernel's report is preferred.
-mode_t CurrentUmask() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("Umask:", 0) == 0) {
-      try {
-        return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
-      } catch (const std::exception&) {
-        break;
+// The umask, read once per process. Setting and restoring it with umask()
+// would give a file that another thread creates meanwhile the wrong mode, so
+// the kernel's report is preferred. Only the named temporary file needs it:
+// an unnamed one is created with 0666 and the kernel applies the mask.
+mode_t ProcessUmask() {
+  static const mode_t mask = [] {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.rfind("Umask:", 0) == 0) {
+        try {
+          return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+        } catch (const std::exception&) {
+          break;
+        }
       }
     }
-  }
-  static std::mutex mutex;
-  const std::lock_guard lock(mutex);
-  const mode_t mask = ::umask(022);
-  ::umask(mask);
+    const mode_t old = ::umask(022);
+    ::umask(old);
+    return old;
+  }();
   return mask;
+}
+
+// A name for a temporary file beside the target: ".<name>.XXXXXX".
+std::string TemporaryName(const std::string& target) {
+  static constexpr char kLetters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  thread_local std::minstd_rand random(static_cast<unsigned>(
+      std::random_device{}() ^ std::hash<std::thread::id>{}(std::this_thread::get_id())));
+  std::string name =
+      FolderOf(target) + "/." + NameOf(target).substr(0, kMaxTempNamePart) + ".XXXXXX";
+  for (std::size_t i = name.size() - 6; i < name.size(); ++i) {
+    name[i] = kLetters[random() % (sizeof kLetters - 1)];
+  }
+  return name;
 }
 
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n < 0) return false;
+    if (n == 0) {
+      errno = EIO;
+      return false;
+    }
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
   return true;
@@ -115,13 +140,14 @@ class Descriptor {
   int fd_;
 };
 
-// A temporary file, removed at the end of its scope unless kept.
+// A temporary file's name, removed at the end of its scope unless kept.
 class TemporaryFile {
  public:
-  explicit TemporaryFile(std::string path) : path_(std::move(path)) {}
+  TemporaryFile() = default;
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
   ~TemporaryFile() { Remove(); }
+  void Set(std::string path) { path_ = std::move(path); }
   const std::string& Path() const { return path_; }
   void Keep() { path_.clear(); }
   void Remove() {
@@ -133,96 +159,194 @@ class TemporaryFile {
   std::string path_;
 };
 
-bool WriteAllAt(int fd, std::string_view bytes, off_t offset) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), offset);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-    offset += n;
+// linkat(fd, "", AT_EMPTY_PATH) needs a privilege that most processes lack;
+// once it has failed, /proc/self/fd is used for the rest of the process.
+std::atomic<bool> empty_path_link_works{true};
+
+// Gives the unnamed file open at fd the name `name`. False with errno set.
+bool LinkUnnamed(int fd, const std::string& name) {
+  if (empty_path_link_works.load(std::memory_order_relaxed)) {
+    if (::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) return true;
+    if (errno != ENOENT && errno != EPERM) return false;
+    empty_path_link_works.store(false, std::memory_order_relaxed);
   }
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+// The errors of an O_TMPFILE open on a file system or kernel without
+// unnamed temporary files (an old kernel takes the flag for O_DIRECTORY).
+bool UnnamedUnsupported(int error) {
+  return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
+
+// Writes the complete file unnamed in the folder and names it `temporary`.
+// Returns false, with nothing left behind, when this file system cannot do
+// it; raises on any other failure.
+bool WriteUnnamed(const std::string& path, const std::string& target, std::optional<mode_t> mode,
+                  std::string_view bytes, TemporaryFile& temporary) {
+  const int fd = ::open(FolderOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, kCreateMode);
+  if (fd < 0) {
+    if (UnnamedUnsupported(errno)) return false;
+    throw EFCreateError(path, ErrnoReason(errno));
+  }
+  Descriptor file(fd);
+  // A file system without modes (FAT) may refuse the change; the file is
+  // then as such a file system makes every file.
+  if (mode) (void)::fchmod(fd, *mode);
+  if (!WriteAll(fd, bytes)) throw EWriteError(ErrnoReason(errno));
+  for (int attempt = 0;; ++attempt) {
+    std::string name = TemporaryName(target);
+    if (LinkUnnamed(fd, name)) {
+      temporary.Set(std::move(name));
+      break;
+    }
+    if (errno == EEXIST && attempt + 1 < kTempNameAttempts) continue;
+    // Without /proc the unnamed file cannot be named; the named route can.
+    if (errno == ENOENT) return false;
+    throw EFCreateError(path, ErrnoReason(errno));
+  }
+  if (!file.Close()) throw EWriteError(ErrnoReason(errno));
   return true;
 }
 
-// What a direct create would do, when no temporary file can be used, but
-// without destroying the old contents when the disk fills up: the part of the
-// new bytes beyond the old end is written first, so a full disk is met while
-// the old bytes are still whole (the file is then cut back to them); only then
-// are the old bytes overwritten, which needs no new space, and the file is cut
-// to its new length. A file this call created is removed again on failure.
-// Devices and pipes are simply written.
-void WriteInPlace(const std::string& path, const std::string& target, std::string_view bytes) {
-  const int raw = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kCreateMode);
-  const bool created = raw >= 0;
-  Descriptor fd(created ? raw : ::open(target.c_str(), O_WRONLY | O_CLOEXEC));
-  if (fd.Get() < 0) throw EFCreateError(path);
-  struct stat st;
-  if (::fstat(fd.Get(), &st) != 0) throw EFCreateError(path);
-  if (!S_ISREG(st.st_mode)) {
-    if (!WriteAll(fd.Get(), bytes) || !fd.Close()) throw EWriteError();
-    return;
-  }
-  const auto fail = [&] {
-    if (created) ::unlink(target.c_str());
-    throw EWriteError();
-  };
-  const std::size_t old_size = static_cast<std::size_t>(st.st_size);
-  if (bytes.size() > old_size &&
-      !WriteAllAt(fd.Get(), bytes.substr(old_size), static_cast<off_t>(old_size))) {
-    (void)::ftruncate(fd.Get(), static_cast<off_t>(old_size));
-    fail();
-  }
-  if (!WriteAllAt(fd.Get(), bytes.substr(0, std::min(old_size, bytes.size())), 0) ||
-      ::ftruncate(fd.Get(), static_cast<off_t>(bytes.size())) != 0 || !fd.Close()) {
-    fail();
-  }
-}
-
-// A temporary file that could not be made for want of space or descriptors:
-// writing in place would then most likely fail half-way and destroy the file.
-bool IsResourceShortage(int error) {
-  return error == ENOSPC || error == EDQUOT || error == EMFILE || error == ENFILE ||
-         error == ENOMEM;
+// The fallback: a named temporary file from the start.
+void WriteNamed(const std::string& path, const std::string& target, std::optional<mode_t> mode,
+                std::string_view bytes, TemporaryFile& temporary) {
+  std::string name = TemporaryName(target);
+  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) throw EFCreateError(path, ErrnoReason(errno));
+  Descriptor file(fd);
+  temporary.Set(std::move(name));
+  // mkostemp gives 0600.
+  (void)::fchmod(fd, mode ? *mode : kCreateMode & ~ProcessUmask());
+  if (!WriteAll(fd, bytes) || !file.Close()) throw EWriteError(ErrnoReason(errno));
 }
 
 }  // namespace
 
-void WriteFileReplacing(const std::string& path, std::string_view bytes) {
-  if (path.empty()) throw EFCreateError(path);
-  const auto resolved = FollowLinks(path);
-  if (!resolved) throw EFCreateError(path);
-  const std::string& target = *resolved;
+ProtectedFiles::ProtectedFiles(std::vector<FileId> files, std::vector<std::string> names)
+    : files_(std::move(files)), names_(std::move(names)) {
+  std::sort(files_.begin(), files_.end());
+  std::sort(names_.begin(), names_.end());
+}
 
-  struct stat st;
-  const bool exists = ::stat(target.c_str(), &st) == 0;
-  if (exists) {
-    if (S_ISDIR(st.st_mode)) throw EFCreateError(path);
+bool ProtectedFiles::Contains(FileId file) const {
+  return std::binary_search(files_.begin(), files_.end(), file);
+}
+
+bool ProtectedFiles::ContainsName(const std::string& key) const {
+  if (std::binary_search(names_.begin(), names_.end(), key)) return true;
+  // A file where a folder of a kept name would be changes how that name
+  // fails to open (ENOTDIR for ENOENT).
+  const std::string folder = key + "/";
+  const auto after = std::lower_bound(names_.begin(), names_.end(), folder);
+  return after != names_.end() && after->starts_with(folder);
+}
+
+std::string TargetKeys::Key(const std::string& path) {
+  const std::string folder = FolderOf(path);
+  if (folder != folder_ || !valid_) {
+    folder_ = folder;
+    valid_ = true;
+    std::error_code error;
+    const std::filesystem::path resolved =
+        std::filesystem::weakly_canonical(std::filesystem::absolute(folder, error), error);
+    resolved_ = error ? folder : resolved.string();
+    if (!resolved_.ends_with('/')) resolved_ += '/';
+  }
+  return resolved_ + NameOf(path);
+}
+
+OutputTarget ResolveOutputTarget(const std::string& path) {
+  OutputTarget target;
+  target.path = path;
+  if (path.empty()) {
+    target.refusal = ErrnoReason(ENOENT);
+    return target;
+  }
+  for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
+    struct stat info {};
+    if (::lstat(target.path.c_str(), &info) != 0) {
+      const int error = errno;
+      // A link whose target's folder is missing fails whenever it comes,
+      // but with ENOENT or ENOTDIR depending on whether another output has
+      // meanwhile put a file where that folder would be (a dangling link
+      // "a/c/t.prc -> ../a" creates the file a/a): one reason for both, so
+      // the order of the outputs never shows.
+      if (hop > 0 && (error == ENOENT || error == ENOTDIR)) {
+        struct stat folder {};
+        if (::stat(FolderOf(target.path).c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)) {
+          target.refusal = Tr(kLinkIntoMissingFolder);
+          return target;
+        }
+      }
+      // A name not there yet is created; any other failure (a folder part
+      // that is no folder or may not be searched) fails the create too.
+      if (error != ENOENT) target.refusal = ErrnoReason(error);
+      return target;
+    }
+    if (!S_ISLNK(info.st_mode)) {
+      target.exists = true;
+      target.info = info;
+      if (S_ISDIR(info.st_mode)) {
+        target.refusal = ErrnoReason(EISDIR);
+      } else if (!S_ISREG(info.st_mode)) {
+        target.refusal = Tr(kNotRegularFile);
+      }
+      return target;
+    }
+    struct stat folder {};
+    if (::stat(FolderOf(target.path).c_str(), &folder) != 0) {
+      target.refusal = ErrnoReason(errno);
+      return target;
+    }
+    if (!MayFollow(info, folder)) {
+      target.refusal = Tr(kSharedFolderLink);
+      return target;
+    }
+    const auto link = ReadLink(target.path);
+    if (!link || link->empty()) {
+      target.refusal = ErrnoReason(link ? ENOENT : errno);
+      return target;
+    }
+    target.path = (*link)[0] == '/' ? *link : FolderOf(target.path) + "/" + *link;
+  }
+  target.refusal = ErrnoReason(ELOOP);
+  return target;
+}
+
+void WriteFileReplacing(const std::string& path, std::string_view bytes,
+                        const ProtectedFiles* keep) {
+  const OutputTarget target = ResolveOutputTarget(path);
+  if (!target.refusal.empty()) throw EFCreateError(path, target.refusal);
+  std::optional<mode_t> mode;
+  if (target.exists) {
+    if (keep != nullptr && keep->Contains(FileId::Of(target.info))) {
+      throw EFCreateError(path, Tr(kReplacesInput));
+    }
     // The rename needs only the folder; the file's own permission is what a
     // direct write would be refused by.
-    if (::access(target.c_str(), W_OK) != 0) throw EFCreateError(path);
-    if (!S_ISREG(st.st_mode)) return WriteInPlace(path, target, bytes);
+    if (::faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) {
+      throw EFCreateError(path, ErrnoReason(errno));
+    }
+    mode = target.info.st_mode & kKeptModeBits;
   }
-  const mode_t mode = exists ? st.st_mode & kPermissionBits : kCreateMode & ~CurrentUmask();
 
-  std::string name =
-      FolderOf(target) + "/." + NameOf(target).substr(0, kMaxTempNamePart) + ".XXXXXX";
-  const int fd = ::mkstemp(name.data());
-  if (fd < 0) {
-    if (IsResourceShortage(errno)) throw EFCreateError(path);
-    return WriteInPlace(path, target, bytes);
+  if (!target.exists && keep != nullptr && keep->HasNames() &&
+      keep->ContainsName(TargetKey(target.path))) {
+    throw EFCreateError(path, Tr(kReplacesInput));
   }
-  Descriptor file(fd);
-  TemporaryFile temporary(name);
-  // mkstemp gives 0600. A file system without modes (FAT) may refuse the
-  // change; the file is then as such a file system makes every file.
-  (void)::fchmod(fd, mode);
-  if (!WriteAll(fd, bytes) || !file.Close()) throw EWriteError();
-  if (::rename(temporary.Path().c_str(), target.c_str()) != 0) {
-    temporary.Remove();
-    // A folder with the sticky bit lets only the file's owner replace it,
-    // while a direct write needs only the file's permission.
-    if (exists) return WriteInPlace(path, target, bytes);
-    throw EFCreateError(path);
+
+  TemporaryFile temporary;
+  if (!WriteUnnamed(path, target.path, mode, bytes, temporary)) {
+    WriteNamed(path, target.path, mode, bytes, temporary);
+  }
+  // A sticky folder lets only the file's owner (or the folder's) replace
+  // it; the target is then refused rather than written in place, where a
+  // failure or a kill would leave it half written.
+  if (::rename(temporary.Path().c_str(), target.path.c_str()) != 0) {
+    throw EFCreateError(path, ErrnoReason(errno));
   }
   temporary.Keep();
 }

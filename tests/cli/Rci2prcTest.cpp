@@ -364,8 +364,8 @@ TEST_F(Rci2prcTest, UnwritableOutputFolderFailsEachFileAndLeavesNothing) {
   fs::permissions(Abs("locked"), fs::perms::owner_write, fs::perm_options::add);
   EXPECT_EQ(run.exit_status, 1) << run.err;
   EXPECT_EQ(run.err,
-            "rci2prc: locked/a.prc: ファイル locked/a.prc を作成できません\n"
-            "rci2prc: locked/b.prc: ファイル locked/b.prc を作成できません\n"
+            "rci2prc: locked/a.prc: ファイル locked/a.prc を作成できません (Permission denied)\n"
+            "rci2prc: locked/b.prc: ファイル locked/b.prc を作成できません (Permission denied)\n"
             "rci2prc: 0 converted, 0 skipped, 2 failed\n");
   EXPECT_TRUE(Listing("locked").empty());
 }

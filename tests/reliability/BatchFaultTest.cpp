@@ -1,4 +1,4 @@
-// rci2prc over large collections: stopped by SIGINT in the middle, and with
+// rci2prc over large collections: stopped by a signal in the middle, and with
 // every tenth file damaged. tests/cli holds the smaller cases (Rci2prcStopTest:
 // one recipe through 400 links, beside the inputs, no old outputs).
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -41,10 +42,31 @@ std::vector<std::string> SortedLinesBeforeLast(const std::string& err) {
   return lines;
 }
 
-TEST(Rci2prcInterruptTest, StoppedLargeBatchLeavesEveryOutputOldOrCompleteAndNoTemporaryFile) {
-  constexpr int kFiles = 2000;
+struct StopCase {
+  const char* name;
+  int signal;
+  int files;
+  int written_before_stop;
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
+// SIGINT on a large batch; the other signals that ask a program to end on
+// smaller ones.
+const StopCase kStopCases[] = {
+    {"IntLargeBatch", SIGINT, 2000, 20},
+    {"Term", SIGTERM, 300, 5},
+    {"Hup", SIGHUP, 300, 5},
+    {"Quit", SIGQUIT, 300, 5},
+};
+
+class Rci2prcInterruptTest : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(Rci2prcInterruptTest, StoppedBatchLeavesEveryOutputOldOrCompleteAndNoTemporaryFile) {
+  const int kFiles = GetParam().files;
   constexpr int kPerFolder = 100;
-  constexpr int kWrittenBeforeStop = 20;
+  const int kWrittenBeforeStop = GetParam().written_before_stop;
+  const int kSignal = GetParam().signal;
   ScratchDir scratch;
   const fs::path in = scratch.Path() / "in";
   const fs::path out = scratch.Path() / "out";
@@ -74,11 +96,11 @@ TEST(Rci2prcInterruptTest, StoppedLargeBatchLeavesEveryOutputOldOrCompleteAndNoT
     return n;
   };
   for (int i = 0; i < 30000 && written() < kWrittenBeforeStop; ++i) ::usleep(2000);
-  child.Signal(SIGINT);
+  child.Signal(kSignal);
   const ChildResult run = child.Wait();
   EXPECT_EQ(run.term_signal, 0);
-  EXPECT_EQ(run.exit_status, 128 + SIGINT);
-  EXPECT_NE(run.err.find("rci2prc: interrupted by signal " + std::to_string(SIGINT) + "\n"),
+  EXPECT_EQ(run.exit_status, 128 + kSignal);
+  EXPECT_NE(run.err.find("rci2prc: interrupted by signal " + std::to_string(kSignal) + "\n"),
             std::string::npos)
       << run.err;
 
@@ -110,6 +132,9 @@ TEST(Rci2prcInterruptTest, StoppedLargeBatchLeavesEveryOutputOldOrCompleteAndNoT
   }
   EXPECT_EQ(Listing(in), inputs);
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, Rci2prcInterruptTest, ::testing::ValuesIn(kStopCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Rci2prcDamagedFilesTest, EveryGoodFileOfTenThousandIsConvertedAndEveryDamagedOneNamed) {
   constexpr int kFiles = 10000;

@@ -236,7 +236,23 @@ bool OutputFaultScene::FullDisk() const {
 }
 
 std::string OutputFaultScene::Message() const {
-  return FullDisk() ? WriteError() : CreateError(output_);
+  // A closed folder is refused before anything is written, full disk or not:
+  // the old output is never written in place.
+  return case_.fault == OutputFault::kFileSizeLimit ? WriteError() : CreateError(output_);
+}
+
+std::string OutputFaultScene::Reason() const {
+  switch (case_.fault) {
+    case OutputFault::kMissingFolder:
+      return "No such file or directory";
+    case OutputFault::kFileSizeLimit:
+      return "File too large";
+    case OutputFault::kClosedFolder:
+    case OutputFault::kReadOnlyOutput:
+    case OutputFault::kClosedFolderFullDisk:
+      break;
+  }
+  return "Permission denied";
 }
 
 bool OutputFaultScene::OldOutputKept() const {

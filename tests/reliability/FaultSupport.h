@@ -70,7 +70,8 @@ enum class OutputFault {
   kReadOnlyOutput,  // an old output the user may not write, in a writable folder
   kFileSizeLimit,   // writes fail with EFBIG after a short write, as on a full disk
   // The folder may not be written but the old output may, so no temporary
-  // file can be made; and the disk is full.
+  // file can be made; and the disk is full. The output is refused before
+  // anything is written.
   kClosedFolderFullDisk,
 };
 
@@ -116,6 +117,8 @@ class OutputFaultScene {
   ChildSetup Conditions(ChildSetup setup = {}) const;
   // The system's message for the fault.
   std::string Message() const;
+  // The reason beside it on standard error.
+  std::string Reason() const;
   // The old output byte for byte (or still no output), and no other file in
   // the output folder: no temporary file, no partial output.
   void ExpectNothingLost() const;

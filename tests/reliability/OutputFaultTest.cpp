@@ -3,8 +3,12 @@
 // UnwritableOutputFolderFailsEachFile...); the window program's routes are in
 // WindowFaultTest.cpp.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
+#include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -26,8 +30,8 @@ TEST_P(Rci2prcOutputFaultTest, NamesTheFileWithTheSystemsMessageAndLosesNothing)
   const ChildResult run = RunChild(setup, {kRci2prc, "-o", scene.OutDir(), scene.Recipe()});
   EXPECT_EQ(run.exit_status, 1) << run.err;
   // A failure while writing names the output it is about.
-  EXPECT_EQ(run.err, "rci2prc: " + scene.Output() + ": " + scene.Message() +
-                         "\nrci2prc: 0 converted, 0 skipped, 1 failed\n");
+  EXPECT_EQ(run.err, "rci2prc: " + scene.Output() + ": " + scene.Message() + " (" + scene.Reason() +
+                         ")\nrci2prc: 0 converted, 0 skipped, 1 failed\n");
   scene.ExpectNothingLost();
 }
 
@@ -53,7 +57,7 @@ TEST(Rci2prcFullDiskTest, OutputsThatFitAreWrittenTheOthersNamedAndKept) {
     PutFile(in / (name + ".rci"), RecipeFile("料理" + std::to_string(i), fits ? 0 : 30000));
     PutFile(out / (name + ".prc"), "old output of " + name);
     if (!fits) {
-      expected_err += "rci2prc: out/" + name + ".prc: " + WriteError() + "\n";
+      expected_err += "rci2prc: out/" + name + ".prc: " + WriteError() + " (File too large)\n";
     }
   }
   ChildSetup setup;
@@ -88,6 +92,106 @@ TEST(Rci2prcFullDiskTest, OutputsThatFitAreWrittenTheOthersNamedAndKept) {
   }
   EXPECT_EQ(Listing(out), expected_listing) << "a temporary file was left";
 }
+
+// Output names that lead somewhere the batch must not write: another user's
+// link in a shared folder, a FIFO (which would block the worker for ever),
+// one of the run's own inputs. Each is refused for its input with the create
+// error; the file behind it keeps its bytes, and the other inputs convert.
+struct TargetCase {
+  const char* name;
+  bool unprivileged;
+  // Makes the scene under root and gives the arguments after "rci2prc".
+  std::function<std::vector<std::string>(const fs::path& root)> make;
+  const char* refused_output;
+  const char* reason;
+  const char* kept;  // a file whose bytes must not change, or ""
+};
+
+void PrintTo(const TargetCase& c, std::ostream* os) { *os << c.name; }
+
+const TargetCase kTargetCases[] = {
+    {"OtherUsersLinkInSharedFolder", true,
+     [](const fs::path& root) {
+       // The shared folder is the tests' user's, sticky and open to all; the
+       // link belongs to a third user and leads to the runner's own file.
+       fs::create_directories(root / "shared");
+       fs::permissions(root / "shared", fs::perms::all | fs::perms::sticky_bit);
+       fs::create_directories(root / "home");
+       GiveToUnprivileged(root / "home");
+       PutFile(root / "home/private", "private", fs::perms::owner_read | fs::perms::owner_write);
+       GiveToUnprivileged(root / "home/private");
+       fs::create_symlink(root / "home/private", root / "shared/a.prc");
+       if (::lchown((root / "shared/a.prc").c_str(), UnprivilegedUid() + 1,
+                    UnprivilegedGid() + 1) != 0) {
+         throw std::runtime_error("cannot give the link to another user");
+       }
+       return std::vector<std::string>{"-o", "shared", "in/a.rci"};
+     },
+     "shared/a.prc", "refusing to follow another user's link in a shared folder", "home/private"},
+    {"Fifo", false,
+     [](const fs::path& root) {
+       fs::create_directories(root / "out");
+       if (::mkfifo((root / "out/a.prc").c_str(), 0666) != 0) throw std::runtime_error("mkfifo");
+       return std::vector<std::string>{"-o", "out", "in/a.rci", "in/b.rci"};
+     },
+     "out/a.prc", "not a regular file", ""},
+    {"LinkToFifo", false,
+     [](const fs::path& root) {
+       fs::create_directories(root / "out");
+       if (::mkfifo((root / "fifo").c_str(), 0666) != 0) throw std::runtime_error("mkfifo");
+       fs::create_symlink("../fifo", root / "out/a.prc");
+       return std::vector<std::string>{"-o", "out", "in/a.rci", "in/b.rci"};
+     },
+     "out/a.prc", "not a regular file", ""},
+    {"LinkToInput", false,
+     [](const fs::path& root) {
+       fs::create_symlink("b.rci", root / "in/a.prc");
+       return std::vector<std::string>{"in"};
+     },
+     "in/a.prc", "the output would replace an input", "in/b.rci"},
+    {"HardLinkToInput", false,
+     [](const fs::path& root) {
+       fs::create_hard_link(root / "in/b.rci", root / "in/a.prc");
+       return std::vector<std::string>{"in"};
+     },
+     "in/a.prc", "the output would replace an input", "in/b.rci"},
+};
+
+class Rci2prcOutputTargetTest : public ::testing::TestWithParam<TargetCase> {};
+
+TEST_P(Rci2prcOutputTargetTest, IsRefusedForItsInputAndLeavesTheFileBehindIt) {
+  const TargetCase& c = GetParam();
+  if (c.unprivileged && !RunningAsRoot()) GTEST_SKIP() << "needs root to give a link away";
+  ScratchDir scratch;
+  const fs::path& root = scratch.Path();
+  OpenFolder(root, /*writable=*/false);
+  PutFile(root / "in/a.rci", RecipeFile("肉じゃが"));
+  PutFile(root / "in/b.rci", RecipeFile("豚汁"));
+  OpenFolder(root / "in", /*writable=*/true);
+  std::vector<std::string> args = c.make(root);
+  const std::string kept_before = *c.kept ? ReadFileBytes((root / c.kept).string()) : "";
+  args.insert(args.begin(), kRci2prc);
+
+  ChildSetup setup;
+  setup.cwd = root.string();
+  setup.env = {kEpochSetting};
+  setup.unprivileged = c.unprivileged;
+  setup.time_limit_seconds = 20;
+  const ChildResult run = RunChild(setup, args);
+  EXPECT_FALSE(run.timed_out) << "the batch blocked";
+  EXPECT_EQ(run.exit_status, 1) << run.err;
+  // A failure while writing names the output it is about.
+  const std::string line = std::string("rci2prc: ") + c.refused_output + ": " +
+                           CreateError(c.refused_output) + " (" + c.reason + ")\n";
+  EXPECT_NE(run.err.find(line), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(" 1 failed\n"), std::string::npos) << run.err;
+  if (*c.kept) {
+    EXPECT_EQ(ReadFileBytes((root / c.kept).string()), kept_before) << c.kept << " changed";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, Rci2prcOutputTargetTest, ::testing::ValuesIn(kTargetCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace m2l::test

@@ -1,0 +1,91 @@
+#include "cli/OutputPlan.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace m2l {
+namespace {
+
+// Links inputs that share one output, given in input order, into one chain.
+void Chain(const std::vector<std::uint32_t>& members,
+           const std::function<InputIdentity(std::uint32_t)>& input_identity, OutputPlan& plan) {
+  std::vector<InputIdentity> seen;
+  std::vector<std::uint32_t> kept;
+  for (auto it = members.rbegin(); it != members.rend(); ++it) {
+    InputIdentity identity = input_identity(*it);
+    if (std::find(seen.begin(), seen.end(), identity) != seen.end()) {
+      plan.roles[*it] = OutputRole::kDropped;
+      continue;
+    }
+    seen.push_back(std::move(identity));
+    kept.push_back(*it);
+  }
+  std::reverse(kept.begin(), kept.end());
+  for (std::size_t k = 0; k < kept.size(); ++k) {
+    plan.roles[kept[k]] = k == 0 ? OutputRole::kFirst : OutputRole::kFollower;
+    if (k + 1 < kept.size()) plan.next[kept[k]] = kept[k + 1];
+  }
+}
+
+}  // namespace
+
+InputIdentity InputIdentity::Of(const std::string& path) {
+  InputIdentity identity;
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) {
+    identity.file = FileId::Of(info);
+  } else {
+    identity.path = path;
+  }
+  return identity;
+}
+
+OutputPlan PlanOutputs(std::size_t count,
+                       const std::function<std::string(std::uint32_t)>& output_key,
+                       const std::function<InputIdentity(std::uint32_t)>& input_identity) {
+  OutputPlan plan;
+  plan.roles.assign(count, OutputRole::kFirst);
+  plan.next.assign(count, kEndOfChain);
+  if (count < 2) return plan;
+
+  // Group the inputs by output: sort by a hash of the key, and compare the
+  // keys themselves only within runs of equal hashes.
+  std::vector<std::pair<std::size_t, std::uint32_t>> hashed(count);
+  const std::hash<std::string> hash;
+  for (std::uint32_t i = 0; i < count; ++i) hashed[i] = {hash(output_key(i)), i};
+  std::sort(hashed.begin(), hashed.end());
+  for (std::size_t begin = 0; begin < count;) {
+    std::size_t end = begin + 1;
+    while (end < count && hashed[end].first == hashed[begin].first) ++end;
+    if (end - begin > 1) {
+      std::vector<std::pair<std::string, std::uint32_t>> run;
+      for (std::size_t k = begin; k < end; ++k) {
+        run.emplace_back(output_key(hashed[k].second), hashed[k].second);
+      }
+      std::sort(run.begin(), run.end());
+      for (std::size_t a = 0; a < run.size();) {
+        std::size_t b = a + 1;
+        while (b < run.size() && run[b].first == run[a].first) ++b;
+        if (b - a > 1) {
+          std::vector<std::uint32_t> members;
+          for (std::size_t k = a; k < b; ++k) members.push_back(run[k].second);
+          Chain(members, input_identity, plan);
+        }
+        a = b;
+      }
+    }
+    begin = end;
+  }
+  return plan;
+}
+
+std::string OutputKeys::Key(const std::string& output) {
+  // Where the writer will put it, through the writer's own resolver; an
+  // output it refuses fails the same way whenever it comes.
+  const OutputTarget target = ResolveOutputTarget(output);
+  return keys_.Key(target.refusal.empty() ? target.path : output);
+}
+
+}  // namespace m2l

@@ -1,0 +1,125 @@
+// The batch's output plan, in process: which inputs share an output, in which
+// order, and which are dropped as repeats; and the keys that decide it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli/OutputPlan.h"
+#include "support/ScratchFile.h"
+
+namespace m2l::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct PlanCase {
+  const char* name;
+  std::vector<std::string> keys;        // output key of each input
+  std::vector<std::string> identities;  // which file each input is
+  std::vector<OutputRole> roles;
+  std::vector<std::uint32_t> next;
+};
+
+constexpr auto F = OutputRole::kFirst;
+constexpr auto L = OutputRole::kFollower;
+constexpr auto D = OutputRole::kDropped;
+constexpr auto E = kEndOfChain;
+
+const PlanCase kPlanCases[] = {
+    {"Empty", {}, {}, {}, {}},
+    {"One", {"a"}, {"1"}, {F}, {E}},
+    {"AllDifferent", {"a", "b", "c"}, {"1", "2", "3"}, {F, F, F}, {E, E, E}},
+    {"SharedOutputChainsInInputOrder",
+     {"x", "a", "x", "b", "x"},
+     {"1", "2", "3", "4", "5"},
+     {F, F, L, F, L},
+     {2, E, 4, E, E}},
+    {"TwoChainsInterleaved",
+     {"x", "y", "x", "y"},
+     {"1", "2", "3", "4"},
+     {F, F, L, L},
+     {2, 3, E, E}},
+    {"RepeatIsConvertedAtItsLastPlace", {"x", "x", "x"}, {"1", "2", "1"}, {D, F, L}, {E, 2, E}},
+    {"RepeatOfTheOnlyInputLeavesOne", {"x", "x"}, {"1", "1"}, {D, F}, {E, E}},
+    {"SameFileUnderDifferentOutputsIsKept", {"x", "y"}, {"1", "1"}, {F, F}, {E, E}},
+};
+
+class OutputPlanTest : public ::testing::TestWithParam<PlanCase> {};
+
+TEST_P(OutputPlanTest, ChainsInputsThatShareAnOutput) {
+  const PlanCase& c = GetParam();
+  const OutputPlan plan = PlanOutputs(
+      c.keys.size(), [&](std::uint32_t i) { return c.keys[i]; },
+      [&](std::uint32_t i) {
+        InputIdentity identity;
+        identity.path = c.identities[i];
+        return identity;
+      });
+  EXPECT_EQ(plan.roles, c.roles);
+  EXPECT_EQ(plan.next, c.next);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OutputPlanTest, ::testing::ValuesIn(kPlanCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Keys whose hashes meet are still told apart by the keys themselves: many
+// inputs, a handful of outputs.
+TEST(OutputPlanManyTest, EveryInputJoinsTheChainOfItsOwnOutput) {
+  constexpr std::uint32_t kInputs = 5000;
+  constexpr std::uint32_t kOutputs = 7;
+  const OutputPlan plan = PlanOutputs(
+      kInputs, [](std::uint32_t i) { return "out/" + std::to_string(i % kOutputs) + ".prc"; },
+      [](std::uint32_t i) {
+        InputIdentity identity;
+        identity.path = std::to_string(i);
+        return identity;
+      });
+  for (std::uint32_t i = 0; i < kInputs; ++i) {
+    EXPECT_EQ(plan.roles[i], i < kOutputs ? F : L) << i;
+    EXPECT_EQ(plan.next[i], i + kOutputs < kInputs ? i + kOutputs : E) << i;
+  }
+}
+
+TEST(InputIdentityTest, HardLinksAreOneFileAndMissingPathsTheirName) {
+  ScratchDir scratch;
+  const std::string a = scratch.Write("a.rci", "x");
+  const std::string b = (scratch.Path() / "b.rci").string();
+  ASSERT_EQ(::link(a.c_str(), b.c_str()), 0);
+  const std::string c = scratch.Write("c.rci", "x");
+  EXPECT_EQ(InputIdentity::Of(a), InputIdentity::Of(b));
+  EXPECT_NE(InputIdentity::Of(a), InputIdentity::Of(c));
+  const std::string missing = (scratch.Path() / "missing.rci").string();
+  EXPECT_EQ(InputIdentity::Of(missing), InputIdentity::Of(missing));
+  EXPECT_NE(InputIdentity::Of(missing), InputIdentity::Of(missing + "2"));
+}
+
+// Spellings of one output give one key; the keys follow links at the name
+// as the writer does.
+TEST(OutputKeysTest, SpellingsOfOneFileGiveOneKey) {
+  ScratchDir scratch;
+  const fs::path root = fs::canonical(scratch.Path());
+  fs::create_directories(root / "out/sub");
+  fs::create_directory_symlink("out", root / "alias");
+  fs::create_symlink("real.prc", root / "out/link.prc");
+  scratch.Write("out/real.prc", "x");
+  const std::string r = root.string();
+
+  struct Spelling {
+    std::string output;
+    std::string key;
+  };
+  const Spelling kSpellings[] = {
+      {r + "/out/a.prc", r + "/out/a.prc"},         {r + "/out/./a.prc", r + "/out/a.prc"},
+      {r + "/out/sub/../a.prc", r + "/out/a.prc"},  {r + "/alias/a.prc", r + "/out/a.prc"},
+      {r + "/out/link.prc", r + "/out/real.prc"},   {r + "/alias/link.prc", r + "/out/real.prc"},
+      {r + "/out/new/a.prc", r + "/out/new/a.prc"},
+  };
+  OutputKeys keys;
+  for (const Spelling& s : kSpellings) EXPECT_EQ(keys.Key(s.output), s.key) << s.output;
+}
+
+}  // namespace
+}  // namespace m2l::test

@@ -1,0 +1,150 @@
+// rci2prc over random trees of recipes and links at output names (dangling,
+// to folders, to inputs, chains of them): one worker and four leave the same
+// files, say the same, and never touch an input. The batch plans which
+// inputs share an output with the writer's own resolver, so the two agree.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "FaultSupport.h"
+#include "support/ScratchFile.h"
+
+namespace m2l::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kTrees = 25;
+const char* const kFolders[] = {"a", "b", "a/c"};
+const char* const kNames[] = {"p", "q", "r", "s", "t"};
+
+// What is at every path under root: a file's bytes, a link's target, or a
+// folder.
+std::map<std::string, std::string> Contents(const fs::path& root) {
+  std::map<std::string, std::string> contents;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    const std::string name = entry.path().lexically_relative(root).string();
+    if (entry.is_symlink()) {
+      contents[name] = "link to " + fs::read_symlink(entry.path()).string();
+    } else if (entry.is_directory()) {
+      contents[name] = "folder";
+    } else {
+      contents[name] = "file " + ReadFileBytes(entry.path().string());
+    }
+  }
+  return contents;
+}
+
+std::vector<std::string> SortedLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// A random tree under root/tree: recipes, recipes reached twice through
+// links, old outputs, and links at output names that lead to other outputs'
+// names (there or not yet), to folders, to inputs, to links, or nowhere.
+void MakeTree(const fs::path& tree, std::mt19937& random) {
+  auto pick = [&](auto& items) { return items[random() % std::size(items)]; };
+  auto other_output = [&] {
+    return std::string("../") + pick(kFolders) + "/" + pick(kNames) + ".prc";
+  };
+  for (const char* folder : kFolders) fs::create_directories(tree / folder);
+  int dish = 0;
+  for (const char* folder : kFolders) {
+    for (const char* name : kNames) {
+      const fs::path recipe = tree / folder / (std::string(name) + ".rci");
+      const fs::path output = tree / folder / (std::string(name) + ".prc");
+      switch (random() % 4) {
+        case 0:
+          break;
+        case 1:
+          PutFile(recipe, RecipeFile("料理" + std::to_string(++dish)));
+          break;
+        default:
+          PutFile(recipe, RecipeFile("料理" + std::to_string(++dish)));
+          if (random() % 2 == 0) PutFile(output, "old output");
+          break;
+      }
+      if (random() % 5 == 0 && !fs::exists(fs::symlink_status(recipe))) {
+        // The same recipe under a second name.
+        fs::create_symlink(std::string("../") + pick(kFolders) + "/" + pick(kNames) + ".rci",
+                           recipe);
+      }
+      if (fs::exists(fs::symlink_status(output))) continue;
+      switch (random() % 9) {
+        case 0:  // to the output name of another input, there or not yet
+        case 1:
+          fs::create_symlink(other_output(), output);
+          break;
+        case 2:  // dangling into this folder
+          fs::create_symlink(std::string(pick(kNames)) + ".prc", output);
+          break;
+        case 3:  // to a folder
+          fs::create_symlink(std::string("../") + pick(kFolders), output);
+          break;
+        case 4:  // to an input
+          fs::create_symlink(std::string(pick(kNames)) + ".rci", output);
+          break;
+        case 5:  // to nowhere at all
+          fs::create_symlink("../missing/x.prc", output);
+          break;
+        case 6:  // through a link to a folder
+          fs::create_symlink(std::string("../") + pick(kFolders) + "/../b/" + pick(kNames) + ".prc",
+                             output);
+          break;
+        default:
+          break;
+      }
+    }
+  }
+}
+
+TEST(Rci2prcLinkTreeTest, OneWorkerAndFourLeaveTheSameTreeAndNeverTouchAnInput) {
+  for (int seed = 1; seed <= kTrees; ++seed) {
+    SCOPED_TRACE("tree " + std::to_string(seed));
+    ScratchDir scratch;
+    std::mt19937 random(static_cast<unsigned>(seed));
+    MakeTree(scratch.Path() / "tree", random);
+    const std::map<std::string, std::string> before = Contents(scratch.Path() / "tree");
+    std::map<std::string, std::string> after[2];
+    ChildResult runs[2];
+    const char* const kJobs[] = {"-j1", "-j4"};
+    for (int k = 0; k < 2; ++k) {
+      const fs::path copy = scratch.Path() / ("run" + std::to_string(k));
+      fs::create_directory(copy);
+      fs::copy(scratch.Path() / "tree", copy,
+               fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+      ChildSetup setup;
+      setup.cwd = copy.string();
+      setup.env = {kEpochSetting};
+      runs[k] = RunChild(setup, {kRci2prc, kJobs[k], "a", "b"});
+      after[k] = Contents(copy);
+    }
+    EXPECT_EQ(runs[0].exit_status, runs[1].exit_status);
+    EXPECT_EQ(SortedLines(runs[0].err), SortedLines(runs[1].err)) << "-j1:\n"
+                                                                  << runs[0].err << "-j4:\n"
+                                                                  << runs[1].err;
+    EXPECT_EQ(after[0], after[1]);
+    for (const auto& [name, what] : before) {
+      if (!name.ends_with(".rci")) continue;
+      for (const auto& run : after) {
+        const auto now = run.find(name);
+        EXPECT_TRUE(now != run.end() && now->second == what) << name << " changed";
+      }
+    }
+    if (HasFailure()) break;
+  }
+}
+
+}  // namespace
+}  // namespace m2l::test

@@ -31,7 +31,8 @@ CommandLineOutcome CommandLineRoute(const std::string& argument, bool use_compre
       return CommandLineOutcome::kNotConverted;
     }
     current = FolderPart(argument) + OutputFileName(argument);
-    ConvertRecipe(recipe, current, use_compression, clock);
+    const ProtectedFiles keep = ProtectedFiles::OfExisting({argument});
+    ConvertRecipe(recipe, current, use_compression, clock, &keep);
     return CommandLineOutcome::kConverted;
   } catch (const std::exception& error) {
     log << ErrorLine(current, error) << '\n' << std::flush;

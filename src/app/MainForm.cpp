@@ -214,7 +214,8 @@ void TForm1::SpeedButton1Click() {
   const std::optional<std::string> chosen = OpenDialog1.Execute();
   if (!chosen) return;
   if (!recipe.LoadFromFile(*chosen)) throw Exception(kLoadFailed);
-  ConvertRecipe(recipe, OutputFolder + OutputFileName(*chosen));
+  ConvertRecipe(recipe, OutputFolder + OutputFileName(*chosen),
+                ProtectedFiles::OfExisting({*chosen}));
 }
 
 void TForm1::SpeedButton2Click() {
@@ -244,16 +245,23 @@ void TForm1::WMDropFiles(const std::vector<std::string>& paths) {
 
 void TForm1::ConvertFileList(const StringList& paths) {
   TRecipeManagement recipe;
+  // No output may replace a file of the drop, through a link or a hard link.
+  std::vector<std::string> inputs;
+  for (const std::string_view item : paths) {
+    if (IsRecipeFile(item)) inputs.emplace_back(item);
+  }
+  const ProtectedFiles keep = ProtectedFiles::OfExisting(inputs);
   for (const std::string_view item : paths) {
     const std::string path(item);
     if (!IsRecipeFile(path)) continue;
     if (!recipe.LoadFromFile(path)) continue;
-    ConvertRecipe(recipe, OutputFolder + OutputFileName(path));
+    ConvertRecipe(recipe, OutputFolder + OutputFileName(path), keep);
   }
 }
 
-void TForm1::ConvertRecipe(const TRecipeManagement& recipe, const std::string& output_path) {
-  m2l::ConvertRecipe(recipe, output_path, CheckBox1->isChecked(), services_.clock);
+void TForm1::ConvertRecipe(const TRecipeManagement& recipe, const std::string& output_path,
+                           const ProtectedFiles& keep) {
+  m2l::ConvertRecipe(recipe, output_path, CheckBox1->isChecked(), services_.clock, &keep);
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {

@@ -11,6 +11,7 @@
 #include "app/CommandLineRoute.h"
 #include "app/WindowSettings.h"
 #include "platform/Clock.h"
+#include "platform/SafeFile.h"
 #include "platform/PathShortening.h"
 #include "platform/SettingsLocation.h"
 #include "platform/StringList.h"
@@ -94,7 +95,9 @@ class TForm1 : public QWidget {
   // Raises on the first failure; skips what is not a recipe file.
   void ConvertFileList(const StringList& paths);
   // One conversion with the compression choice CheckBox1 has now.
-  void ConvertRecipe(const TRecipeManagement& recipe, const std::string& output_path);
+  // keep: the inputs of this route, which the output may not replace.
+  void ConvertRecipe(const TRecipeManagement& recipe, const std::string& output_path,
+                     const ProtectedFiles& keep);
 
   TBevel* Bevel1;
   QLabel* Label1;

@@ -12,6 +12,7 @@
 #include "cli/DisplayText.h"
 #include "cli/OutputPlan.h"
 #include "convert/Conversion.h"
+#include "epub/EpubConversion.h"
 #include "platform/Errors.h"
 #include "platform/MessageLine.h"
 #include "platform/SafeFile.h"
@@ -149,7 +150,9 @@ void Batch::Plan() {
   OutputKeys keys;
   OutputPlan plan = PlanOutputs(
       inputs_.Size(),
-      [&](std::uint32_t i) { return keys.Key(OutputPathFor(inputs_[i], settings_.output_dir)); },
+      [&](std::uint32_t i) {
+        return keys.Key(OutputPathFor(inputs_[i], settings_.output_dir, settings_.format));
+      },
       [&](std::uint32_t i) { return InputIdentity::Of(inputs_.Path(i)); });
   roles_ = std::move(plan.roles);
   next_ = std::move(plan.next);
@@ -179,6 +182,10 @@ bool Batch::ConvertOne(TRecipeManagement& recipe, std::uint32_t index, Printer* 
   // is being written.
   std::string about = input.path;
   try {
+    // An EPUB's identifier is a hash of the input's bytes, taken while the
+    // load decodes the file.
+    std::optional<InputIdentifierTask> identifier;
+    if (settings_.format == OutputFormat::kEpub && !printer) identifier.emplace(input.path);
     LoadFailure reason;
     if (!recipe.LoadFromFile(input.path, &reason)) {
       reporter_.Skipped(
@@ -193,11 +200,18 @@ bool Batch::ConvertOne(TRecipeManagement& recipe, std::uint32_t index, Printer* 
                    DisplayText(BuildRecipeDatabase(recipe, settings_.use_compression, clock_)));
       return true;
     }
-    std::string output = OutputPathFor(input, settings_.output_dir);
+    // Reading the input again for its identifier fails as the input's.
+    const std::string epub_identifier = identifier ? identifier->Get() : std::string();
+    std::string output = OutputPathFor(input, settings_.output_dir, settings_.format);
     about = output;
     if (settings_.output_dir) CreateOutputFolders(output, prefix_size_);
-    WriteFileReplacing(output, BuildRecipeDatabase(recipe, settings_.use_compression, clock_),
-                       &inputs_kept_);
+    if (settings_.format == OutputFormat::kEpub) {
+      WriteFileReplacing(output, BuildRecipeEpub(recipe, input.path, epub_identifier, clock_.Now()),
+                         &inputs_kept_);
+    } else {
+      WriteFileReplacing(output, BuildRecipeDatabase(recipe, settings_.use_compression, clock_),
+                         &inputs_kept_);
+    }
     reporter_.Converted();
     return true;
   } catch (const std::exception& error) {
@@ -225,8 +239,8 @@ void Batch::Work(Printer* printer) {
         if (printer && !printer->WaitTurn(i)) return;
         bool converted = ConvertOne(recipe, i, printer);
         if (converted && earlier != kEnd) {
-          reporter_.Replaced(OutputPathFor(inputs_[i], settings_.output_dir), inputs_.Path(earlier),
-                             inputs_.Path(i));
+          reporter_.Replaced(OutputPathFor(inputs_[i], settings_.output_dir, settings_.format),
+                             inputs_.Path(earlier), inputs_.Path(i));
         }
         if (converted) earlier = i;
         reporter_.FileDone();

@@ -44,6 +44,7 @@ struct BatchSettings {
   // their records coded by the threads that convert no file.
   unsigned threads = 0;
   ThreadStarter start_thread = StartThread;
+  OutputFormat format = OutputFormat::kPrc;
 };
 
 // The conversions of one run. Files are added in argument order (walk order

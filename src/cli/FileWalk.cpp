@@ -113,11 +113,13 @@ std::string OutputPrefix(const std::string& output_dir) {
   return output_dir.ends_with('/') ? output_dir : output_dir + "/";
 }
 
-std::string OutputPathFor(const InputFile& input, const std::optional<std::string>& output_dir) {
+std::string OutputPathFor(const InputFile& input, const std::optional<std::string>& output_dir,
+                          OutputFormat format) {
   std::string folder = FolderPart(input.path);
-  if (!output_dir) return folder + OutputFileName(input.path);
+  std::string name = OutputFileName(input.path, OutputExtension(format));
+  if (!output_dir) return folder + name;
   std::size_t kept = std::min<std::size_t>(input.kept_from, folder.size());
-  return OutputPrefix(*output_dir) + folder.substr(kept) + OutputFileName(input.path);
+  return OutputPrefix(*output_dir) + folder.substr(kept) + name;
 }
 
 void CreateOutputFolders(const std::string& output, std::size_t existing_prefix) {

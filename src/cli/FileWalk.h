@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/OutputFormat.h"
 #include "cli/Report.h"
 
 namespace m2l {
@@ -25,8 +26,10 @@ struct InputFile {
 std::string OutputPrefix(const std::string& output_dir);
 
 // Where input's output goes: beside the input without output_dir; otherwise
-// under it, keeping the input's folders inside its folder PATH.
-std::string OutputPathFor(const InputFile& input, const std::optional<std::string>& output_dir);
+// under it, keeping the input's folders inside its folder PATH. The output's
+// name is the input's with the format's extension in place of its own.
+std::string OutputPathFor(const InputFile& input, const std::optional<std::string>& output_dir,
+                          OutputFormat format = OutputFormat::kPrc);
 
 // Creates the folders of output below its first existing_prefix bytes (the
 // output prefix, which is never created). Raises EFCreateError for output

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "convert/Book.h"
+#include "platform/TextEncoding.h"
 #include "platform/Translation.h"
 
 namespace m2l {
@@ -18,6 +19,12 @@ unsigned ParseJobs(std::string_view value) {
         Format(Tr("invalid number of jobs '%s' (1 to %s)"), {value, std::to_string(kMaxJobs)}));
   }
   return jobs;
+}
+
+OutputFormat ParseFormat(std::string_view value) {
+  if (value == "prc") return OutputFormat::kPrc;
+  if (value == "epub") return OutputFormat::kEpub;
+  throw EUsage(Format(Tr("unknown format '%s' (epub or prc)"), {std::string(value)}));
 }
 
 class Parser {
@@ -41,9 +48,20 @@ class Parser {
     if (options_.action != Options::Action::kConvert) return options_;
     if (options_.book && options_.output_dir) throw EUsage(Tr("--book cannot be used with -o"));
     if (options_.print && options_.output_dir) throw EUsage(Tr("--print cannot be used with -o"));
+    if (options_.format == OutputFormat::kEpub) {
+      if (options_.print) throw EUsage(Tr("--print cannot be used with --format epub"));
+      if (!options_.use_compression)
+        throw EUsage(Tr("--no-compress cannot be used with --format epub"));
+    }
     if (title_ && !options_.book) throw EUsage(Tr("--title needs --book"));
     if (options_.paths.empty()) throw EUsage(Tr("no PATH given"));
-    if (options_.book) options_.book_name = title_ ? BookTitle(*title_) : DefaultBookName();
+    // An EPUB book takes its title as given; a PalmDoc book's name must
+    // have a Shift-JIS form.
+    if (options_.book && options_.format == OutputFormat::kEpub) {
+      options_.book_title = title_ ? *title_ : SjisToUtf8(DefaultBookName());
+    } else if (options_.book) {
+      options_.book_name = title_ ? BookTitle(*title_) : DefaultBookName();
+    }
     return options_;
   }
 
@@ -68,6 +86,10 @@ class Parser {
     }
     if (name == "jobs") {
       options_.jobs = ParseJobs(Value(option, value, has_value));
+      return;
+    }
+    if (name == "format") {
+      options_.format = ParseFormat(Value(option, value, has_value));
       return;
     }
     if (name == "book") {
@@ -163,6 +185,8 @@ std::string UsageText(unsigned default_jobs) {
             "one cookbook.\n") +
          "\n" + Tr("  PATH               a recipe file, or a folder searched for recipe files\n") +
          Tr("  -o, --output DIR   write the outputs under DIR (default: beside each input)\n") +
+         Tr("      --format FMT   prc (default): PalmDoc e-books; epub: EPUB 3 publications\n"
+            "                     with the recipes' photographs\n") +
          Tr("      --no-compress  store the text records uncompressed\n") +
          Format(Tr("  -j, --jobs N       conversions at once (default: %s)\n"),
                 {std::to_string(default_jobs)}) +

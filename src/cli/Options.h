@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/OutputFormat.h"
 #include "platform/Errors.h"
 
 namespace m2l {
@@ -27,7 +28,11 @@ struct Options {
   bool print = false;                     // --print
   bool quiet = false;                     // -q
   std::optional<std::string> book;        // --book FILE, as given
-  std::string book_name;  // with --book: --title in Shift-JIS, cut to fit, or "レシピ集"
+  // With --book: --title in Shift-JIS, cut to fit, or "レシピ集".
+  std::string book_name;
+  // With --book and --format epub: --title as given (UTF-8), or "レシピ集".
+  std::string book_title;
+  OutputFormat format = OutputFormat::kPrc;  // --format epub|prc
 };
 
 // Upper bound of -j: far beyond any useful number of conversions at once,
@@ -39,8 +44,9 @@ inline constexpr unsigned kMaxJobs = 1024;
 // for an unknown option or a missing or malformed value; with --help or
 // --version nothing else is checked, otherwise --print together with -o and
 // a command line without PATH raise EUsage as well, as do --book with -o or
-// with "-" as FILE, --title without --book, and a title without a Shift-JIS
-// form.
+// with "-" as FILE, --title without --book, a PalmDoc book's title without
+// a Shift-JIS form, and --format epub together with --print or
+// --no-compress.
 Options ParseOptions(std::span<const char* const> args);
 
 // The usage text, ending with a newline; default_jobs is shown as -j's

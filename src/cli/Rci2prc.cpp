@@ -13,6 +13,7 @@
 
 #include "cli/Batch.h"
 #include "cli/BookRun.h"
+#include "cli/EpubBookRun.h"
 #include "cli/FileWalk.h"
 #include "cli/Options.h"
 #include "cli/Report.h"
@@ -106,8 +107,14 @@ int Finish(const StopSignals& signals, Reporter& reporter, bool complete) {
 
 int ConvertBook(const Options& options, const StopSignals& signals, Reporter& reporter,
                 const Clock& clock) {
+  const unsigned jobs = options.jobs != 0 ? options.jobs : DefaultJobs();
+  if (options.format == OutputFormat::kEpub) {
+    bool written = RunEpubBook(options.paths, *options.book, options.book_title, jobs, reporter,
+                               clock, signals.Flag());
+    return Finish(signals, reporter, written);
+  }
   BookSettings settings{*options.book, options.book_name, options.use_compression, options.print,
-                        options.jobs != 0 ? options.jobs : DefaultJobs()};
+                        jobs};
   bool written = RunBook(options.paths, settings, reporter, clock, signals.Flag(), stdout);
   return Finish(signals, reporter, written);
 }
@@ -147,6 +154,7 @@ int Convert(const Options& options, const StopSignals& signals) {
   const unsigned processors = DefaultJobs();
   BatchSettings settings{options.output_dir, options.use_compression, options.print,
                          options.jobs != 0 ? options.jobs : processors, processors};
+  settings.format = options.format;
   Batch batch(settings, reporter, clock, signals.Flag());
   WalkPaths(options.paths, reporter, signals.Flag(),
             [&batch](InputFile input) { batch.Add(std::move(input)); });

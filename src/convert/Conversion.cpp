@@ -44,11 +44,11 @@ std::string BuildRecipeDatabase(const TRecipeManagement& recipe, bool use_compre
 }
 
 void ConvertRecipe(const TRecipeManagement& recipe, const std::string& output_path,
-                   bool use_compression, const Clock& clock) {
+                   bool use_compression, const Clock& clock, const ProtectedFiles* keep) {
   TLektoIndexList list;
   TPalmDoc doc(clock);
   const StoredDocument stored = PrepareDocument(recipe, use_compression, list, doc);
-  doc.SaveToFile(output_path);
+  doc.SaveToFile(output_path, keep);
 }
 
 }  // namespace m2l

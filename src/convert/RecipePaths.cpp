@@ -43,11 +43,13 @@ bool IsRecipeFile(std::string_view path) {
   return EqualsIgnoringAsciiCase(Extension(path), kRecipeExtension);
 }
 
-std::string OutputFileName(std::string_view path) {
+std::string OutputFileName(std::string_view path) { return OutputFileName(path, kOutputExtension); }
+
+std::string OutputFileName(std::string_view path, std::string_view extension) {
   std::string_view name = FileName(path);
   std::size_t dot = name.rfind('.');
   std::string result(name.substr(0, dot));
-  result += kOutputExtension;
+  result += extension;
   return result;
 }
 

@@ -303,6 +303,8 @@ ByteBuffer TPalmDoc::Build() {
   return out.Release();
 }
 
-void TPalmDoc::SaveToFile(const std::string& path) { WriteFileReplacing(path, Build().View()); }
+void TPalmDoc::SaveToFile(const std::string& path, const ProtectedFiles* keep) {
+  WriteFileReplacing(path, Build().View(), keep);
+}
 
 }  // namespace m2l

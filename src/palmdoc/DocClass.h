@@ -13,6 +13,7 @@
 #include "platform/ByteBuffer.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
+#include "platform/SafeFile.h"
 
 namespace m2l {
 
@@ -150,8 +151,8 @@ class TPalmDoc {
   std::string BuildDatabase();
   // BuildDatabase, then the bytes replace the file at `path` as
   // WriteFileReplacing does (EFCreateError, EWriteError; a failed save leaves
-  // an existing file as it was).
-  void SaveToFile(const std::string& path);
+  // an existing file as it was). A target that is one of `keep` is refused.
+  void SaveToFile(const std::string& path, const ProtectedFiles* keep = nullptr);
 
   // Drops every CR that directly precedes an LF, judged on the unconverted
   // bytes (so CR CR LF becomes CR LF). Leaves the position at 0.

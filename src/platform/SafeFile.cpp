@@ -225,6 +225,15 @@ void WriteNamed(const std::string& path, const std::string& target, std::optiona
 
 }  // namespace
 
+ProtectedFiles ProtectedFiles::OfExisting(const std::vector<std::string>& paths) {
+  std::vector<FileId> files;
+  for (const std::string& path : paths) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) files.push_back(FileId::Of(info));
+  }
+  return ProtectedFiles(std::move(files));
+}
+
 ProtectedFiles::ProtectedFiles(std::vector<FileId> files, std::vector<std::string> names)
     : files_(std::move(files)), names_(std::move(names)) {
   std::sort(files_.begin(), files_.end());

@@ -29,6 +29,10 @@ class ProtectedFiles {
  public:
   ProtectedFiles() = default;
   explicit ProtectedFiles(std::vector<FileId> files, std::vector<std::string> names = {});
+  // The files that exist among paths (links followed), as the inputs of a
+  // run that no output may replace.
+  static ProtectedFiles OfExisting(const std::vector<std::string>& paths);
+
   bool Contains(FileId file) const;
   bool ContainsName(const std::string& key) const;
   bool HasNames() const { return !names_.empty(); }

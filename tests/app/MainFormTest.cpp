@@ -173,6 +173,40 @@ TEST_F(MainFormTest, DropSkipsWhatDoesNotLoadAndStopsAtTheFirstError) {
   EXPECT_TRUE(fs::exists(Dir() / "out/e.prc"));
 }
 
+// A link or a hard link at an output's name that leads to a file of the drop
+// must not let the output replace that recipe file: the drop stops there with
+// the create error, and the recipe stays as it was.
+TEST_F(MainFormTest, AnOutputThatWouldReplaceADroppedFileIsRefused) {
+  const struct {
+    const char* name;
+    bool hard_link;
+  } cases[] = {{"symbolic link", false}, {"hard link", true}};
+  for (const auto& c : cases) {
+    fs::remove_all(Dir() / "out");
+    fs::create_directory(Dir() / "out");
+    WriteSettings("[Setting]\nPath=" + Dir().string() + "/out/\n");
+    const std::string first = Put("in/a.rci", RecipeBytes("肉じゃが"));
+    const std::string second = Put("in/b.rci", RecipeBytes("親子丼"));
+    const fs::path trap = Dir() / "out/a.prc";
+    if (c.hard_link) {
+      fs::create_hard_link(second, trap);
+    } else {
+      fs::create_symlink(second, trap);
+    }
+    const auto before = FileBytes(second);
+    Start();
+    box.messages.clear();
+
+    Drop({first, second});
+    HandlePostedDrops();
+    EXPECT_EQ(FileBytes(second), before) << c.name;
+    EXPECT_EQ(box.messages,
+              (std::vector<std::string>{"ファイル " + trap.string() + " を作成できません"}))
+        << c.name;
+    EXPECT_FALSE(fs::exists(Dir() / "out/b.prc")) << c.name << ": the drop stops at the error";
+  }
+}
+
 TEST_F(MainFormTest, DropOutputPathIsTheOutputFolderAsAPlainPrefix) {
   const std::string first = Put("in1/s.rci", RecipeBytes("肉じゃが"));
   const std::string second = Put("in2/s.rci", RecipeBytes("親子丼"));

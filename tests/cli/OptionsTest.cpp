@@ -32,6 +32,7 @@ std::string Describe(const Options& o) {
   text += " quiet=" + std::to_string(o.quiet);
   text += " book=" + (o.book ? "'" + *o.book + "'" : std::string("none"));
   text += " book_name='" + SjisToUtf8(o.book_name) + "'";
+  text += " format=" + std::string(OutputExtension(o.format));
   return text;
 }
 
@@ -50,6 +51,13 @@ const ParseCase kParseCases[] = {
        o.quiet = true;
        o.use_compression = false;
      }},
+    {"--format epub, the last --format counting",
+     {"--format", "prc", "a", "--format=epub"},
+     [](Options& o) {
+       o.paths = {"a"};
+       o.format = OutputFormat::kEpub;
+     }},
+    {"--format prc, the default", {"--format=prc", "a"}, [](Options& o) { o.paths = {"a"}; }},
     {"-j with its value attached",
      {"-j8", "a"},
      [](Options& o) {
@@ -213,6 +221,15 @@ const UsageCase kUsageCases[] = {
     {"--no-compress with a value",
      {"--no-compress=", "a.rci"},
      "option '--no-compress' takes no value"},
+    {"unknown format", {"--format=pdf", "a.rci"}, "unknown format 'pdf' (epub or prc)"},
+    {"format in capitals", {"--format", "EPUB", "a.rci"}, "unknown format 'EPUB' (epub or prc)"},
+    {"--format without a value", {"a.rci", "--format"}, "option '--format' needs a value"},
+    {"epub with --print",
+     {"--format", "epub", "--print", "a.rci"},
+     "--print cannot be used with --format epub"},
+    {"epub with --no-compress",
+     {"--no-compress", "--format=epub", "a.rci"},
+     "--no-compress cannot be used with --format epub"},
 };
 
 void PrintTo(const UsageCase& c, std::ostream* out) { *out << c.name; }

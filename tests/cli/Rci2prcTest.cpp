@@ -19,6 +19,7 @@
 #include "cli/FileWalk.h"
 #include "cli/Report.h"
 #include "convert/Conversion.h"
+#include "epub/EpubConversion.h"
 #include "palmdoc/PalmDocReader.h"
 #include "platform/TextEncoding.h"
 #include "recipe/RciClass.h"
@@ -156,6 +157,66 @@ TEST_F(Rci2prcTest, OneFileIsConvertedBesideItselfAsTheCoreBuildsIt) {
   run = Run({"-q", "r/a.rci"});
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.err, "");
+}
+
+// The EPUB takes the output-name rule with ".epub", beside the input or under
+// -o, and is the publication the core builds; "--format prc" is the default.
+TEST_F(Rci2prcTest, EpubFormatWritesTheCoresPublicationUnderTheOutputNameRule) {
+  Put("r/a.b.rci", RecipeBytes("鶏の照り焼き", 0, true));
+  Put("coll/sub/c.RCI", RecipeBytes("豚汁"));
+  MakeDir("out");
+  ProcessResult run = Run({"--format", "epub", "-q", "r/a.b.rci", "-o", "out", "coll"});
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  run = Run({"--format=epub", "-q", "r/a.b.rci"});
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"coll/sub/c.RCI", "out/a.b.epub", "out/sub/c.epub",
+                                                 "r/a.b.epub", "r/a.b.rci"}));
+  auto expected = [this](const std::string& rel) {
+    TRecipeManagement recipe;
+    EXPECT_TRUE(recipe.LoadFromFile(Abs(rel).string())) << rel;
+    std::string path = Abs(rel).string();
+    return BuildRecipeEpub(recipe, path, InputIdentifier(std::span(&path, 1)), kEpoch);
+  };
+  EXPECT_EQ(Read("out/a.b.epub"), expected("r/a.b.rci"));
+  EXPECT_EQ(Read("r/a.b.epub"), expected("r/a.b.rci"));
+  EXPECT_EQ(Read("out/sub/c.epub"), expected("coll/sub/c.RCI"));
+
+  run = Run({"--format", "prc", "-q", "r/a.b.rci"});
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(Read("r/a.b.prc"), Expected("r/a.b.rci"));
+
+  // The same input and SOURCE_DATE_EPOCH give the same bytes in any zone.
+  for (const char* zone : {"TZ=UTC", "TZ=Asia/Tokyo"}) {
+    ProcessOptions options = Options({"--format=epub", "-q", "r/a.b.rci"});
+    options.env.push_back(zone);
+    run = RunProcess(options);
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(Read("r/a.b.epub"), expected("r/a.b.rci")) << zone;
+  }
+}
+
+// An EPUB cookbook: the files gathered as for a PalmDoc book, a bad one
+// skipped, the rest in walk order as the core builds the book; the title as
+// given, even one without a Shift-JIS form.
+TEST_F(Rci2prcTest, EpubBookIsTheCoresBookOfTheFilesThatLoad) {
+  Put("coll/b.rci", RecipeBytes("豚汁", 0, true));
+  Put("coll/a.rci", RecipeBytes("鶏の照り焼き"));
+  Put("coll/c.rci", DamagedBytes());
+  ProcessResult run =
+      Run({"--format", "epub", "-q", "--book", "book.epub", "--title", "家のごはん 🍲", "coll"});
+  EXPECT_EQ(run.exit_status, 1) << run.err;  // c.rci was skipped
+  std::vector<std::string> paths = {Abs("coll/a.rci").string(), Abs("coll/b.rci").string()};
+  std::vector<EpubBookRecipe> book;
+  TRecipeManagement recipe;
+  for (const std::string& path : paths) {
+    ASSERT_TRUE(recipe.LoadFromFile(path));
+    book.push_back(MakeEpubBookRecipe(recipe, path));
+  }
+  EXPECT_EQ(Read("book.epub"), BuildBookEpub(book, "家のごはん 🍲", InputIdentifier(paths), kEpoch));
+
+  run = Run({"--format=epub", "-q", "--book", "coll/a.rci", "coll"});
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(Read("coll/a.rci"), RecipeBytes("鶏の照り焼き"));  // never its own input
 }
 
 TEST_F(Rci2prcTest, CompressionChoiceGivesTheCoresDatabase) {
@@ -478,7 +539,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, Rci2prcUsageTest,
                                                      "--print cannot be used with -o"},
                                            UsageCase{"UnknownEscaped",
                                                      {"--\x1b]0;x\x07", "a.rci"},
-                                                     "unknown option '--\\x1b]0;x\\x07'"}),
+                                                     "unknown option '--\\x1b]0;x\\x07'"},
+                                           UsageCase{"EpubWithPrint",
+                                                     {"--format", "epub", "--print", "a.rci"},
+                                                     "--print cannot be used with --format epub"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Rci2prcTest, HelpAndVersionGoToStandardOutput) {

@@ -1,0 +1,134 @@
+#include "epub/EpubConversion.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "epub/EpubPackage.h"
+#include "epub/EpubText.h"
+#include "epub/NameUuid.h"
+#include "epub/RecipeXhtml.h"
+#include "platform/Errors.h"
+#include "platform/StringList.h"
+
+namespace m2l {
+namespace {
+
+// The author's name as a creator, or nothing when the recipe has no author
+// block or a blank name.
+std::string Creator(const TRecipeManagement& recipe) {
+  if (recipe.HasMaker == 0) return {};
+  const std::string& name = recipe.Maker.Name;
+  return XmlLine(Trim(std::string_view(name).substr(0, name.find('\0'))));
+}
+
+// Marks the first dish photograph of the publication as its cover.
+void MarkCover(EpubPublication& publication, const std::vector<bool>& has_dish_photo) {
+  for (std::size_t i = 0; i < publication.documents.size(); ++i) {
+    if (has_dish_photo[i]) {
+      publication.documents[i].images.front().cover = true;
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+std::string BuildRecipeEpub(const TRecipeManagement& recipe, std::string_view input_path,
+                            const std::string& identifier, std::time_t modified) {
+  EpubPublication publication;
+  publication.title = RecipeTitle(recipe, input_path);
+  if (std::string creator = Creator(recipe); !creator.empty()) {
+    publication.creators.push_back(std::move(creator));
+  }
+  publication.identifier = identifier;
+  publication.modified = modified;
+  // Stored: the batch writes thousands of these, and deflating their text
+  // made a run of 10,000 recipes 1.5 to 2.4 times the PalmDoc batch (stored,
+  // 1.3 times) for a third of the text's bytes; the photographs, most of
+  // the bytes, are stored either way.
+  publication.deflate_text = false;
+  RecipePage page = BuildRecipePage(recipe, publication.title);
+  PlaceRecipePage(page, 1);
+  publication.nav = std::move(page.sections);
+  publication.documents.push_back(std::move(page.document));
+  MarkCover(publication, {page.has_dish_photo});
+  return BuildEpubArchive(publication);
+}
+
+EpubBookRecipe MakeEpubBookRecipe(const TRecipeManagement& recipe, std::string_view input_path) {
+  EpubBookRecipe part;
+  part.title = RecipeTitle(recipe, input_path);
+  part.creator = Creator(recipe);
+  part.page = BuildRecipePage(recipe, part.title);
+  for (EpubImage& image : part.page.document.images) {
+    part.jpegs.emplace_back(image.jpeg);
+    image.jpeg = {};
+  }
+  return part;
+}
+
+std::string BuildBookEpub(std::vector<EpubBookRecipe>& recipes, std::string_view title,
+                          const std::string& identifier, std::time_t modified) {
+  if (recipes.empty()) throw Exception("EPUB: a book needs one recipe at least");
+  EpubPublication publication;
+  publication.title = XmlLineFromUtf8(title);
+  publication.deflate_text = true;  // one file, written once
+  publication.identifier = identifier;
+  publication.modified = modified;
+  std::vector<bool> has_dish_photo;
+  publication.documents.reserve(recipes.size());
+  for (std::size_t i = 0; i < recipes.size(); ++i) {
+    EpubBookRecipe& part = recipes[i];
+    RecipePage& page = part.page;
+    PlaceRecipePage(page, i + 1);
+    // The parts stay where they are until the archive is built.
+    for (std::size_t k = 0; k < page.document.images.size(); ++k)
+      page.document.images[k].jpeg = part.jpegs[k];
+    publication.nav.push_back({part.title, page.document.content.path, std::move(page.sections)});
+    publication.documents.push_back(std::move(page.document));
+    has_dish_photo.push_back(page.has_dish_photo);
+    if (!part.creator.empty() && std::find(publication.creators.begin(), publication.creators.end(),
+                                           part.creator) == publication.creators.end()) {
+      publication.creators.push_back(part.creator);
+    }
+  }
+  MarkCover(publication, has_dish_photo);
+  return BuildEpubArchive(publication);
+}
+
+std::string InputIdentifier(std::span<const std::string> input_paths) {
+  NameUuid uuid;
+  for (const std::string& path : input_paths) uuid.AddFile(path);
+  return uuid.Urn();
+}
+
+InputIdentifierTask::InputIdentifierTask(std::string path) {
+  std::error_code error;
+  std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (!error && size >= kThreadFrom) {
+    try {
+      identifier_ = std::async(std::launch::async, [path, cancel = cancel_] {
+        NameUuid uuid;
+        uuid.AddFile(path, cancel.get());
+        return uuid.Urn();
+      });
+      return;
+    } catch (const std::system_error&) {
+      // No thread to be had: hashed when asked for, as a small file is.
+    }
+  }
+  identifier_ = std::async(std::launch::deferred, [path = std::move(path)] {
+    return InputIdentifier(std::span(&path, 1));
+  });
+}
+
+InputIdentifierTask::~InputIdentifierTask() {
+  // The future's destructor waits for a started thread; this makes it quick.
+  cancel_->store(true);
+}
+
+std::string InputIdentifierTask::Get() { return identifier_.get(); }
+
+}  // namespace m2l

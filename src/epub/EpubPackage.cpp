@@ -1,0 +1,276 @@
+#include "epub/EpubPackage.h"
+
+#include <zip.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+
+#include "epub/EpubFormat.h"
+#include "platform/Errors.h"
+
+namespace m2l {
+namespace {
+
+using namespace epub;
+
+// zlib's usual balance of size and speed, for books: a book is written
+// once, and its text (118 MB for 10,000 recipes) deflates to a third.
+constexpr zip_uint32_t kDeflateLevel = 6;
+
+constexpr std::string_view kXmlDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+
+// The manifest id of a file in the content folder: its name without folder
+// and extension, with "img-" before an image's ("r0001", "img-r0001-dish").
+std::string ManifestId(std::string_view path, bool image) {
+  std::size_t slash = path.rfind('/');
+  std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  name = name.substr(0, name.rfind('.'));
+  return (image ? "img-" : "") + std::string(name);
+}
+
+void AppendNavList(std::string& out, const std::vector<EpubNavEntry>& entries, int depth) {
+  std::string indent(static_cast<std::size_t>(depth) * 2, ' ');
+  out += indent + "<ol>\n";
+  for (const EpubNavEntry& entry : entries) {
+    out += indent + "  <li><a href=\"" + entry.href + "\">" + entry.text + "</a>";
+    if (!entry.children.empty()) {
+      out += '\n';
+      AppendNavList(out, entry.children, depth + 2);
+      out += indent + "  ";
+    }
+    out += "</li>\n";
+  }
+  out += indent + "</ol>\n";
+}
+
+// ZIP entries carry MS-DOS times: years 1980 to 2107, seconds in steps of 2.
+struct DosTime {
+  std::uint16_t time;
+  std::uint16_t date;
+};
+constexpr int kDosFirstYear = 1980;
+constexpr int kDosLastYear = 2107;
+
+DosTime ToDosTime(std::time_t t) {
+  std::tm utc{};
+  gmtime_r(&t, &utc);
+  int year = utc.tm_year + 1900;
+  if (year < kDosFirstYear) return {0, static_cast<std::uint16_t>(1 << 5 | 1)};  // 1980-01-01
+  if (year > kDosLastYear) {
+    utc = std::tm{};
+    utc.tm_mon = 11, utc.tm_mday = 31, utc.tm_hour = 23, utc.tm_min = 59, utc.tm_sec = 58;
+    year = kDosLastYear;
+  }
+  auto time = static_cast<std::uint16_t>(utc.tm_hour << 11 | utc.tm_min << 5 | utc.tm_sec / 2);
+  auto date =
+      static_cast<std::uint16_t>((year - kDosFirstYear) << 9 | (utc.tm_mon + 1) << 5 | utc.tm_mday);
+  return {time, date};
+}
+
+struct SourceFree {
+  void operator()(zip_source_t* source) const { zip_source_free(source); }
+};
+struct ArchiveDiscard {
+  void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+using SourcePtr = std::unique_ptr<zip_source_t, SourceFree>;
+using ArchivePtr = std::unique_ptr<zip_t, ArchiveDiscard>;
+
+[[noreturn]] void Fail(std::string_view what, const char* reason) {
+  throw Exception("EPUB: " + std::string(what), reason != nullptr ? reason : "");
+}
+
+// For an error of our own, which then must be released.
+[[noreturn]] void Fail(std::string_view what, zip_error_t* error) {
+  std::string reason = zip_error_strerror(error);
+  zip_error_fini(error);
+  Fail(what, reason.c_str());
+}
+
+// An archive being written into a growing memory buffer. Entries point at
+// bytes the caller keeps alive until Finish.
+class MemoryArchive {
+ public:
+  explicit MemoryArchive(DosTime time) : time_(time) {
+    zip_error_t error;
+    zip_error_init(&error);
+    buffer_.reset(zip_source_buffer_create(nullptr, 0, 0, &error));
+    if (!buffer_) Fail("cannot make a buffer", &error);
+    // The buffer outlives the archive: its bytes are read back after the
+    // archive is closed.
+    zip_source_keep(buffer_.get());
+    archive_.reset(zip_open_from_source(buffer_.get(), ZIP_CREATE | ZIP_TRUNCATE, &error));
+    if (!archive_) {
+      zip_source_free(buffer_.get());  // the reference the failed open did not take
+      Fail("cannot open an archive", &error);
+    }
+  }
+
+  void Add(std::string_view name, std::string_view bytes, bool deflate) {
+    zip_source_t* source = zip_source_buffer(archive_.get(), bytes.data(), bytes.size(), 0);
+    if (source == nullptr) Fail("cannot add a file", zip_strerror(archive_.get()));
+    zip_int64_t index =
+        zip_file_add(archive_.get(), std::string(name).c_str(), source, ZIP_FL_ENC_GUESS);
+    if (index < 0) {
+      zip_source_free(source);
+      Fail("cannot add a file", zip_strerror(archive_.get()));
+    }
+    auto entry = static_cast<zip_uint64_t>(index);
+    std::int32_t method = deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE;
+    if (zip_set_file_compression(archive_.get(), entry, method, deflate ? kDeflateLevel : 0) != 0 ||
+        zip_file_set_dostime(archive_.get(), entry, time_.time, time_.date, 0) != 0) {
+      Fail("cannot set a file's attributes", zip_strerror(archive_.get()));
+    }
+  }
+
+  // Writes the archive and returns its bytes.
+  std::string Finish() {
+    if (zip_close(archive_.get()) != 0)
+      Fail("cannot write the archive", zip_strerror(archive_.get()));
+    archive_.release();  // zip_close freed it
+    zip_source_t* source = buffer_.get();
+    if (zip_source_open(source) != 0)
+      Fail("cannot read the archive", zip_error_strerror(zip_source_error(source)));
+    std::string bytes;
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_source_stat(source, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0) {
+      zip_source_close(source);
+      Fail("cannot read the archive", zip_error_strerror(zip_source_error(source)));
+    }
+    bytes.resize(stat.size);
+    zip_int64_t got = zip_source_read(source, bytes.data(), stat.size);
+    zip_source_close(source);
+    if (got < 0 || static_cast<zip_uint64_t>(got) != stat.size) {
+      Fail("cannot read the archive", zip_error_strerror(zip_source_error(source)));
+    }
+    return bytes;
+  }
+
+ private:
+  DosTime time_;
+  SourcePtr buffer_;
+  ArchivePtr archive_;
+};
+
+}  // namespace
+
+std::string ModifiedTime(std::time_t t) {
+  std::tm utc{};
+  gmtime_r(&t, &utc);
+  char text[32];
+  std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return std::string(text, n);
+}
+
+std::string PackageDocument(const EpubPublication& publication) {
+  std::string opf(kXmlDeclaration);
+  opf +=
+      "<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\" "
+      "unique-identifier=\"uid\" xml:lang=\"" +
+      std::string(kLanguage) + "\">\n";
+  opf += "  <metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n";
+  opf += "    <dc:identifier id=\"uid\">" + publication.identifier + "</dc:identifier>\n";
+  opf += "    <dc:title>" + publication.title + "</dc:title>\n";
+  opf += "    <dc:language>" + std::string(kLanguage) + "</dc:language>\n";
+  for (const std::string& creator : publication.creators) {
+    opf += "    <dc:creator>" + creator + "</dc:creator>\n";
+  }
+  opf +=
+      "    <meta property=\"dcterms:modified\">" + ModifiedTime(publication.modified) + "</meta>\n";
+  // The EPUB 2 form of the cover, for readers that know only that one.
+  for (const auto& document : publication.documents) {
+    for (const EpubImage& image : document.images) {
+      if (image.cover) {
+        opf += "    <meta name=\"cover\" content=\"" + ManifestId(image.path, true) + "\"/>\n";
+      }
+    }
+  }
+  opf += "  </metadata>\n  <manifest>\n";
+  opf += "    <item id=\"nav\" href=\"" + std::string(kNavName) + "\" media-type=\"" +
+         std::string(kXhtmlMediaType) + "\" properties=\"nav\"/>\n";
+  opf += "    <item id=\"style\" href=\"" + std::string(kStyleName) + "\" media-type=\"" +
+         std::string(kCssMediaType) + "\"/>\n";
+  for (const auto& document : publication.documents) {
+    opf += "    <item id=\"" + ManifestId(document.content.path, false) + "\" href=\"" +
+           document.content.path + "\" media-type=\"" + std::string(kXhtmlMediaType) + "\"/>\n";
+    for (const EpubImage& image : document.images) {
+      opf += "    <item id=\"" + ManifestId(image.path, true) + "\" href=\"" + image.path +
+             "\" media-type=\"" + std::string(kJpegMediaType) + "\"" +
+             (image.cover ? " properties=\"cover-image\"" : "") + "/>\n";
+    }
+  }
+  opf += "  </manifest>\n  <spine>\n";
+  for (const auto& document : publication.documents) {
+    opf += "    <itemref idref=\"" + ManifestId(document.content.path, false) + "\"/>\n";
+  }
+  opf += "  </spine>\n</package>\n";
+  return opf;
+}
+
+std::string NavigationDocument(const EpubPublication& publication) {
+  std::string nav(kXmlDeclaration);
+  nav += "<!DOCTYPE html>\n";
+  nav +=
+      "<html xmlns=\"http://www.w3.org/1999/xhtml\" xmlns:epub=\"http://www.idpf.org/2007/ops\" "
+      "xml:lang=\"" +
+      std::string(kLanguage) + "\" lang=\"" + std::string(kLanguage) + "\">\n";
+  nav += "<head>\n  <meta charset=\"UTF-8\"/>\n  <title>" + publication.title + "</title>\n";
+  nav += "  <link rel=\"stylesheet\" type=\"text/css\" href=\"" + std::string(kStyleName) +
+         "\"/>\n</head>\n<body>\n";
+  nav += "<nav epub:type=\"toc\" id=\"toc\">\n  <h1>" + publication.title + "</h1>\n";
+  AppendNavList(nav, publication.nav, 1);
+  nav += "</nav>\n</body>\n</html>\n";
+  return nav;
+}
+
+std::string ContainerDocument() {
+  return std::string(kXmlDeclaration) +
+         "<container version=\"1.0\" xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">\n"
+         "  <rootfiles>\n"
+         "    <rootfile full-path=\"" +
+         std::string(kContentFolder) + std::string(kPackageName) +
+         "\" media-type=\"application/oebps-package+xml\"/>\n"
+         "  </rootfiles>\n"
+         "</container>\n";
+}
+
+std::string_view StyleSheet() {
+  return "body { margin: 0 0.8em; line-height: 1.6; }\n"
+         "h1 { font-size: 1.5em; margin: 0.6em 0 0.4em; }\n"
+         "h2 { clear: both; font-size: 1.15em; margin: 1.2em 0 0.4em; "
+         "border-bottom: 1px solid #999; }\n"
+         "p { margin: 0.2em 0; }\n"
+         ".label { font-weight: bold; }\n"
+         ".dish-photo { margin: 0.5em 0; text-align: center; }\n"
+         ".dish-photo img { max-width: 100%; height: auto; }\n"
+         ".maker-photo { float: right; max-width: 30%; height: auto; margin: 0 0 0.4em 0.6em; }\n"
+         "ul.materials, ol.steps { list-style: none; margin: 0.2em 0; padding: 0; }\n"
+         "ol.steps li { margin: 0.4em 0; }\n"
+         ".condiment-title { font-weight: bold; margin-top: 0.5em; }\n";
+}
+
+std::string BuildEpubArchive(const EpubPublication& publication) {
+  const std::string container = ContainerDocument();
+  const std::string package = PackageDocument(publication);
+  const std::string navigation = NavigationDocument(publication);
+  const std::string folder(kContentFolder);
+
+  MemoryArchive archive(ToDosTime(publication.modified));
+  const bool deflate = publication.deflate_text;
+  archive.Add(kMimetypeName, kMimetype, false);
+  archive.Add(kContainerName, container, deflate);
+  archive.Add(folder + std::string(kPackageName), package, deflate);
+  archive.Add(folder + std::string(kNavName), navigation, deflate);
+  archive.Add(folder + std::string(kStyleName), StyleSheet(), deflate);
+  for (const auto& document : publication.documents) {
+    archive.Add(folder + document.content.path, document.content.xhtml, deflate);
+    // JPEG data does not deflate; storing it keeps the bytes as they are.
+    for (const EpubImage& image : document.images)
+      archive.Add(folder + image.path, image.jpeg, false);
+  }
+  return archive.Finish();
+}
+
+}  // namespace m2l

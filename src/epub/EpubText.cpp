@@ -1,0 +1,142 @@
+#include "epub/EpubText.h"
+
+#include <cstdint>
+
+#include "platform/TextEncoding.h"
+
+namespace m2l {
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+constexpr std::string_view kXhtmlBreak = "<br/>";
+constexpr std::string_view kLineBreakSpace = " ";
+
+constexpr char kTab = '\t';
+constexpr char kCr = '\r';
+constexpr char kLf = '\n';
+constexpr unsigned char kFirstPrintable = 0x20;
+constexpr unsigned char kDelete = 0x7F;
+// C1 control characters U+0080 .. U+009F are C2 80 .. C2 9F in UTF-8.
+constexpr unsigned char kC1Lead = 0xC2;
+constexpr unsigned char kC1First = 0x80;
+constexpr unsigned char kC1Last = 0x9F;
+
+// The length of the valid UTF-8 sequence at the start of s, or 0 when s does
+// not start with one (overlong forms, surrogates, values past U+10FFFF and the
+// noncharacters U+FFFE and U+FFFF are not valid here: XML refuses them).
+std::size_t ValidSequence(std::string_view s) {
+  auto byte = [&s](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  auto trail = [&](std::size_t i) { return i < s.size() && (byte(i) & 0xC0) == 0x80; };
+  unsigned char b0 = byte(0);
+  if (b0 < 0x80) return 1;
+  std::size_t length = 0;
+  std::uint32_t value = 0;
+  std::uint32_t least = 0;
+  if ((b0 & 0xE0) == 0xC0) {
+    length = 2, value = b0 & 0x1F, least = 0x80;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    length = 3, value = b0 & 0x0F, least = 0x800;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    length = 4, value = b0 & 0x07, least = 0x10000;
+  } else {
+    return 0;
+  }
+  for (std::size_t i = 1; i < length; ++i) {
+    if (!trail(i)) return 0;
+    value = value << 6 | (byte(i) & 0x3F);
+  }
+  if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF) ||
+      value == 0xFFFE || value == 0xFFFF) {
+    return 0;
+  }
+  return length;
+}
+
+// Appends valid UTF-8 text escaped, with its line breaks as `line_break` and
+// the control characters XML cannot carry (or HTML calls errors) as U+FFFD.
+void AppendEscaped(std::string& out, std::string_view utf8, std::string_view line_break) {
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    char c = utf8[i];
+    auto u = static_cast<unsigned char>(c);
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        continue;
+      case '<':
+        out += "&lt;";
+        continue;
+      case '>':
+        out += "&gt;";
+        continue;
+      case '"':
+        out += "&quot;";
+        continue;
+      case kTab:
+        out += c;
+        continue;
+      case kCr:
+        if (i + 1 < utf8.size() && utf8[i + 1] == kLf) ++i;
+        out += line_break;
+        continue;
+      case kLf:
+        out += line_break;
+        continue;
+      default:
+        break;
+    }
+    if (u < kFirstPrintable || u == kDelete) {
+      out += kReplacement;
+    } else if (u == kC1Lead && i + 1 < utf8.size() &&
+               static_cast<unsigned char>(utf8[i + 1]) >= kC1First &&
+               static_cast<unsigned char>(utf8[i + 1]) <= kC1Last) {
+      out += kReplacement;
+      ++i;
+    } else {
+      out += c;
+    }
+  }
+}
+
+std::string_view UpToNul(std::string_view s) { return s.substr(0, s.find('\0')); }
+
+}  // namespace
+
+void AppendXhtmlText(std::string& out, std::string_view sjis) {
+  AppendEscaped(out, SjisToUtf8(UpToNul(sjis)), kXhtmlBreak);
+}
+
+std::string XhtmlText(std::string_view sjis) {
+  std::string out;
+  AppendXhtmlText(out, sjis);
+  return out;
+}
+
+void AppendXmlLine(std::string& out, std::string_view sjis) {
+  AppendEscaped(out, SjisToUtf8(UpToNul(sjis)), kLineBreakSpace);
+}
+
+std::string XmlLine(std::string_view sjis) {
+  std::string out;
+  AppendXmlLine(out, sjis);
+  return out;
+}
+
+std::string XmlLineFromUtf8(std::string_view utf8) {
+  std::string valid;
+  valid.reserve(utf8.size());
+  while (!utf8.empty()) {
+    std::size_t length = ValidSequence(utf8);
+    if (length == 0) {
+      valid += kReplacement;
+      length = 1;
+    } else {
+      valid.append(utf8.substr(0, length));
+    }
+    utf8.remove_prefix(length);
+  }
+  std::string out;
+  AppendEscaped(out, valid, kLineBreakSpace);
+  return out;
+}
+
+}  // namespace m2l

@@ -387,6 +387,9 @@ TEST_F(SafeFileTest, TargetThatCannotBeReplacedWholeIsRefusedAndKept) {
       {"sticky", 01777, "Operation not permitted"},
   };
   for (const FolderCase& c : kCases) {
+    // The sticky folder refuses the rename only to another user than the
+    // file's owner: without root the writer is the owner.
+    if (c.folder_mode == 01777 && ::geteuid() != 0) continue;
     const fs::path folder = folder_ / c.name;
     fs::create_directory(folder);
     const std::string path = (folder / "open.prc").string();

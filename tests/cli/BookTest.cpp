@@ -14,6 +14,7 @@
 #include "palmdoc/PalmDocReader.h"
 #include "platform/TextEncoding.h"
 #include "recipe/RciClass.h"
+#include "tests/cli/Rci2prcFixture.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/RecipeFiles.h"
 #include "tests/support/ScratchFile.h"
@@ -23,19 +24,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kProgram = M2L_BIN_DIR "/rci2prc";
 const fs::path kExamples = fs::path(M2L_SOURCE_DIR) / "examples";
 
-class BookTest : public ::testing::Test {
+class BookTest : public Rci2prcFixture {
  protected:
-  fs::path Abs(const std::string& rel) const { return scratch_.Path() / rel; }
-  void Put(const std::string& rel, const std::string& bytes) const {
-    fs::create_directories(Abs(rel).parent_path());
-    scratch_.Write(rel, bytes);
-  }
-  std::string Read(const std::string& rel) const { return ReadFileBytes(Abs(rel).string()); }
-  bool Exists(const std::string& rel) const { return fs::exists(fs::symlink_status(Abs(rel))); }
-
   // The book the builder makes of these files (paths as given to rci2prc,
   // relative to the scratch folder), dated kTestEpoch.
   std::string Expected(const std::vector<std::string>& files, bool compress = true,
@@ -49,20 +41,6 @@ class BookTest : public ::testing::Test {
     }
     return BuildBookDatabase(std::move(book), name, compress, FixedClock(kTestEpoch));
   }
-
-  ProgramRun Options(std::vector<std::string> args) const {
-    ProgramRun options;
-    args.insert(args.begin(), kProgram);
-    options.args = std::move(args);
-    options.setup.cwd = scratch_.Path().string();
-    options.setup.env.push_back(kTestEpochSetting);
-    return options;
-  }
-  ChildResult Run(std::vector<std::string> args) const {
-    return RunChild(Options(std::move(args)));
-  }
-
-  ScratchDir scratch_;
 };
 
 std::vector<std::string> ExampleFiles() {

@@ -21,6 +21,7 @@
 #include "palmdoc/PalmDocReader.h"
 #include "platform/TextEncoding.h"
 #include "recipe/RciClass.h"
+#include "tests/cli/Rci2prcFixture.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/RecipeFiles.h"
 #include "tests/support/ScratchFile.h"
@@ -31,13 +32,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kProgram = M2L_BIN_DIR "/rci2prc";
-
 // What a file line says of DamagedRecipeFile(Damage::kBlock2Cut), after its
 // path.
 const std::string kDamagedSkipped = ": skipped: " + SkipReason(Damage::kBlock2Cut) + "\n";
 
-class Rci2prcTest : public ::testing::Test {
+class Rci2prcTest : public Rci2prcFixture {
  protected:
   Rci2prcTest() {
     // Reachable by the unprivileged user of the permission test.
@@ -45,16 +44,6 @@ class Rci2prcTest : public ::testing::Test {
                                          fs::perms::group_exec | fs::perms::others_read |
                                          fs::perms::others_exec);
   }
-
-  fs::path Abs(const std::string& rel) const { return scratch_.Path() / rel; }
-
-  void Put(const std::string& rel, const std::string& bytes) const {
-    fs::create_directories(Abs(rel).parent_path());
-    scratch_.Write(rel, bytes);
-  }
-  void MakeDir(const std::string& rel) const { fs::create_directories(Abs(rel)); }
-  std::string Read(const std::string& rel) const { return ReadFileBytes(Abs(rel).string()); }
-  bool Exists(const std::string& rel) const { return fs::exists(fs::symlink_status(Abs(rel))); }
 
   // Every file and link under rel (the whole scratch folder when empty),
   // relative to it, sorted.
@@ -73,21 +62,6 @@ class Rci2prcTest : public ::testing::Test {
   std::string Expected(const std::string& rel, bool compress = true) const {
     return ExpectedDatabase(Abs(rel).string(), compress);
   }
-
-  // rci2prc with args, run in the scratch folder with the dates fixed.
-  ProgramRun Options(std::vector<std::string> args) const {
-    ProgramRun options;
-    args.insert(args.begin(), kProgram);
-    options.args = std::move(args);
-    options.setup.cwd = scratch_.Path().string();
-    options.setup.env.push_back(kTestEpochSetting);
-    return options;
-  }
-  ChildResult Run(std::vector<std::string> args) const {
-    return RunChild(Options(std::move(args)));
-  }
-
-  ScratchDir scratch_;
 };
 
 int Count(const std::string& text, const std::string& part) {
@@ -164,7 +138,8 @@ TEST_F(Rci2prcTest, EpubBookIsTheCoresBookOfTheFilesThatLoad) {
     ASSERT_TRUE(recipe.LoadFromFile(path));
     book.push_back(MakeEpubBookRecipe(recipe, path));
   }
-  EXPECT_EQ(Read("book.epub"), BuildBookEpub(book, "家のごはん 🍲", InputIdentifier(paths), kTestEpoch));
+  EXPECT_EQ(Read("book.epub"),
+            BuildBookEpub(book, "家のごはん 🍲", InputIdentifier(paths), kTestEpoch));
 
   run = Run({"--format=epub", "-q", "--book", "coll/a.rci", "coll"});
   EXPECT_EQ(run.exit_status, 1);
@@ -667,7 +642,7 @@ TEST_F(Rci2prcStopTest, ProgressBarOnlyOnATerminalAndNotWhenQuiet) {
     EXPECT_NE(run.err.find("/400 files ["), std::string::npos) << run.err;
   }
   for (bool terminal : {false, true}) {
-    options.args = {kProgram, "-j1", terminal ? "-q" : "-j1", "long"};
+    options.args = {kRci2prc, "-j1", terminal ? "-q" : "-j1", "long"};
     options.setup.stderr_terminal = terminal;
     Child process(options.setup, options.args);
     usleep(1500 * 1000);  // three times the delay before a bar appears
@@ -878,7 +853,7 @@ TEST_F(Rci2prcTest, OpenErrorsCarryTheSystemsReason) {
 
   // A named folder that cannot be read is that one failure, not also a
   // folder without recipe files.
-  options.args = {kProgram, "in/closed"};
+  options.args = {kRci2prc, "in/closed"};
   fs::permissions(Abs("in/closed"), fs::perms::none);
   run = RunChild(options);
   fs::permissions(Abs("in/closed"), fs::perms::owner_all);

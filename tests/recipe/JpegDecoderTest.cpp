@@ -148,14 +148,21 @@ std::vector<std::pair<std::string, std::string>> CorpusImages() {
     const char* name;
     int h, v;
   };
-  for (const Sampling s :
-       {Sampling{"4:4:4", 1, 1}, Sampling{"4:2:2", 2, 1}, Sampling{"4:4:0", 1, 2},
-        Sampling{"4:1:1", 4, 1}, Sampling{"3x1", 3, 1}, Sampling{"1x4", 1, 4}}) {
+  for (const Sampling s : {Sampling{"4:4:4", 1, 1}, Sampling{"4:2:2", 2, 1},
+                           Sampling{"4:4:0", 1, 2}, Sampling{"4:1:1", 4, 1}, Sampling{"3x1", 3, 1},
+                           Sampling{"1x4", 1, 4}, Sampling{"4x2", 4, 2}, Sampling{"2x4", 2, 4}}) {
     JpegOptions options = Options(40, 36, 3);
     options.Factors[0] = {s.h, s.v};
     options.Factors[1] = options.Factors[2] = {1, 1};
     add(std::string("sampling ") + s.name, options);
   }
+  // The two chroma components sampled differently: at a reduced scale
+  // libjpeg enlarges the transform of one of them and not of the other.
+  JpegOptions mixed = Options(40, 36, 3);
+  mixed.Factors[0] = {2, 2};
+  mixed.Factors[1] = {2, 1};
+  mixed.Factors[2] = {1, 1};
+  add("sampling 2x2 : 2x1 : 1x1", mixed);
   // Ratios that are not whole numbers, which libjpeg cannot upsample.
   JpegOptions flat = Options(40, 36, 3);
   flat.Factors[0] = flat.Factors[1] = flat.Factors[2] = {1, 1};
@@ -199,9 +206,9 @@ std::vector<std::pair<std::string, std::string>> Damaged(const std::string& jpeg
   return out;
 }
 
-// The loader keeps no pixels, and decodes through a strip with plain
-// upsampling; it must still accept and refuse exactly what a full-size
-// decode with libjpeg's defaults accepts and refuses.
+// The loader keeps no pixels, and decodes through a strip at 1/8 scale; it
+// must still accept and refuse exactly what a full-size decode with
+// libjpeg's defaults accepts and refuses, with the same size.
 TEST(JpegDecoder, RefusesWhatAFullDecodeRefusesOverADamagedCorpus) {
   int refused = 0;
   int total = 0;

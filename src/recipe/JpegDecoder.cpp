@@ -172,9 +172,10 @@ Picture DecodeJpeg(std::span<const std::uint8_t> data, std::shared_ptr<const Byt
   if (!StartDecoding(state)) decoder.Fail();
   const std::size_t row_bytes = std::size_t{state->info.output_width} *
                                 static_cast<std::size_t>(state->info.output_components);
-  // One iMCU row (2 rows of a 4:2:0 photograph at this scale) per call, so that libjpeg
-  // hands over all the rows it has decoded at once. The library's build
-  // decides whether the scaled DCT size is named for both directions.
+  // One iMCU row (2 rows of a 4:2:0 photograph at this scale) per call, so
+  // that libjpeg hands over all the rows it has decoded at once. The
+  // library's build decides whether the scaled DCT size is named for both
+  // directions.
 #if JPEG_LIB_VERSION >= 70
   const int dct_rows = state->info.min_DCT_v_scaled_size;
 #else

@@ -97,7 +97,7 @@ bool ReadHeader(DecoderState* state, const unsigned char* data, unsigned long si
 //   inverse transform gives one pixel (two or four for a subsampled
 //   component, whose ratio libjpeg then meets by the transform instead of
 //   upsampling), so the transform, the upsampling and the colour conversion
-//   handle a 64th of the pixels: about a sixth of a photograph's decoding.
+//   handle a 64th of the pixels: a sixth of a photograph's load is saved.
 //   The transform raises no errors at any size. A component is upsampled by
 //   (its factors x its transform size) to the largest factors; libjpeg
 //   enlarges a transform only while that product still divides the largest

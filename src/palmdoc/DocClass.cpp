@@ -148,11 +148,14 @@ constexpr std::size_t kParallelRecords = 64;
 
 // The coded records of a long text, each in a slot of the worst-case size.
 struct CodedRecords {
-  std::unique_ptr<std::uint8_t[]> slots;
+  ByteBuffer slots;
   std::vector<std::size_t> sizes;
 
+  std::uint8_t* Slot(std::size_t k) {
+    return reinterpret_cast<std::uint8_t*>(slots.Data()) + k * kMaxCodedRecord;
+  }
   std::span<const std::uint8_t> Record(std::size_t k) const {
-    return {slots.get() + k * kMaxCodedRecord, sizes[k]};
+    return {reinterpret_cast<const std::uint8_t*>(slots.Data()) + k * kMaxCodedRecord, sizes[k]};
   }
   static constexpr std::size_t kMaxCodedRecord = MaxCompressedSize(kTextRecordSize);
 };
@@ -167,17 +170,17 @@ struct CodedRecords {
 CodedRecords CompressRecordsAhead(std::string_view text, std::size_t n) {
   // One buffer for all records, allocated here: threads that allocated each
   // record's bytes themselves grew their own heaps and queued on the
-  // process's memory map, which took a third of a 10 MB document's time.
-  CodedRecords coded{
-      std::make_unique_for_overwrite<std::uint8_t[]>(n * CodedRecords::kMaxCodedRecord),
-      std::vector<std::size_t>(n)};
+  // process's memory map, which took a third of a 10 MB document's time. A
+  // ByteBuffer, so that a long document's slots are huge pages, or memory
+  // that an earlier buffer of the conversion already touched.
+  CodedRecords coded{ByteBuffer(), std::vector<std::size_t>(n)};
+  coded.slots.Resize(n * CodedRecords::kMaxCodedRecord);
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   const std::function<void(std::size_t)> code = [&](std::size_t k) {
     const std::size_t begin = k * kTextRecordSize;
     const std::size_t size = std::min(kTextRecordSize, text.size() - begin);
-    coded.sizes[k] = CompressRecordInto(
-        {bytes + begin, size},
-        {coded.slots.get() + k * CodedRecords::kMaxCodedRecord, CodedRecords::kMaxCodedRecord});
+    coded.sizes[k] =
+        CompressRecordInto({bytes + begin, size}, {coded.Slot(k), CodedRecords::kMaxCodedRecord});
   };
   if (ThreadPool* pool = ThreadPool::Current()) {
     pool->ForEach(n, code);

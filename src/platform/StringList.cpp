@@ -272,7 +272,8 @@ void StringListWriter::AppendLines(const StringList& source, std::string_view pa
   }
   const auto begin = static_cast<std::size_t>(part.data() - base);
   const std::size_t end = begin + part.size();
-  list_.text_.Append(part);
+  list_.text_.Resize(at + part.size());
+  CopyBytes(part, list_.text_.Data() + at);
   // The items of source that end inside the part end here too, as many
   // bytes further on as the part moved.
   const auto first = std::lower_bound(source.ends_.begin(), source.ends_.end(), begin);

@@ -37,4 +37,16 @@ void ForEachPiece(std::size_t n, const std::function<void(std::size_t)>& body) {
   for (std::size_t i = 0; i < n; ++i) body(i);
 }
 
+void CopyBytes(std::string_view bytes, char* out) {
+  constexpr std::size_t kPiece = std::size_t{1} << 20;
+  if (bytes.size() < kParallelTextBytes) {
+    std::memcpy(out, bytes.data(), bytes.size());
+    return;
+  }
+  ForEachPiece((bytes.size() + kPiece - 1) / kPiece, [&](std::size_t i) {
+    const std::size_t begin = i * kPiece;
+    std::memcpy(out + begin, bytes.data() + begin, std::min(kPiece, bytes.size() - begin));
+  });
+}
+
 }  // namespace m2l

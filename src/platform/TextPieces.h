@@ -27,4 +27,8 @@ std::vector<std::size_t> PieceEnds(std::string_view text,
 // one (ThreadPool::Current), otherwise here, one after the other.
 void ForEachPiece(std::size_t n, const std::function<void(std::size_t)>& body);
 
+// Copies bytes to out (room for bytes.size()), a long run in pieces on the
+// pool of the calling thread.
+void CopyBytes(std::string_view bytes, char* out);
+
 }  // namespace m2l

@@ -20,6 +20,7 @@ constexpr std::string_view kStepNumberSpace = " ";
 struct StringOut {
   std::string& text;
   void Append(std::string_view piece) { text += piece; }
+  void AppendLines(const StringList&, std::string_view part) { text += part; }
 };
 
 template <class Out>
@@ -92,10 +93,12 @@ void WriteSteps(const TRecipeManagement& recipe, Out& out) {
   }
 }
 
+// The information's lines go over as they are, so that a long text is not
+// cut into lines a second time.
 template <class Out>
 void WriteAdditionalInfo(const TRecipeManagement& recipe, Out& out) {
-  Append(out, {DocumentTexts().additional_info_heading, kLineBreak, kLineBreak,
-               Trim(recipe.AdditionalInfo.Text())});
+  Append(out, {DocumentTexts().additional_info_heading, kLineBreak, kLineBreak});
+  out.AppendLines(recipe.AdditionalInfo, Trim(recipe.AdditionalInfo.Text()));
 }
 
 template <class Write>

@@ -99,12 +99,13 @@ bool ReadHeader(DecoderState* state, const unsigned char* data, unsigned long si
 //   upsampling), so the transform, the upsampling and the colour conversion
 //   handle a 64th of the pixels: a sixth of a photograph's load is saved.
 //   The transform raises no errors at any size. A component is upsampled by
-//   (its factors x its transform size) to the largest factors; libjpeg
+//   (its factors x its transform size) to the largest factors; libjpeg-turbo
 //   enlarges a transform only while that product still divides the largest
 //   factors, so the ratio is a whole number at this scale exactly where it
 //   is one at full size, and the upsampler refuses the same fractional
-//   samplings. The output has as many rows as the iMCU rows need, so every
-//   iMCU row is decoded, and nothing after the last. At this scale libjpeg
+//   samplings. (A rule of "no larger than" instead would make a 3 x 2 luma's
+//   chroma fractional: the corpus test holds such samplings.) The output has as many rows as the
+//   iMCU rows need, so every iMCU row is decoded, and nothing after the last. At this scale libjpeg
 //   upsamples plainly (its fancy upsampling needs larger blocks), which
 //   raises no errors of its own; the merged upsampler is not chosen, as
 //   do_fancy_upsampling keeps its default.

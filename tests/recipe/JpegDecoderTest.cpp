@@ -151,7 +151,8 @@ std::vector<std::pair<std::string, std::string>> CorpusImages() {
   };
   for (const Sampling s : {Sampling{"4:4:4", 1, 1}, Sampling{"4:2:2", 2, 1},
                            Sampling{"4:4:0", 1, 2}, Sampling{"4:1:1", 4, 1}, Sampling{"3x1", 3, 1},
-                           Sampling{"1x4", 1, 4}, Sampling{"4x2", 4, 2}, Sampling{"2x4", 2, 4}}) {
+                           Sampling{"1x4", 1, 4}, Sampling{"4x2", 4, 2}, Sampling{"2x4", 2, 4},
+                           Sampling{"3x2", 3, 2}, Sampling{"2x3", 2, 3}}) {
     JpegOptions options = Options(40, 36, 3);
     options.Factors[0] = {s.h, s.v};
     options.Factors[1] = options.Factors[2] = {1, 1};

@@ -103,11 +103,12 @@ bool ReadHeader(DecoderState* state, const unsigned char* data, unsigned long si
 //   enlarges a transform only while that product still divides the largest
 //   factors, so the ratio is a whole number at this scale exactly where it
 //   is one at full size, and the upsampler refuses the same fractional
-//   samplings. (A rule of "no larger than" instead would make a 3 x 2 luma's
-//   chroma fractional: the corpus test holds such samplings.) The output has as many rows as the
-//   iMCU rows need, so every iMCU row is decoded, and nothing after the last. At this scale libjpeg
-//   upsamples plainly (its fancy upsampling needs larger blocks), which
-//   raises no errors of its own; the merged upsampler is not chosen, as
+//   samplings. (A rule of "no larger than" instead would make the chroma of
+//   a 3 x 2 luma fractional: the corpus test holds such samplings.) The
+//   output has as many rows as the iMCU rows need, so every iMCU row is
+//   decoded, and nothing after the last. At this scale libjpeg upsamples
+//   plainly (its fancy upsampling needs larger blocks), which raises no
+//   errors of its own; the merged upsampler is not chosen, as
 //   do_fancy_upsampling keeps its default.
 // - The colour spaces stay libjpeg's defaults, so the number of components
 //   is that of a full decode, and the size kept is the image's, which a full

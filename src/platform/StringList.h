@@ -59,6 +59,10 @@ class StringList {
 
   void Add(std::string_view item);
   void Clear();
+  // True when no item holds a CR, an LF or a NUL byte (as every list that
+  // SetText or a StringListWriter fills): the lines of Text() are then the
+  // items.
+  bool Plain() const { return plain_; }
 
   // Copies of the items, for callers that keep them.
   std::vector<std::string> Items() const;

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "cli/Rci2prc.h"
-#include "convert/Conversion.h"
+#include "convert/RecipePaths.h"
 #include "platform/SafeFile.h"
 
 namespace {

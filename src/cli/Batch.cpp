@@ -12,8 +12,8 @@
 #include "cli/DisplayText.h"
 #include "cli/OutputPlan.h"
 #include "convert/Conversion.h"
-#include "epub/EpubConversion.h"
 #include "convert/RecipePaths.h"
+#include "epub/EpubConversion.h"
 #include "platform/Errors.h"
 #include "platform/MessageLine.h"
 #include "platform/Paths.h"
@@ -32,6 +32,10 @@ constexpr std::uint32_t kEnd = kEndOfChain;
 // the texts waiting for their turn stay few.
 constexpr std::size_t kPrintAheadPerWorker = 4;
 constexpr auto kPollInterval = std::chrono::milliseconds(100);
+// Inputs planned in one go by one thread: enough that handing out a run
+// costs little next to its 2 * 256 lookups, few enough that 10,000 inputs
+// give every thread of 15 several runs.
+constexpr std::size_t kPlanRun = 256;
 
 }  // namespace
 
@@ -142,40 +146,76 @@ Batch::Batch(BatchSettings settings, Reporter& reporter, const Clock& clock,
 
 Batch::~Batch() = default;
 
-void Batch::Plan() {
+void Batch::Plan(ThreadPool& pool) {
+  const std::size_t n = inputs_.Size();
   if (settings_.print) {
     // Every added file is converted and printed in its place.
-    roles_.assign(inputs_.Size(), Role::kFirst);
-    next_.assign(inputs_.Size(), kEnd);
+    roles_.assign(n, Role::kFirst);
+    next_.assign(n, kEnd);
     return;
   }
+  // Each input's output key (its hash) and the file the input is: a look at
+  // every input and output, which for 10,000 files took 27 ms on one thread
+  // before the first conversion. They are shared out in runs of neighbouring
+  // inputs, which mostly share their folders, whose answers each run keeps.
+  std::vector<std::size_t> key_hashes(n);
+  std::vector<FileId> files(n);
+  std::vector<std::uint8_t> exists(n);
+  const std::size_t runs = (n + kPlanRun - 1) / kPlanRun;
+  std::mutex refused_mutex;
+  pool.ForEach(runs, [&](std::size_t run) {
+    OutputKeys keys;
+    std::string refusal;
+    const std::size_t end = std::min(n, (run + 1) * kPlanRun);
+    for (std::size_t i = run * kPlanRun; i < end; ++i) {
+      const InputFile input = inputs_[i];
+      key_hashes[i] = OutputKeyHash(
+          keys.Key(OutputPathFor(input, settings_.output_dir, settings_.format), &refusal));
+      if (!refusal.empty()) {
+        const std::lock_guard lock(refused_mutex);
+        refused_.emplace_back(static_cast<std::uint32_t>(i), refusal);
+      }
+      struct stat info {};
+      exists[i] = ::stat(input.path.c_str(), &info) == 0;
+      if (exists[i]) files[i] = FileId::Of(info);
+    }
+  });
+  std::sort(refused_.begin(), refused_.end());
+
   OutputKeys keys;
   OutputPlan plan = PlanOutputs(
-      inputs_.Size(),
+      std::move(key_hashes),
       [&](std::uint32_t i) {
         return keys.Key(OutputPathFor(inputs_[i], settings_.output_dir, settings_.format));
       },
-      [&](std::uint32_t i) { return InputIdentity::Of(inputs_.Path(i)); });
+      [&](std::uint32_t i) {
+        InputIdentity identity;
+        if (exists[i]) {
+          identity.file = files[i];
+        } else {
+          identity.path = inputs_.Path(i);
+        }
+        return identity;
+      });
   roles_ = std::move(plan.roles);
   next_ = std::move(plan.next);
   // No output may replace an input of the run, under any name: a link at
   // an output's name, or a hard link, can lead to one. Nor may an output
   // appear where an input that is not there yet (a dangling link) leads,
   // or whether that input loads would depend on the order of the work.
-  std::vector<FileId> inputs;
   std::vector<std::string> missing;
   TargetKeys missing_keys;
-  inputs.reserve(inputs_.Size());
-  for (std::size_t i = 0; i < inputs_.Size(); ++i) {
-    struct stat info {};
-    if (::stat(inputs_.Path(i).c_str(), &info) == 0) {
-      inputs.push_back(FileId::Of(info));
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (exists[i]) {
+      files[kept++] = files[i];
     } else {
       // Where the open would look for it, even into a folder not there.
       missing.push_back(missing_keys.Key(ResolveOutputTarget(inputs_.Path(i)).path));
     }
   }
-  inputs_kept_ = ProtectedFiles(std::move(inputs), std::move(missing));
+  files.resize(kept);
+  inputs_kept_ = ProtectedFiles(std::move(files), std::move(missing));
 }
 
 bool Batch::ConvertOne(TRecipeManagement& recipe, std::uint32_t index, Printer* printer) {
@@ -207,6 +247,16 @@ bool Batch::ConvertOne(TRecipeManagement& recipe, std::uint32_t index, Printer* 
     std::string output = OutputPathFor(input, settings_.output_dir, settings_.format);
     about = output;
     if (settings_.output_dir) MakeOutputFolders(output);
+    // A link at the output's name that led into a folder not there when the
+    // run began is refused even when an earlier output has made the folder
+    // meanwhile, so that the order of the work never shows.
+    if (!refused_.empty()) {
+      const auto refused = std::lower_bound(refused_.begin(), refused_.end(),
+                                            std::pair<std::uint32_t, std::string>(index, {}));
+      if (refused != refused_.end() && refused->first == index) {
+        throw EFCreateError(output, refused->second);
+      }
+    }
     if (settings_.format == OutputFormat::kEpub) {
       WriteFileReplacing(output, BuildRecipeEpub(recipe, input.path, epub_identifier, clock_.Now()),
                          &inputs_kept_);
@@ -267,7 +317,13 @@ void Batch::Work(Printer* printer) {
 }
 
 void Batch::Run(std::FILE* print) {
-  Plan();
+  // One pool for the whole run: its threads share out the plan, then
+  // `workers` of them convert files, and the others (all of them but one
+  // with -j 1) code the records of long documents. When no thread can be
+  // started, this one does the work.
+  ThreadPool pool(settings_.threads != 0 ? settings_.threads : UsableProcessors(),
+                  settings_.start_thread);
+  Plan(pool);
   std::size_t total = static_cast<std::size_t>(
       std::count_if(roles_.begin(), roles_.end(), [](Role r) { return r != Role::kDropped; }));
   std::size_t chains =
@@ -292,11 +348,6 @@ void Batch::Run(std::FILE* print) {
                     stop_);
   Printer* p = printer ? &*printer : nullptr;
 
-  // One pool for the whole run: `workers` of its threads convert files, and
-  // the others (all of them but one with -j 1) code the records of long
-  // documents. When no thread can be started, this one does the work.
-  ThreadPool pool(settings_.threads != 0 ? settings_.threads : UsableProcessors(),
-                  settings_.start_thread);
   pool.ForEachWaiting(
       workers, [this, p](std::size_t) { Work(p); }, [this] { reporter_.Tick(); }, kPollInterval);
   reporter_.FinishProgress();

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "cli/FileWalk.h"
@@ -83,7 +84,7 @@ class Batch {
   class Printer;
   using Role = OutputRole;
 
-  void Plan();
+  void Plan(ThreadPool& pool);
   void Work(Printer* printer);
   bool ConvertOne(TRecipeManagement& recipe, std::uint32_t index, Printer* printer);
   void MakeOutputFolders(const std::string& output);
@@ -100,6 +101,9 @@ class Batch {
   std::vector<Role> roles_;
   std::vector<std::uint32_t> next_;
   ProtectedFiles inputs_kept_;
+  // The inputs whose outputs the plan found refused as links into a folder
+  // that was not there, with the reason; sorted.
+  std::vector<std::pair<std::uint32_t, std::string>> refused_;
   // Files are taken in the order 0, stride, 2 * stride, ... modulo their
   // number.
   std::atomic<std::size_t> cursor_{0};

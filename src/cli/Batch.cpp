@@ -36,6 +36,7 @@ constexpr auto kPollInterval = std::chrono::milliseconds(100);
 // costs little next to its 2 * 256 lookups, few enough that 10,000 inputs
 // give every thread of 15 several runs.
 constexpr std::size_t kPlanRun = 256;
+constexpr double kInverseGoldenRatio = 0.6180339887498949;
 
 }  // namespace
 
@@ -120,6 +121,14 @@ class Batch::Printer {
   std::size_t next_ = 0;
   bool first_ = true;
 };
+
+std::size_t TakeStride(std::size_t n) {
+  if (n < 3) return 1;
+  // n / phi places on, made prime to n (1 always is).
+  std::size_t stride = static_cast<std::size_t>(static_cast<double>(n) * kInverseGoldenRatio);
+  while (std::gcd(stride, n) != 1) --stride;
+  return stride;
+}
 
 void InputList::Add(const InputFile& input) {
   std::string_view prefix = std::string_view(input.path).substr(0, input.kept_from);
@@ -331,16 +340,7 @@ void Batch::Run(std::FILE* print) {
   std::size_t workers =
       std::clamp<std::size_t>(settings_.jobs, 1, std::max<std::size_t>(chains, 1));
   reporter_.StartProgress(total);
-  if (workers > 1 && !settings_.print) {
-    // Workers that take neighbouring files work in one folder and queue on
-    // its lock for every create and rename: 15 workers on 6,667 files in
-    // folders of 67 took 1.1 s, against 0.4 s when each next file is taken
-    // about n / workers places further on. The stride is prime to n, so
-    // every file is still taken once.
-    std::size_t n = inputs_.Size();
-    stride_ = n / workers + 1;
-    while (std::gcd(stride_, n) != 1) ++stride_;
-  }
+  if (workers > 1 && !settings_.print) stride_ = TakeStride(inputs_.Size());
 
   std::optional<Printer> printer;
   if (settings_.print)

@@ -149,13 +149,18 @@ InputFile InputList::operator[](std::size_t index) const {
 
 Batch::Batch(BatchSettings settings, Reporter& reporter, const Clock& clock,
              const std::atomic<bool>& stop)
-    : settings_(std::move(settings)), reporter_(reporter), clock_(clock), stop_(stop) {
+    : settings_(std::move(settings)),
+      reporter_(reporter),
+      clock_(clock),
+      stop_(stop),
+      pool_(settings_.threads != 0 ? settings_.threads : UsableProcessors(),
+            settings_.start_thread) {
   if (settings_.output_dir) prefix_size_ = OutputPrefix(*settings_.output_dir).size();
 }
 
 Batch::~Batch() = default;
 
-void Batch::Plan(ThreadPool& pool) {
+void Batch::Plan() {
   const std::size_t n = inputs_.Size();
   if (settings_.print) {
     // Every added file is converted and printed in its place.
@@ -172,7 +177,7 @@ void Batch::Plan(ThreadPool& pool) {
   std::vector<std::uint8_t> exists(n);
   const std::size_t runs = (n + kPlanRun - 1) / kPlanRun;
   std::mutex refused_mutex;
-  pool.ForEach(runs, [&](std::size_t run) {
+  pool_.ForEach(runs, [&](std::size_t run) {
     OutputKeys keys;
     std::string refusal;
     const std::size_t end = std::min(n, (run + 1) * kPlanRun);
@@ -325,13 +330,7 @@ void Batch::Work(Printer* printer) {
 }
 
 void Batch::Run(std::FILE* print) {
-  // One pool for the whole run: its threads share out the plan, then
-  // `workers` of them convert files, and the others (all of them but one
-  // with -j 1) code the records of long documents. When no thread can be
-  // started, this one does the work.
-  ThreadPool pool(settings_.threads != 0 ? settings_.threads : UsableProcessors(),
-                  settings_.start_thread);
-  Plan(pool);
+  Plan();
   std::size_t total = static_cast<std::size_t>(
       std::count_if(roles_.begin(), roles_.end(), [](Role r) { return r != Role::kDropped; }));
   std::size_t chains =
@@ -347,7 +346,7 @@ void Batch::Run(std::FILE* print) {
                     stop_);
   Printer* p = printer ? &*printer : nullptr;
 
-  pool.ForEachWaiting(
+  pool_.ForEachWaiting(
       workers, [this, p](std::size_t) { Work(p); }, [this] { reporter_.Tick(); }, kPollInterval);
   reporter_.FinishProgress();
 }

@@ -85,6 +85,9 @@ class Batch {
   Batch(const Batch&) = delete;
   Batch& operator=(const Batch&) = delete;
 
+  // The run's threads, which the walk that adds the files may use too.
+  ThreadPool& Pool() { return pool_; }
+
   void Add(const InputFile& input) { inputs_.Add(input); }
   std::size_t Size() const { return inputs_.Size(); }
 
@@ -96,7 +99,7 @@ class Batch {
   class Printer;
   using Role = OutputRole;
 
-  void Plan(ThreadPool& pool);
+  void Plan();
   void Work(Printer* printer);
   bool ConvertOne(TRecipeManagement& recipe, std::uint32_t index, Printer* printer);
   void MakeOutputFolders(const std::string& output);
@@ -106,6 +109,11 @@ class Batch {
   const Clock& clock_;
   const std::atomic<bool>& stop_;
   std::size_t prefix_size_ = 0;
+  // One pool for the whole run: its threads read the folders and share out
+  // the plan, then `jobs` of them convert files, and the others (all of
+  // them but one with -j 1) code the records of long documents. When no
+  // thread can be started, the calling thread does the work.
+  ThreadPool pool_;
 
   InputList inputs_;
   // The output plan (cli/OutputPlan.h): each input's role and the next

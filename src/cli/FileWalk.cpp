@@ -104,7 +104,10 @@ class Walker {
     std::vector<std::string> level{prefix};
     while (!level.empty() && !stop_.load(std::memory_order_relaxed)) {
       std::vector<Listing> listings(level.size());
-      pool_->ForEach(level.size(), [&](std::size_t i) { listings[i] = ReadListing(level[i]); });
+      // Once stopped, the walk ends before it looks at what is left unread.
+      pool_->ForEach(level.size(), [&](std::size_t i) {
+        if (!stop_.load(std::memory_order_relaxed)) listings[i] = ReadListing(level[i]);
+      });
       std::vector<std::string> below;
       for (std::size_t i = 0; i < level.size(); ++i) {
         for (const Entry& entry : listings[i].entries) {

@@ -120,6 +120,7 @@ std::size_t FindLineBreak(std::string_view s, std::size_t from) {
 // A long text is converted piece by piece on the pool's threads: the pairs
 // before each piece, counted first, say where its bytes go.
 std::size_t CopyCrLfAsLf(std::string_view text, char* out, std::size_t* pairs) {
+  if (text.size() < kParallelTextBytes) return CopyPieceCrLfAsLf(text, out, pairs);
   const std::vector<std::size_t> ends = PieceEnds(text);
   if (ends.size() == 1) return CopyPieceCrLfAsLf(text, out, pairs);
   const auto begin = [&](std::size_t i) { return i == 0 ? 0 : ends[i - 1]; };
@@ -162,6 +163,19 @@ void StringList::SetText(std::string_view text) {
   // Counted first, so that the buffer and the offsets are allocated once at
   // their final sizes; a long text is counted and written piece by piece on
   // the pool's idle threads.
+  const auto allocate = [this](const PieceLines& counted) {
+    // The offsets are 32 bits wide: no text of a recipe file (at most
+    // 2^31 - 1 bytes, each line break at most doubled) comes near that.
+    if (counted.bytes > std::numeric_limits<std::uint32_t>::max())
+      throw std::length_error("string list longer than 4 GB");
+    text_.Resize(counted.bytes);
+    ends_.resize(counted.lines);
+  };
+  if (text.size() < kParallelTextBytes) {
+    allocate(CountLines(text));
+    RenderLines(text, text_.Data(), 0, ends_.data());
+    return;
+  }
   const std::vector<std::size_t> piece_ends = PieceEnds(text);
   const std::size_t pieces = piece_ends.size();
   const auto piece = [&](std::size_t i) {
@@ -174,12 +188,7 @@ void StringList::SetText(std::string_view text) {
     counts[i + 1].lines += counts[i].lines;
     counts[i + 1].bytes += counts[i].bytes;
   }
-  // The offsets are 32 bits wide: no text of a recipe file (at most 2^31 - 1
-  // bytes, each line break at most doubled) comes near that.
-  if (counts[pieces].bytes > std::numeric_limits<std::uint32_t>::max())
-    throw std::length_error("string list longer than 4 GB");
-  text_.Resize(counts[pieces].bytes);
-  ends_.resize(counts[pieces].lines);
+  allocate(counts[pieces]);
   ForEachPiece(pieces, [&](std::size_t i) {
     RenderLines(piece(i), text_.Data() + counts[i].bytes, counts[i].bytes,
                 ends_.data() + counts[i].lines);

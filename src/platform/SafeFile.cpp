@@ -246,6 +246,7 @@ OutputTarget ResolveOutputTarget(const std::string& path) {
         if (::stat(ContainingFolder(target.path).c_str(), &folder) != 0 ||
             !S_ISDIR(folder.st_mode)) {
           target.refusal = Tr(kLinkIntoMissingFolder);
+          target.into_missing_folder = true;
           return target;
         }
       }

@@ -61,6 +61,9 @@ struct OutputTarget {
   // in a shared folder, a target that is no regular file, links that loop,
   // a folder part that cannot be looked at.
   std::string refusal;
+  // Refused as a link that leads into a folder that is not there: a refusal
+  // that a folder made later (by the same batch) would lift.
+  bool into_missing_folder = false;
 };
 OutputTarget ResolveOutputTarget(const std::string& path);
 

@@ -43,6 +43,9 @@ namespace {
 constexpr unsigned kHashBits = 15;
 constexpr std::size_t kHashSize = std::size_t{1} << kHashBits;
 
+// Bytes that the match measure may read behind a record's last byte.
+constexpr std::size_t kReadPastEnd = sizeof(std::uint64_t);
+
 std::uint32_t LoadLE32(const std::uint8_t* p) {
   std::uint32_t v;
   std::memcpy(&v, p, sizeof v);
@@ -118,9 +121,9 @@ void LinkChains(const std::uint8_t* s, std::size_t n, Index* links, ChainHeads& 
     link(p, std::uint32_t{s[p]} | std::uint32_t{s[p + 1]} << 8 | std::uint32_t{s[p + 2]} << 16);
 }
 
-// The number of equal bytes at a and b, at most `limit`; reads 8 bytes at
-// each, so both must have 8 bytes left.
-std::size_t MatchLength8(const std::uint8_t* a, const std::uint8_t* b, std::size_t limit) {
+// The number of equal bytes at a and b, at most `limit` (<= kMaxMatch); reads
+// 8 bytes at each, and more when the first 8 are equal.
+std::size_t MatchLength(const std::uint8_t* a, const std::uint8_t* b, std::size_t limit) {
   const std::uint64_t x = LoadLE64(a) ^ LoadLE64(b);
   // The first byte in memory is the lowest of a little-endian word.
   std::size_t length = x != 0 ? static_cast<std::size_t>(std::countr_zero(x)) / 8 : 8;
@@ -130,23 +133,15 @@ std::size_t MatchLength8(const std::uint8_t* a, const std::uint8_t* b, std::size
   return std::min(length, limit);
 }
 
-template <bool kWide>
-std::size_t MatchLength(const std::uint8_t* a, const std::uint8_t* b, std::size_t limit) {
-  if constexpr (kWide) return MatchLength8(a, b, limit);
-  std::size_t length = 0;
-  while (length < limit && a[length] == b[length]) ++length;
-  return length;
-}
-
 struct Match {
   std::size_t length = 0;
   std::size_t position = 0;
 };
 
 // The longest match of at most max_length (>= kMinMatch) bytes at i, the
-// nearest of the longest; length 0 when none reaches kMinMatch. kWide: 8
-// bytes may be read at i.
-template <bool kWide, typename Index>
+// nearest of the longest; length 0 when none reaches kMinMatch. 8 bytes may
+// be read at i.
+template <typename Index>
 Match FindMatch(const std::uint8_t* s, const Index* links, std::size_t i, std::size_t max_length) {
   const std::size_t edge = i > kMaxDistance ? i - kMaxDistance : 0;
   Match best;
@@ -159,7 +154,7 @@ Match FindMatch(const std::uint8_t* s, const Index* links, std::size_t i, std::s
     // A candidate that differs at the byte that would make it longer than
     // the best cannot replace it.
     if (s[p + best.length] == s[i + best.length]) {
-      const std::size_t length = MatchLength<kWide>(s + p, s + i, max_length);
+      const std::size_t length = MatchLength(s + p, s + i, max_length);
       if (length > best.length) {
         best = {length, p};
         if (length == max_length) break;
@@ -264,18 +259,17 @@ class CodeWriter {
   std::size_t run_at_ = 0;
 };
 
-// `links` has room for n + 1 entries.
+// `links` has room for n + 1 entries; kReadPastEnd bytes may be read after
+// the record's last.
 template <typename Index>
 std::size_t Compress(const std::uint8_t* s, std::size_t n, Index* links, ChainHeads& heads,
                      std::uint8_t* out) {
   LinkChains(s, n, links, heads);
   CodeWriter writer(out);
   std::size_t i = 0;
-  // The record's last byte is never part of a back-reference. Up to
-  // wide_end 8 bytes may be read at i, and a match of kMinMatch fits.
-  const std::size_t wide_end = n >= sizeof(std::uint64_t) ? n - sizeof(std::uint64_t) + 1 : 0;
-  while (i < wide_end) {
-    const Match match = FindMatch<true>(s, links, i, std::min(kMaxMatch, n - 1 - i));
+  // The record's last byte is never part of a back-reference.
+  while (i + kMinMatch < n) {
+    const Match match = FindMatch(s, links, i, std::min(kMaxMatch, n - 1 - i));
     if (match.length != 0) {
       writer.BackReference(i - match.position, match.length);
       i += match.length;
@@ -284,18 +278,7 @@ std::size_t Compress(const std::uint8_t* s, std::size_t n, Index* links, ChainHe
       ++i;
     }
   }
-  while (i < n) {
-    const std::size_t max_length = std::min(kMaxMatch, n - 1 - i);
-    const Match match =
-        max_length >= kMinMatch ? FindMatch<false>(s, links, i, max_length) : Match{};
-    if (match.length != 0) {
-      writer.BackReference(i - match.position, match.length);
-      i += match.length;
-    } else {
-      writer.Literal(s[i]);
-      ++i;
-    }
-  }
+  for (; i < n; ++i) writer.Literal(s[i]);
   return writer.Finish();
 }
 
@@ -303,15 +286,23 @@ std::size_t Compress(const std::uint8_t* s, std::size_t n, Index* links, ChainHe
 
 std::size_t CompressRecordInto(std::span<const std::uint8_t> record, std::span<std::uint8_t> out) {
   const std::size_t n = record.size();
+  // The coder reads candidates 8 bytes at a time, also at the record's end:
+  // it works on a copy with room behind it (4 KB to copy, about 1 % of coding
+  // them), so that one loop serves every position.
   if (n <= kTextRecordSize) {
+    std::uint8_t copy[kTextRecordSize + kReadPastEnd];
     std::uint16_t links[kTextRecordSize + 1];
-    return Compress(record.data(), n, links, ThreadHeads(), out.data());
+    std::memcpy(copy, record.data(), n);
+    std::memset(copy + n, 0, kReadPastEnd);
+    return Compress(copy, n, links, ThreadHeads(), out.data());
   }
   // Longer inputs (none in a database) get a table of their own, whose
   // positions then reach 4 GB.
+  std::vector<std::uint8_t> copy(record.begin(), record.end());
+  copy.resize(n + kReadPastEnd);
   std::vector<std::size_t> links(n + 1);
   const auto heads = std::make_unique<ChainHeads>();
-  return Compress(record.data(), n, links.data(), *heads, out.data());
+  return Compress(copy.data(), n, links.data(), *heads, out.data());
 }
 
 std::string CompressRecord(std::string_view record) {

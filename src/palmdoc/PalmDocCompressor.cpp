@@ -110,15 +110,14 @@ ChainHeads& ThreadHeads() {
 template <typename Index>
 void LinkChains(const std::uint8_t* s, std::size_t n, Index* links, ChainHeads& heads) {
   const std::uint32_t base = heads.Take(n);
-  const auto link = [&](std::size_t p, std::uint32_t word) {
-    std::uint32_t& head = heads.head[Bucket(word)];
+  // 4 bytes are read at each position that has 3, the last of them behind the
+  // record's end at the last position.
+  const std::size_t count = n >= kMinMatch ? n - (kMinMatch - 1) : 0;
+  for (std::size_t p = 0; p < count; ++p) {
+    std::uint32_t& head = heads.head[Bucket(LoadLE32(s + p))];
     links[p + 1] = static_cast<Index>(head > base ? head - base : 0);
     head = base + static_cast<std::uint32_t>(p) + 1;
-  };
-  std::size_t p = 0;
-  for (; p + sizeof(std::uint32_t) <= n; ++p) link(p, LoadLE32(s + p));
-  if (p + kMinMatch <= n)  // the last 3 bytes
-    link(p, std::uint32_t{s[p]} | std::uint32_t{s[p + 1]} << 8 | std::uint32_t{s[p + 2]} << 16);
+  }
 }
 
 // The number of equal bytes at a and b, at most `limit` (<= kMaxMatch); reads

@@ -145,24 +145,24 @@ Match FindMatch(const std::uint8_t* s, const Index* links, std::size_t i, std::s
   const std::size_t edge = i > kMaxDistance ? i - kMaxDistance : 0;
   Match best;
   // Walking the chain of position i + k: a link l stands for the candidate
-  // l - 1 - k, so links above edge + k are inside the window.
+  // l - 1 - k, so links above edge + k are inside the window. Every
+  // candidate on it shares the 3 bytes at k (but for a rare stranger in the
+  // bucket), the last of which is the byte that would make it longer than
+  // the best: a test of that byte before measuring the match rejected almost
+  // none, and measuring at once is about 4 % faster.
   std::size_t k = 0;
   std::size_t link = links[i + 1];
   while (link > edge + k) {
     const std::size_t p = link - 1 - k;
-    // A candidate that differs at the byte that would make it longer than
-    // the best cannot replace it.
-    if (s[p + best.length] == s[i + best.length]) {
-      const std::size_t length = MatchLength(s + p, s + i, max_length);
-      if (length > best.length) {
-        best = {length, p};
-        if (length == max_length) break;
-        if (length >= kMinMatch) {
-          k = length - (kMinMatch - 1);
-          link = links[i + k + 1];
-          while (link > p + k) link = links[link];
-          continue;
-        }
+    const std::size_t length = MatchLength(s + p, s + i, max_length);
+    if (length > best.length) {
+      best = {length, p};
+      if (length == max_length) break;
+      if (length >= kMinMatch) {
+        k = length - (kMinMatch - 1);
+        link = links[i + k + 1];
+        while (link > p + k) link = links[link];
+        continue;
       }
     }
     link = links[link];

@@ -17,29 +17,33 @@ using namespace palmdoc;
 
 namespace {
 
-// Candidates are found through hash chains over the 3 bytes at each
-// position, walked nearest first; only a longer match replaces the one found,
-// so the first of the longest is the nearest, which is the choice the format
-// fixes. The chains of the whole record are linked in one pass before coding
-// starts.
+// Candidates are found through hash chains, linked for the whole record in
+// one pass before coding starts and walked nearest first; only a longer
+// match replaces the one found, so the first of the longest is the nearest,
+// which is the choice the format fixes. There are two chains at every
+// position: over its 3 bytes and over its 4.
 //
-// Once a match of L bytes is known, a longer one must also match the 3 bytes
-// at offset L - 2, which hold the byte that makes it longer: its position
-// plus L - 2 is on the chain of position i + L - 2. The walk moves to that
-// chain, from the first candidate beyond the match found (the nearer ones
-// are no longer than it, or the walk would have met them first). Those
-// chains are far shorter than the chain of a common first 3 bytes (in
-// Japanese text, a lead byte and the next kana): the candidates examined per
-// position fall from 12 to 3.4 on Japanese prose and from 8 to 3.1 on
-// English (the records bench/compressor samples), with the same choice at
-// every position.
+// The chain of the 3 bytes at i gives the nearest match of 3 or more bytes,
+// almost always its first candidate. Once a match of L >= 3 bytes is known, a
+// longer one must also match the 4 bytes at offset L - 3, the last of which
+// is the byte that makes it longer: its position plus L - 3 is on the 4-byte
+// chain of position i + L - 3. The walk moves to that chain, from the first
+// candidate beyond the match found (a nearer one that is longer would be a
+// nearer match of 3 bytes, or the walk would have met it on the chain it
+// left). Those chains are short, and a 4-byte chain leaves out most of what
+// the 3-byte chain at L - 2 holds (the coder walked that one before): in
+// Shift-JIS text 3 bytes are often a lead byte and a common kana, 4 bytes two
+// whole characters. A second chain costs a second head and link per position
+// in the link pass; walking the shorter chains saves more: 1.06 to 1.08 times
+// as fast on Japanese prose and 1.13 to 1.19 times on English
+// (bench/compressor's records, thread CPU time).
 //
-// 32,768 buckets, eight per position of a full record: with fewer, many
-// positions that start no match still found a stranger in their bucket
+// 32,768 buckets per table, eight per position of a full record: with fewer,
+// many positions that start no match still found a stranger in their bucket
 // inside the window (four in ten with 4,096 buckets), and the walk's exit
 // was a branch that missed. 15 bits coded Japanese prose 1.2 times as fast
-// as 12 (bench/compressor); 16 gained nothing more. The table (128 KB) is
-// one per thread, and kept (see ChainHeads).
+// as 12 (bench/compressor); 14 and 16 gave the same as 15 with two chains.
+// The tables (256 KB) are one per thread, and kept (see ChainHeads).
 constexpr unsigned kHashBits = 15;
 constexpr std::size_t kHashSize = std::size_t{1} << kHashBits;
 
@@ -61,24 +65,29 @@ std::uint64_t LoadLE64(const std::uint8_t* p) {
 }
 
 // The bucket of the 3 bytes in the low bits of a little-endian word.
-std::uint32_t Bucket(std::uint32_t word) {
+std::uint32_t Bucket3(std::uint32_t word) {
   return ((word & 0xFFFFFF) * 2654435761u) >> (32 - kHashBits);
 }
 
+// The bucket of the 4 bytes of a little-endian word.
+std::uint32_t Bucket4(std::uint32_t word) { return (word * 2246822519u) >> (32 - kHashBits); }
+
 // The chain heads, kept from record to record by each thread instead of
-// being cleared for each (128 KB, more than coding a short record takes):
+// being cleared for each (256 KB, more than coding a short record takes):
 // a head holds base + p + 1 for position p of the record that took
 // positions from base, so the heads left by earlier records are at most the
 // current base and read as empty. The table is cleared only when the bases
 // would run out of 32 bits, once in about a million full records.
 struct ChainHeads {
   std::uint32_t base = 0;
-  std::uint32_t head[kHashSize] = {};
+  std::uint32_t three[kHashSize] = {};
+  std::uint32_t four[kHashSize] = {};
 
   // The base for a record of n bytes, which takes the next n + 1 positions.
   std::uint32_t Take(std::size_t n) {
     if (n >= std::uint64_t{UINT32_MAX} - base) {
-      std::fill(std::begin(head), std::end(head), 0);
+      std::fill(std::begin(three), std::end(three), 0);
+      std::fill(std::begin(four), std::end(four), 0);
       base = 0;
     }
     const std::uint32_t taken = base;
@@ -103,20 +112,26 @@ ChainHeads& ThreadHeads() {
   return *heads;
 }
 
-// links[p + 1] becomes 1 + the newest position before p whose 3 bytes hash
-// as those at p, or 0 for none. Stored one up, a link is also the index of
-// the next link, and 0 ends every chain. Positions without 3 bytes are never
-// read.
+// links3[p + 1] becomes 1 + the newest position before p whose 3 bytes hash
+// as those at p, or 0 for none; links4[p + 1] the same for 4 bytes. Stored
+// one up, a link is also the index of the next link, and 0 ends every chain.
+// Positions without 3 bytes are never read, nor the 4-byte links of those
+// without 4.
 template <typename Index>
-void LinkChains(const std::uint8_t* s, std::size_t n, Index* links, ChainHeads& heads) {
+void LinkChains(const std::uint8_t* s, std::size_t n, Index* links3, Index* links4,
+                ChainHeads& heads) {
   const std::uint32_t base = heads.Take(n);
   // 4 bytes are read at each position that has 3, the last of them behind the
   // record's end at the last position.
   const std::size_t count = n >= kMinMatch ? n - (kMinMatch - 1) : 0;
   for (std::size_t p = 0; p < count; ++p) {
-    std::uint32_t& head = heads.head[Bucket(LoadLE32(s + p))];
-    links[p + 1] = static_cast<Index>(head > base ? head - base : 0);
-    head = base + static_cast<std::uint32_t>(p) + 1;
+    const std::uint32_t word = LoadLE32(s + p);
+    std::uint32_t& three = heads.three[Bucket3(word)];
+    std::uint32_t& four = heads.four[Bucket4(word)];
+    links3[p + 1] = static_cast<Index>(three > base ? three - base : 0);
+    links4[p + 1] = static_cast<Index>(four > base ? four - base : 0);
+    three = base + static_cast<std::uint32_t>(p) + 1;
+    four = three;
   }
 }
 
@@ -141,33 +156,44 @@ struct Match {
 // nearest of the longest; length 0 when none reaches kMinMatch. 8 bytes may
 // be read at i.
 template <typename Index>
-Match FindMatch(const std::uint8_t* s, const Index* links, std::size_t i, std::size_t max_length) {
+Match FindMatch(const std::uint8_t* s, const Index* links3, const Index* links4, std::size_t i,
+                std::size_t max_length) {
   const std::size_t edge = i > kMaxDistance ? i - kMaxDistance : 0;
   Match best;
-  // Walking the chain of position i + k: a link l stands for the candidate
-  // l - 1 - k, so links above edge + k are inside the window. Every
-  // candidate on it shares the 3 bytes at k (but for a rare stranger in the
-  // bucket), the last of which is the byte that would make it longer than
-  // the best: a test of that byte before measuring the match rejected almost
-  // none, and measuring at once is about 4 % faster.
+  // The nearest match of 3 bytes or more: the first candidate on the chain
+  // of the 3 bytes at i but for a stranger in the bucket. A link l stands for
+  // the candidate l - 1, so links above edge are inside the window.
+  for (std::size_t link = links3[i + 1];; link = links3[link]) {
+    if (link <= edge) return best;
+    const std::size_t length = MatchLength(s + link - 1, s + i, max_length);
+    if (length >= kMinMatch) {
+      best = {length, link - 1};
+      break;
+    }
+  }
+  // Walking the 4-byte chain of position i + k, k = best.length - 3, from
+  // beyond the best: a link l stands for the candidate l - 1 - k, so links
+  // above edge + k are inside the window.
   std::size_t k = 0;
-  std::size_t link = links[i + 1];
+  std::size_t link = 0;
+  const auto move_on = [&] {
+    k = best.length - kMinMatch;
+    link = links4[i + k + 1];
+    while (link > best.position + k) link = links4[link];
+  };
+  if (best.length == max_length) return best;
+  move_on();
   while (link > edge + k) {
     const std::size_t p = link - 1 - k;
     const std::size_t length = MatchLength(s + p, s + i, max_length);
     if (length > best.length) {
       best = {length, p};
       if (length == max_length) break;
-      if (length >= kMinMatch) {
-        k = length - (kMinMatch - 1);
-        link = links[i + k + 1];
-        while (link > p + k) link = links[link];
-        continue;
-      }
+      move_on();
+      continue;
     }
-    link = links[link];
+    link = links4[link];
   }
-  if (best.length < kMinMatch) best.length = 0;
   return best;
 }
 
@@ -258,17 +284,17 @@ class CodeWriter {
   std::size_t run_at_ = 0;
 };
 
-// `links` has room for n + 1 entries; kReadPastEnd bytes may be read after
-// the record's last.
+// `links3` and `links4` have room for n + 1 entries each; kReadPastEnd bytes
+// may be read after the record's last.
 template <typename Index>
-std::size_t Compress(const std::uint8_t* s, std::size_t n, Index* links, ChainHeads& heads,
-                     std::uint8_t* out) {
-  LinkChains(s, n, links, heads);
+std::size_t Compress(const std::uint8_t* s, std::size_t n, Index* links3, Index* links4,
+                     ChainHeads& heads, std::uint8_t* out) {
+  LinkChains(s, n, links3, links4, heads);
   CodeWriter writer(out);
   std::size_t i = 0;
   // The record's last byte is never part of a back-reference.
   while (i + kMinMatch < n) {
-    const Match match = FindMatch(s, links, i, std::min(kMaxMatch, n - 1 - i));
+    const Match match = FindMatch(s, links3, links4, i, std::min(kMaxMatch, n - 1 - i));
     if (match.length != 0) {
       writer.BackReference(i - match.position, match.length);
       i += match.length;
@@ -290,18 +316,20 @@ std::size_t CompressRecordInto(std::span<const std::uint8_t> record, std::span<s
   // them), so that one loop serves every position.
   if (n <= kTextRecordSize) {
     std::uint8_t copy[kTextRecordSize + kReadPastEnd];
-    std::uint16_t links[kTextRecordSize + 1];
+    std::uint16_t links3[kTextRecordSize + 1];
+    std::uint16_t links4[kTextRecordSize + 1];
     std::memcpy(copy, record.data(), n);
     std::memset(copy + n, 0, kReadPastEnd);
-    return Compress(copy, n, links, ThreadHeads(), out.data());
+    return Compress(copy, n, links3, links4, ThreadHeads(), out.data());
   }
   // Longer inputs (none in a database) get a table of their own, whose
   // positions then reach 4 GB.
   std::vector<std::uint8_t> copy(record.begin(), record.end());
   copy.resize(n + kReadPastEnd);
-  std::vector<std::size_t> links(n + 1);
+  std::vector<std::size_t> links3(n + 1);
+  std::vector<std::size_t> links4(n + 1);
   const auto heads = std::make_unique<ChainHeads>();
-  return Compress(copy.data(), n, links.data(), *heads, out.data());
+  return Compress(copy.data(), n, links3.data(), links4.data(), *heads, out.data());
 }
 
 std::string CompressRecord(std::string_view record) {

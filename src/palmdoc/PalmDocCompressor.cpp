@@ -197,21 +197,14 @@ Match FindMatch(const std::uint8_t* s, const Index* links3, const Index* links4,
   return best;
 }
 
-// Byte classes of a literal.
-enum class LiteralClass : std::uint8_t { kPlain, kEscaped, kSpace };
-
-struct LiteralClasses {
-  LiteralClass of[256];
-  constexpr LiteralClasses() : of() {
-    for (int b = 0; b < 256; ++b) {
-      const auto c = static_cast<std::uint8_t>(b);
-      of[b] = c == kSpace      ? LiteralClass::kSpace
-              : NeedsEscape(c) ? LiteralClass::kEscaped
-                               : LiteralClass::kPlain;
-    }
+// The bytes that a plain literal code cannot hold.
+struct EscapedBytes {
+  bool of[256];
+  constexpr EscapedBytes() : of() {
+    for (int b = 0; b < 256; ++b) of[b] = NeedsEscape(static_cast<std::uint8_t>(b));
   }
 };
-constexpr LiteralClasses kLiteralClasses;
+constexpr EscapedBytes kEscaped;
 
 // Writes codes and merges consecutive escaped literals into runs as it goes,
 // which gives the same bytes as coding them singly and merging afterwards.
@@ -219,31 +212,31 @@ class CodeWriter {
  public:
   explicit CodeWriter(std::uint8_t* out) : out_(out) {}
 
-  void Literal(std::uint8_t c) {
-    const LiteralClass kind = kLiteralClasses.of[c];
-    if (space_pending_) [[unlikely]] {
-      space_pending_ = false;
-      if (c >= kSpaceFollowerMin && c <= kSpaceFollowerMax) {
-        Plain(c ^ kSpaceCharXor);
-        return;
+  // A stretch of literals between back-references (or the record's ends).
+  // One byte may be read behind it.
+  void Literals(const std::uint8_t* p, std::size_t count) {
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::uint8_t c = p[k];
+      if (c == kSpace) [[unlikely]] {
+        const std::uint8_t next = p[k + 1];
+        if (k + 1 == count) {
+          Plain(kSpace);
+        } else if (next >= kSpaceFollowerMin && next <= kSpaceFollowerMax) {
+          Plain(next ^ kSpaceCharXor);
+          ++k;
+        } else {
+          Plain(kSpace);
+          // The byte after a space that stands alone is coded plainly, a space included.
+          Coded(next, kEscaped.of[next]);
+          ++k;
+        }
+        continue;
       }
-      Plain(kSpace);
-      // The byte after a held space is coded plainly, a space included.
-      Coded(c, kind == LiteralClass::kEscaped);
-      return;
+      Coded(c, kEscaped.of[c]);
     }
-    if (kind == LiteralClass::kSpace) {
-      space_pending_ = true;
-      return;
-    }
-    Coded(c, kind == LiteralClass::kEscaped);
   }
 
   void BackReference(std::size_t distance, std::size_t length) {
-    if (space_pending_) {
-      space_pending_ = false;
-      Plain(kSpace);
-    }
     const std::size_t v = kBackReferenceTag | distance << kLengthBits | (length - kMinMatch);
     out_[length_] = static_cast<std::uint8_t>(v >> 8);
     out_[length_ + 1] = static_cast<std::uint8_t>(v);
@@ -251,10 +244,7 @@ class CodeWriter {
     run_ = 0;
   }
 
-  std::size_t Finish() {
-    if (space_pending_) Plain(kSpace);
-    return length_;
-  }
+  std::size_t Finish() { return length_; }
 
  private:
   void Plain(std::uint8_t c) {
@@ -279,7 +269,6 @@ class CodeWriter {
 
   std::uint8_t* out_;
   std::size_t length_ = 0;
-  bool space_pending_ = false;
   std::size_t run_ = 0;  // escaped literals in the open run; 0 when none is open
   std::size_t run_at_ = 0;
 };
@@ -291,19 +280,23 @@ std::size_t Compress(const std::uint8_t* s, std::size_t n, Index* links3, Index*
                      ChainHeads& heads, std::uint8_t* out) {
   LinkChains(s, n, links3, links4, heads);
   CodeWriter writer(out);
+  // Literals are coded a stretch at a time, when the match behind them is
+  // known.
+  std::size_t literals = 0;
   std::size_t i = 0;
   // The record's last byte is never part of a back-reference.
   while (i + kMinMatch < n) {
     const Match match = FindMatch(s, links3, links4, i, std::min(kMaxMatch, n - 1 - i));
     if (match.length != 0) {
+      writer.Literals(s + literals, i - literals);
       writer.BackReference(i - match.position, match.length);
       i += match.length;
+      literals = i;
     } else {
-      writer.Literal(s[i]);
       ++i;
     }
   }
-  for (; i < n; ++i) writer.Literal(s[i]);
+  writer.Literals(s + literals, n - literals);
   return writer.Finish();
 }
 

@@ -38,14 +38,20 @@ namespace {
 // as fast on Japanese prose and 1.13 to 1.19 times on English
 // (bench/compressor's records, thread CPU time).
 //
-// 32,768 buckets per table, eight per position of a full record: with fewer,
-// many positions that start no match still found a stranger in their bucket
-// inside the window (four in ten with 4,096 buckets), and the walk's exit
-// was a branch that missed. 15 bits coded Japanese prose 1.2 times as fast
-// as 12 (bench/compressor); 14 and 16 gave the same as 15 with two chains.
-// The tables (256 KB) are one per thread, and kept (see ChainHeads).
-constexpr unsigned kHashBits = 15;
-constexpr std::size_t kHashSize = std::size_t{1} << kHashBits;
+// Up to 16,384 buckets per table, four per position of a full record: with
+// fewer, many positions that start no match still found a stranger in their
+// bucket inside the window (four in ten with 4,096 buckets for one position
+// each), and the walk's exit was a branch that missed; 15 bits gave no more.
+// A shorter record gets fewer buckets, so that clearing them stays a small
+// part of coding it (see ThreadHeads).
+constexpr unsigned kMaxHashBits = 14;
+constexpr std::size_t kMaxHashSize = std::size_t{1} << kMaxHashBits;
+
+// The bits of the buckets for a record of n bytes: four buckets per
+// position, at most kMaxHashBits.
+unsigned HashBits(std::size_t n) {
+  return std::min(kMaxHashBits, static_cast<unsigned>(std::bit_width(n | 15)) + 2);
+}
 
 // Bytes that the match measure may read behind a record's last byte.
 constexpr std::size_t kReadPastEnd = sizeof(std::uint64_t);
@@ -65,51 +71,27 @@ std::uint64_t LoadLE64(const std::uint8_t* p) {
 }
 
 // The bucket of the 3 bytes in the low bits of a little-endian word.
-std::uint32_t Bucket3(std::uint32_t word) {
-  return ((word & 0xFFFFFF) * 2654435761u) >> (32 - kHashBits);
+std::uint32_t Bucket3(std::uint32_t word, unsigned bits) {
+  return ((word & 0xFFFFFF) * 2654435761u) >> (32 - bits);
 }
 
 // The bucket of the 4 bytes of a little-endian word.
-std::uint32_t Bucket4(std::uint32_t word) { return (word * 2246822519u) >> (32 - kHashBits); }
+std::uint32_t Bucket4(std::uint32_t word, unsigned bits) {
+  return (word * 2246822519u) >> (32 - bits);
+}
 
-// The chain heads, kept from record to record by each thread instead of
-// being cleared for each (256 KB, more than coding a short record takes):
-// a head holds base + p + 1 for position p of the record that took
-// positions from base, so the heads left by earlier records are at most the
-// current base and read as empty. The table is cleared only when the bases
-// would run out of 32 bits, once in about a million full records.
-struct ChainHeads {
-  std::uint32_t base = 0;
-  std::uint32_t three[kHashSize] = {};
-  std::uint32_t four[kHashSize] = {};
-
-  // The base for a record of n bytes, which takes the next n + 1 positions.
-  std::uint32_t Take(std::size_t n) {
-    if (n >= std::uint64_t{UINT32_MAX} - base) {
-      std::fill(std::begin(three), std::end(three), 0);
-      std::fill(std::begin(four), std::end(four), 0);
-      base = 0;
-    }
-    const std::uint32_t taken = base;
-    base += static_cast<std::uint32_t>(n) + 1;
-    return taken;
-  }
-};
-
-// Each thread's table, made when the thread first codes a record: in static
-// thread storage it would be cleared for every thread the process starts.
-// calloc gives pages that the system zeroes when first touched.
-struct FreeHeads {
-  void operator()(ChainHeads* heads) const { std::free(heads); }
-};
-
-ChainHeads& ThreadHeads() {
-  thread_local std::unique_ptr<ChainHeads, FreeHeads> heads;
-  if (!heads) {
-    heads.reset(static_cast<ChainHeads*>(std::calloc(1, sizeof(ChainHeads))));
-    if (!heads) throw std::bad_alloc();
-  }
-  return *heads;
+// The chain heads of a thread's records, 2 * kMaxHashSize of them: 16-bit,
+// cleared for each record as far as its buckets go. Clearing them (64 KB for a
+// full record) costs less than 32-bit heads that would need no clearing
+// (the generation of a head compared with the record's at every position):
+// the link pass is then a load and two stores per chain, and the 16-bit
+// tables take half the cache; the coder ran 1.05 to 1.10 times as fast.
+// Made when the thread first codes a record (in static thread storage it
+// would be cleared for every thread the process starts).
+std::uint16_t* ThreadHeads() {
+  thread_local std::unique_ptr<std::uint16_t[]> heads;
+  if (!heads) heads = std::make_unique_for_overwrite<std::uint16_t[]>(2 * kMaxHashSize);
+  return heads.get();
 }
 
 // links3[p + 1] becomes 1 + the newest position before p whose 3 bytes hash
@@ -118,19 +100,22 @@ ChainHeads& ThreadHeads() {
 // Positions without 3 bytes are never read, nor the 4-byte links of those
 // without 4.
 template <typename Index>
-void LinkChains(const std::uint8_t* s, std::size_t n, Index* links3, Index* links4,
-                ChainHeads& heads) {
-  const std::uint32_t base = heads.Take(n);
+void LinkChains(const std::uint8_t* s, std::size_t n, Index* links3, Index* links4, Index* heads) {
+  const unsigned bits = HashBits(n);
+  const std::size_t size = std::size_t{1} << bits;
+  std::fill(heads, heads + 2 * size, Index{0});
+  Index* const heads3 = heads;
+  Index* const heads4 = heads + size;
   // 4 bytes are read at each position that has 3, the last of them behind the
   // record's end at the last position.
   const std::size_t count = n >= kMinMatch ? n - (kMinMatch - 1) : 0;
   for (std::size_t p = 0; p < count; ++p) {
     const std::uint32_t word = LoadLE32(s + p);
-    std::uint32_t& three = heads.three[Bucket3(word)];
-    std::uint32_t& four = heads.four[Bucket4(word)];
-    links3[p + 1] = static_cast<Index>(three > base ? three - base : 0);
-    links4[p + 1] = static_cast<Index>(four > base ? four - base : 0);
-    three = base + static_cast<std::uint32_t>(p) + 1;
+    Index& three = heads3[Bucket3(word, bits)];
+    Index& four = heads4[Bucket4(word, bits)];
+    links3[p + 1] = three;
+    links4[p + 1] = four;
+    three = static_cast<Index>(p + 1);
     four = three;
   }
 }
@@ -273,11 +258,11 @@ class CodeWriter {
   std::size_t run_at_ = 0;
 };
 
-// `links3` and `links4` have room for n + 1 entries each; kReadPastEnd bytes
-// may be read after the record's last.
+// `links3` and `links4` have room for n + 1 entries each, `heads` for
+// 2 * kMaxHashSize; kReadPastEnd bytes may be read after the record's last.
 template <typename Index>
 std::size_t Compress(const std::uint8_t* s, std::size_t n, Index* links3, Index* links4,
-                     ChainHeads& heads, std::uint8_t* out) {
+                     Index* heads, std::uint8_t* out) {
   LinkChains(s, n, links3, links4, heads);
   CodeWriter writer(out);
   // Literals are coded a stretch at a time, when the match behind them is
@@ -315,14 +300,14 @@ std::size_t CompressRecordInto(std::span<const std::uint8_t> record, std::span<s
     std::memset(copy + n, 0, kReadPastEnd);
     return Compress(copy, n, links3, links4, ThreadHeads(), out.data());
   }
-  // Longer inputs (none in a database) get a table of their own, whose
-  // positions then reach 4 GB.
+  // Longer inputs (none in a database) get tables of their own, with room for
+  // their positions.
   std::vector<std::uint8_t> copy(record.begin(), record.end());
   copy.resize(n + kReadPastEnd);
   std::vector<std::size_t> links3(n + 1);
   std::vector<std::size_t> links4(n + 1);
-  const auto heads = std::make_unique<ChainHeads>();
-  return Compress(copy.data(), n, links3.data(), links4.data(), *heads, out.data());
+  std::vector<std::size_t> heads(2 * kMaxHashSize);
+  return Compress(copy.data(), n, links3.data(), links4.data(), heads.data(), out.data());
 }
 
 std::string CompressRecord(std::string_view record) {

@@ -2,11 +2,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <memory>
-#include <new>
 #include <vector>
 
 #include "palmdoc/PalmDocFormat.h"

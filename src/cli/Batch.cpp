@@ -211,8 +211,7 @@ bool Batch::ConvertOne(TRecipeManagement& recipe, std::uint32_t index, Printer* 
       WriteFileReplacing(output, BuildRecipeEpub(recipe, input.path, epub_identifier, clock_.Now()),
                          &inputs_kept_);
     } else {
-      WriteFileReplacing(output, BuildRecipeDatabase(recipe, settings_.use_compression, clock_),
-                         &inputs_kept_);
+      ConvertRecipe(recipe, output, settings_.use_compression, clock_, &inputs_kept_);
     }
     reporter_.Converted();
     return true;

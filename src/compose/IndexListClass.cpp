@@ -41,7 +41,23 @@ std::string IndexBlock(const TLektoIndexList& list) {
   return text;
 }
 
-std::string_view SectionText(const TLektoIndexRec& entry) { return Trim(entry.Lines.Text()); }
+// A section's trimmed text in at most two pieces: its lines, and the
+// borrowed tail, which is trimmed already; nothing of the text lies between
+// them, and no line break straddles them (the tail begins with a byte that
+// trimming keeps).
+struct SectionPieces {
+  std::string_view lines;
+  std::string_view tail;
+
+  std::size_t Size() const { return lines.size() + tail.size(); }
+};
+
+SectionPieces SectionText(const TLektoIndexRec& entry) {
+  if (entry.Tail.empty()) return {Trim(entry.Lines.Text()), {}};
+  std::string_view lines = entry.Lines.Text();
+  while (!lines.empty() && IsTrimmedByte(lines.front())) lines.remove_prefix(1);
+  return {lines, entry.Tail};
+}
 
 }  // namespace
 
@@ -67,15 +83,17 @@ std::string BuildIndexedText(TLektoIndexList& list) {
   std::int32_t first_line = count + 2;
   for (std::int32_t i = 0; i < count; ++i) {
     TLektoIndexRec& entry = list.Items(i);
-    const std::string_view section = SectionText(entry);
+    const SectionPieces section = SectionText(entry);
     entry.FirstLine = first_line;
-    first_line += LinesOccupied(section);
-    size += section.size() + kLineBreak.size();
+    first_line += LinesOccupied(section.lines) + LinesOccupied(section.tail) - 1;
+    size += section.Size() + kLineBreak.size();
   }
   std::string text = IndexBlock(list);
   text.reserve(text.size() + size);
   for (std::int32_t i = 0; i < count; ++i) {
-    text += SectionText(list.Items(i));
+    const SectionPieces section = SectionText(list.Items(i));
+    text += section.lines;
+    text += section.tail;
     text += kLineBreak;
   }
   return text;
@@ -91,7 +109,7 @@ StoredDocument BuildStoredText(TLektoIndexList& list) {
   for (std::int32_t i = 0; i < count; ++i) {
     const TLektoIndexRec& entry = list.Items(i);
     room += kIndexLineOverhead + entry.Title.size();
-    size += SectionText(entry).size() + kLineBreak.size();
+    size += SectionText(entry).Size() + kLineBreak.size();
   }
   StoredDocument document;
   document.bytes_.Resize(room + size);
@@ -100,11 +118,14 @@ StoredDocument BuildStoredText(TLektoIndexList& list) {
   std::int32_t first_line = count + 2;
   for (std::int32_t i = 0; i < count; ++i) {
     TLektoIndexRec& entry = list.Items(i);
-    std::size_t pairs = 0;
-    end += CopyCrLfAsLf(SectionText(entry), data + end, &pairs);
+    const SectionPieces section = SectionText(entry);
+    std::size_t line_pairs = 0;
+    std::size_t tail_pairs = 0;
+    end += CopyCrLfAsLf(section.lines, data + end, &line_pairs);
+    end += CopyCrLfAsLf(section.tail, data + end, &tail_pairs);
     data[end++] = '\n';
     entry.FirstLine = first_line;
-    first_line += static_cast<std::int32_t>(pairs) + 1;
+    first_line += static_cast<std::int32_t>(line_pairs + tail_pairs) + 1;
   }
   const std::string index = IndexBlock(list);
   std::string index_lf(index.size(), '\0');

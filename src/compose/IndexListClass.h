@@ -21,6 +21,12 @@ class TLektoIndexRec {
   std::string Title;
   // The section's text, one item per line.
   StringList Lines;
+  // More of the section's text, right after Lines: trimmed lines joined by
+  // CR LF, borrowed from a list that outlives the entry. Empty unless the
+  // sections were filled with their long text borrowed (FillRecipeSections),
+  // so that a 10 MB text is not copied into a section that only
+  // BuildStoredText reads.
+  std::string_view Tail;
 };
 
 // The sections of one document, in document order. Owns its entries; a

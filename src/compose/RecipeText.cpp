@@ -20,6 +20,7 @@ constexpr std::string_view kStepNumberSpace = " ";
 struct StringOut {
   std::string& text;
   void Append(std::string_view piece) { text += piece; }
+  void AppendLines(const StringList&, std::string_view part) { text += part; }
 };
 
 template <class Out>
@@ -92,10 +93,12 @@ void WriteSteps(const TRecipeManagement& recipe, Out& out) {
   }
 }
 
+// The information's lines go over as they are, so that a long text is not
+// cut into lines a second time.
 template <class Out>
 void WriteAdditionalInfo(const TRecipeManagement& recipe, Out& out) {
-  Append(out, {DocumentTexts().additional_info_heading, kLineBreak, kLineBreak,
-               Trim(recipe.AdditionalInfo.Text())});
+  Append(out, {DocumentTexts().additional_info_heading, kLineBreak, kLineBreak});
+  out.AppendLines(recipe.AdditionalInfo, Trim(recipe.AdditionalInfo.Text()));
 }
 
 template <class Write>
@@ -126,7 +129,8 @@ std::string BuildAdditionalInfoText(const TRecipeManagement& recipe) {
 
 std::string ToFullWidthNumber(std::int32_t value) { return ToFullWidth(std::to_string(value)); }
 
-void FillRecipeSections(const TRecipeManagement& recipe, TLektoIndexList& list) {
+void FillRecipeSections(const TRecipeManagement& recipe, TLektoIndexList& list,
+                        AdditionalInfoLines info) {
   const ComposeTexts& t = DocumentTexts();
   // `bytes`: about the size of the section's list, so that a long one is
   // allocated once instead of grown and copied.
@@ -161,11 +165,22 @@ void FillRecipeSections(const TRecipeManagement& recipe, TLektoIndexList& list) 
   add(t.dish_info_title, WriteDishInfo<StringListWriter>, 0);
   add(t.materials_title, WriteMaterials<StringListWriter>, materials_bytes);
   add(t.steps_title, WriteSteps<StringListWriter>, steps_bytes);
-  if (recipe.AdditionalInfo.Count() >= 1) {
-    add(t.additional_info_title, WriteAdditionalInfo<StringListWriter>,
-        t.additional_info_heading.size() + 3 * kLineBreak.size() +
-            recipe.AdditionalInfo.Text().size());
+  const StringList& additional = recipe.AdditionalInfo;
+  if (additional.Count() < 1) return;
+  // Lines of a list whose items hold no line break are the text's own lines,
+  // so the text can stand for them.
+  if (info == AdditionalInfoLines::kBorrowedTail && additional.Plain()) {
+    TLektoIndexRec& entry = list.Add();
+    entry.Title = t.additional_info_title;
+    {
+      StringListWriter out(entry.Lines);
+      Append(out, {t.additional_info_heading, kLineBreak, kLineBreak});
+    }
+    entry.Tail = Trim(additional.Text());
+    return;
   }
+  add(t.additional_info_title, WriteAdditionalInfo<StringListWriter>,
+      t.additional_info_heading.size() + 3 * kLineBreak.size() + additional.Text().size());
 }
 
 }  // namespace m2l

@@ -41,6 +41,13 @@ std::string ToFullWidthNumber(std::int32_t value);
 // line. Each entry's Lines is set from its builder's text, so the string
 // list's rules apply (a lone CR or LF becomes a line of its own, a NUL byte
 // ends the section's text).
-void FillRecipeSections(const TRecipeManagement& recipe, TLektoIndexList& list);
+//
+// With kBorrowedTail, the additional information's own lines are not copied:
+// the section's Lines holds its heading, and its Tail the information's
+// trimmed text, borrowed from the recipe, which must outlive the list. For a
+// caller that only stores the document (BuildStoredText).
+enum class AdditionalInfoLines { kCopied, kBorrowedTail };
+void FillRecipeSections(const TRecipeManagement& recipe, TLektoIndexList& list,
+                        AdditionalInfoLines info = AdditionalInfoLines::kCopied);
 
 }  // namespace m2l

@@ -12,11 +12,13 @@ namespace {
 // the PalmDoc. The text is made in the form the PalmDoc stores (LF line
 // ends) in one pass, so the CR LF text of the index builder is never made
 // and converted. Every object is owned by the caller's scope, so it is freed
-// on every path; the stored text outlives the save that reads it.
+// on every path; the stored text outlives the save that reads it. The
+// sections borrow the additional information from the recipe, which
+// outlives them.
 StoredDocument PrepareDocument(const TRecipeManagement& recipe, bool use_compression,
                                TLektoIndexList& list, TPalmDoc& doc) {
   doc.UseCompression = use_compression;
-  FillRecipeSections(recipe, list);
+  FillRecipeSections(recipe, list, AdditionalInfoLines::kBorrowedTail);
   doc.Header.Name = recipe.DishName;
   StoredDocument stored = BuildStoredText(list);
   // Nothing reads the sections' lines after this: freeing them now keeps

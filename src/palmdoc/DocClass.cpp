@@ -1,6 +1,8 @@
 #include "palmdoc/DocClass.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -11,6 +13,7 @@
 #include "platform/ByteBuffer.h"
 #include "platform/SafeFile.h"
 #include "platform/StringList.h"
+#include "platform/TextPieces.h"
 #include "platform/ThreadPool.h"
 #include "platform/Translation.h"
 
@@ -146,38 +149,49 @@ namespace {
 // thread of this machine and in about a tenth of that on 15.
 constexpr std::size_t kParallelRecords = 64;
 
-// The coded records of a long text, each in a slot of the worst-case size.
+// The coded records of a long text, packed in the order they were coded.
 struct CodedRecords {
-  std::unique_ptr<std::uint8_t[]> slots;
-  std::vector<std::size_t> sizes;
+  struct Place {
+    std::size_t offset;
+    std::size_t size;
+  };
+  ByteBuffer bytes;
+  std::vector<Place> places;  // by record
+  std::atomic<std::size_t> used{0};
 
   std::span<const std::uint8_t> Record(std::size_t k) const {
-    return {slots.get() + k * kMaxCodedRecord, sizes[k]};
+    return {reinterpret_cast<const std::uint8_t*>(bytes.Data()) + places[k].offset, places[k].size};
   }
-  static constexpr std::size_t kMaxCodedRecord = MaxCompressedSize(kTextRecordSize);
+  std::size_t Size() const { return used.load(); }
 };
 
-// Each record is compressed by itself into its own slot, so whichever thread
-// codes it, the bytes are those of the serial loop. The records go to the
-// idle threads of the pool this conversion runs in (a batch's), and the
-// calling thread codes records too, so they are all coded even when no
-// thread is idle or none could be started. Outside any pool (the window) a
-// long text has a pool of its own. An error on a thread (memory running
-// out) is raised on the calling one.
-CodedRecords CompressRecordsAhead(std::string_view text, std::size_t n) {
+// Each record is compressed by itself, so whichever thread codes it, the
+// bytes are those of the serial loop. The records go to the idle threads of
+// the pool this conversion runs in (a batch's), and the calling thread codes
+// records too, so they are all coded even when no thread is idle or none
+// could be started. Outside any pool (the window) a long text has a pool of
+// its own. An error on a thread (memory running out) is raised on the
+// calling one.
+std::unique_ptr<CodedRecords> CompressRecordsAhead(std::string_view text, std::size_t n) {
+  constexpr std::size_t kMaxCoded = MaxCompressedSize(kTextRecordSize);
   // One buffer for all records, allocated here: threads that allocated each
   // record's bytes themselves grew their own heaps and queued on the
-  // process's memory map, which took a third of a 10 MB document's time.
-  CodedRecords coded{
-      std::make_unique_for_overwrite<std::uint8_t[]>(n * CodedRecords::kMaxCodedRecord),
-      std::vector<std::size_t>(n)};
+  // process's memory map, which took a third of a 10 MB document's time. It
+  // has room for every record at its worst, but a record takes only its
+  // coded size, right behind the last one taken: only the pages the coded
+  // text needs are ever touched (about half, for prose).
+  auto coded = std::make_unique<CodedRecords>();
+  coded->bytes.Resize(n * kMaxCoded);
+  coded->places.resize(n);
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   const std::function<void(std::size_t)> code = [&](std::size_t k) {
     const std::size_t begin = k * kTextRecordSize;
     const std::size_t size = std::min(kTextRecordSize, text.size() - begin);
-    coded.sizes[k] = CompressRecordInto(
-        {bytes + begin, size},
-        {coded.slots.get() + k * CodedRecords::kMaxCodedRecord, CodedRecords::kMaxCodedRecord});
+    std::array<std::uint8_t, kMaxCoded> record;
+    const std::size_t coded_size = CompressRecordInto({bytes + begin, size}, record);
+    const std::size_t offset = coded->used.fetch_add(coded_size);
+    std::memcpy(coded->bytes.Data() + offset, record.data(), coded_size);
+    coded->places[k] = {offset, coded_size};
   };
   if (ThreadPool* pool = ThreadPool::Current()) {
     pool->ForEach(n, code);
@@ -186,6 +200,31 @@ CodedRecords CompressRecordsAhead(std::string_view text, std::size_t n) {
     own.ForEach(n, code);
   }
   return coded;
+}
+
+// Puts the coded records behind record 0, each directly behind the one
+// before, and their offsets into the record list. The records are copied on
+// the pool's threads, in runs of records.
+void WriteCodedRecords(const CodedRecords& coded, DocStream& out) {
+  const std::size_t n = coded.places.size();
+  std::vector<std::size_t> offsets(n);
+  std::size_t end = out.Size();
+  for (std::size_t k = 0; k < n; ++k) {
+    offsets[k] = end;
+    out.Seek(kHeaderSize + kRecordEntrySize * (k + 1));
+    WriteBE32(out, static_cast<std::uint32_t>(end));
+    end += coded.places[k].size;
+  }
+  const std::size_t first = out.Size();
+  char* const records = out.Extend(end - first) - first;
+  constexpr std::size_t kRecordsPerRun = 256;
+  ForEachPiece((n + kRecordsPerRun - 1) / kRecordsPerRun, [&](std::size_t run) {
+    for (std::size_t k = run * kRecordsPerRun; k < std::min(n, (run + 1) * kRecordsPerRun); ++k) {
+      const std::span<const std::uint8_t> record = coded.Record(k);
+      std::memcpy(records + offsets[k], record.data(), record.size());
+    }
+  });
+  out.Seek(end);
 }
 
 }  // namespace
@@ -251,11 +290,11 @@ ByteBuffer TPalmDoc::Build() {
 
   // A long text has its records compressed ahead, on several threads; the
   // loop below then writes them in order, into an output allocated once.
-  std::optional<CodedRecords> ahead;
+  std::unique_ptr<CodedRecords> ahead;
   if (UseCompression && n >= kParallelRecords) ahead = CompressRecordsAhead(text, n);
   std::size_t records_size = 0;
   if (ahead) {
-    for (const std::size_t size : ahead->sizes) records_size += size;
+    records_size = ahead->Size();
   } else {
     records_size = UseCompression ? n * MaxCompressedSize(kTextRecordSize) : length;
   }
@@ -279,6 +318,10 @@ ByteBuffer TPalmDoc::Build() {
   record0.RecordSize = kTextRecordSize;
   WriteDocRecord(record0, out);
 
+  if (ahead) {
+    WriteCodedRecords(*ahead, out);
+    return out.Release();
+  }
   TBuf buf;
   for (std::size_t k = 1; k <= n; ++k) {
     const std::size_t end = out.Size();
@@ -288,10 +331,6 @@ ByteBuffer TPalmDoc::Build() {
 
     const std::size_t begin = kTextRecordSize * (k - 1);
     const std::string_view slice = text.substr(begin, std::min(kTextRecordSize, length - begin));
-    if (ahead) {
-      out.Write(ahead->Record(k - 1));
-      continue;
-    }
     if (!UseCompression) {
       out.Write({reinterpret_cast<const std::uint8_t*>(slice.data()), slice.size()});
       continue;

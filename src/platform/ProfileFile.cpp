@@ -220,7 +220,11 @@ void ProfileFile::WriteString(std::string_view section, std::string_view key,
   for (const Line& line : lines_) has_content = has_content || !TrimBlanks(line.text).empty();
   if (!lines_.empty() && lines_.back().end.empty()) lines_.back().end = end;
   if (has_content && !TrimBlanks(lines_.back().text).empty()) lines_.push_back({"", end});
-  lines_.push_back({"[" + std::string(section) + "]", end});
+  // Appended piece by piece: GCC 12 warns of an overlap that cannot happen
+  // in "[" + std::string(section) (its -Wrestrict false positive).
+  std::string header;
+  header.append("[").append(section).append("]");
+  lines_.push_back({std::move(header), end});
   lines_.push_back({std::string(key) + "=" + std::string(value), end});
 }
 

@@ -1,11 +1,13 @@
 #include "platform/StringList.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
 
 #include "platform/Errors.h"
+#include "platform/TextPieces.h"
 
 namespace m2l {
 namespace {
@@ -22,28 +24,7 @@ constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
 
 constexpr std::uint64_t ZeroBytes(std::uint64_t word) { return (word - kOnes) & ~word & kHighBits; }
 
-}  // namespace
-
-std::size_t FindLineBreak(std::string_view s, std::size_t from) {
-  const char* const data = s.data();
-  std::size_t i = from;
-  if constexpr (std::endian::native == std::endian::little) {
-    for (; i + sizeof(std::uint64_t) <= s.size(); i += sizeof(std::uint64_t)) {
-      std::uint64_t word;
-      std::memcpy(&word, data + i, sizeof word);
-      // The lowest flagged byte is a true match: a false flag can only
-      // follow a true one.
-      const std::uint64_t found = ZeroBytes(word ^ (kOnes * kCR)) | ZeroBytes(word ^ (kOnes * kLF));
-      if (found != 0) return i + static_cast<std::size_t>(std::countr_zero(found)) / 8;
-    }
-  }
-  for (; i < s.size(); ++i) {
-    if (data[i] == kCR || data[i] == kLF) return i;
-  }
-  return s.size();
-}
-
-std::size_t CopyCrLfAsLf(std::string_view text, char* out, std::size_t* pairs) {
+std::size_t CopyPieceCrLfAsLf(std::string_view text, char* out, std::size_t* pairs) {
   const char* const data = text.data();
   std::size_t in = 0;
   std::size_t written = 0;
@@ -67,11 +48,103 @@ std::size_t CopyCrLfAsLf(std::string_view text, char* out, std::size_t* pairs) {
   return written;
 }
 
-LineCursor::LineCursor(std::string_view text) : text_(text) {
-  if (text.empty()) return;
-  if (const void* nul = std::memchr(text.data(), '\0', text.size()); nul != nullptr)
-    text_ = text.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()));
+std::size_t CountCrLfPairs(std::string_view text) {
+  std::size_t pairs = 0;
+  for (std::size_t i = 0; i + 1 < text.size(); ++i)
+    pairs += static_cast<std::size_t>(text[i] == kCR) & (text[i + 1] == kLF);
+  return pairs;
 }
+
+// The lines of a piece of text (whole lines, as PieceEnds cuts them) and the
+// bytes they take rendered, counted from the line-break bytes alone: every CR
+// and LF is a line break's, a CR LF pair is one break, and a last line
+// without a break is a line too.
+struct PieceLines {
+  std::size_t lines = 0;
+  std::size_t bytes = 0;
+};
+
+PieceLines CountLines(std::string_view piece) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(piece.data());
+  const std::size_t size = piece.size();
+  if (size == 0) return {};
+  std::size_t breaks = 0;  // CR and LF bytes
+  std::size_t pairs = 0;   // CR LF pairs
+  for (std::size_t i = 0; i + 1 < size; ++i) {
+    breaks += static_cast<std::size_t>(bytes[i] == kCR) + (bytes[i] == kLF);
+    pairs += static_cast<std::size_t>(bytes[i] == kCR) & (bytes[i + 1] == kLF);
+  }
+  const bool last_is_break = bytes[size - 1] == kCR || bytes[size - 1] == kLF;
+  breaks += last_is_break ? 1 : 0;
+  PieceLines counted;
+  counted.lines = breaks - pairs + (last_is_break ? 0 : 1);
+  counted.bytes = size - breaks + kLineBreak.size() * counted.lines;
+  return counted;
+}
+
+// Writes the piece's lines rendered at out, which is `base` bytes into the
+// list's buffer, and the offset where each ends at ends.
+void RenderLines(std::string_view piece, char* out, std::size_t base, std::uint32_t* ends) {
+  std::size_t written = 0;
+  std::string_view line;
+  for (LineCursor lines(piece); lines.Next(line);) {
+    std::memcpy(out + written, line.data(), line.size());
+    written += line.size();
+    *ends++ = static_cast<std::uint32_t>(base + written);
+    std::memcpy(out + written, kLineBreak.data(), kLineBreak.size());
+    written += kLineBreak.size();
+  }
+}
+
+}  // namespace
+
+std::size_t FindLineBreak(std::string_view s, std::size_t from) {
+  const char* const data = s.data();
+  std::size_t i = from;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; i + sizeof(std::uint64_t) <= s.size(); i += sizeof(std::uint64_t)) {
+      std::uint64_t word;
+      std::memcpy(&word, data + i, sizeof word);
+      // The lowest flagged byte is a true match: a false flag can only
+      // follow a true one.
+      const std::uint64_t found = ZeroBytes(word ^ (kOnes * kCR)) | ZeroBytes(word ^ (kOnes * kLF));
+      if (found != 0) return i + static_cast<std::size_t>(std::countr_zero(found)) / 8;
+    }
+  }
+  for (; i < s.size(); ++i) {
+    if (data[i] == kCR || data[i] == kLF) return i;
+  }
+  return s.size();
+}
+
+// A long text is converted piece by piece on the pool's threads: the pairs
+// before each piece, counted first, say where its bytes go.
+std::size_t CopyCrLfAsLf(std::string_view text, char* out, std::size_t* pairs) {
+  if (text.size() < kParallelTextBytes) return CopyPieceCrLfAsLf(text, out, pairs);
+  const std::vector<std::size_t> ends = PieceEnds(text);
+  if (ends.size() == 1) return CopyPieceCrLfAsLf(text, out, pairs);
+  const auto begin = [&](std::size_t i) { return i == 0 ? 0 : ends[i - 1]; };
+  std::vector<std::size_t> before(ends.size() + 1);  // the pairs before each piece
+  ForEachPiece(ends.size(), [&](std::size_t i) {
+    before[i + 1] = CountCrLfPairs(text.substr(begin(i), ends[i] - begin(i)));
+  });
+  for (std::size_t i = 0; i < ends.size(); ++i) before[i + 1] += before[i];
+  ForEachPiece(ends.size(), [&](std::size_t i) {
+    CopyPieceCrLfAsLf(text.substr(begin(i), ends[i] - begin(i)), out + begin(i) - before[i],
+                      nullptr);
+  });
+  if (pairs != nullptr) *pairs = before.back();
+  return text.size() - before.back();
+}
+
+std::string_view LineCursor::BeforeNul(std::string_view text) {
+  if (text.empty()) return text;
+  const void* nul = std::memchr(text.data(), '\0', text.size());
+  if (nul == nullptr) return text;
+  return text.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()));
+}
+
+LineCursor::LineCursor(std::string_view text) : text_(BeforeNul(text)) {}
 
 bool LineCursor::Next(std::string_view& line) {
   if (position_ >= text_.size()) return false;
@@ -86,21 +159,40 @@ bool LineCursor::Next(std::string_view& line) {
 
 void StringList::SetText(std::string_view text) {
   Clear();
+  text = LineCursor::BeforeNul(text);
   // Counted first, so that the buffer and the offsets are allocated once at
-  // their final sizes.
-  std::size_t count = 0;
-  std::size_t bytes = 0;
-  std::string_view line;
-  for (LineCursor lines(text); lines.Next(line);) {
-    ++count;
-    bytes += line.size() + kLineBreak.size();
+  // their final sizes; a long text is counted and written piece by piece on
+  // the pool's idle threads.
+  const auto allocate = [this](const PieceLines& counted) {
+    // The offsets are 32 bits wide: no text of a recipe file (at most
+    // 2^31 - 1 bytes, each line break at most doubled) comes near that.
+    if (counted.bytes > std::numeric_limits<std::uint32_t>::max())
+      throw std::length_error("string list longer than 4 GB");
+    text_.Resize(counted.bytes);
+    ends_.resize(counted.lines);
+  };
+  if (text.size() < kParallelTextBytes) {
+    allocate(CountLines(text));
+    RenderLines(text, text_.Data(), 0, ends_.data());
+    return;
   }
-  text_.Reserve(bytes);
-  ends_.reserve(count);
-  for (LineCursor lines(text); lines.Next(line);) {
-    text_.Append(line);
-    EndItem();
+  const std::vector<std::size_t> piece_ends = PieceEnds(text);
+  const std::size_t pieces = piece_ends.size();
+  const auto piece = [&](std::size_t i) {
+    const std::size_t begin = i == 0 ? 0 : piece_ends[i - 1];
+    return text.substr(begin, piece_ends[i] - begin);
+  };
+  std::vector<PieceLines> counts(pieces + 1);  // then where each piece starts
+  ForEachPiece(pieces, [&](std::size_t i) { counts[i + 1] = CountLines(piece(i)); });
+  for (std::size_t i = 0; i < pieces; ++i) {
+    counts[i + 1].lines += counts[i].lines;
+    counts[i + 1].bytes += counts[i].bytes;
   }
+  allocate(counts[pieces]);
+  ForEachPiece(pieces, [&](std::size_t i) {
+    RenderLines(piece(i), text_.Data() + counts[i].bytes, counts[i].bytes,
+                ends_.data() + counts[i].lines);
+  });
 }
 
 std::string_view StringList::Item(std::size_t index) const {
@@ -123,11 +215,14 @@ void StringList::EndItem() {
 }
 
 void StringList::Add(std::string_view item) {
+  if (plain_ && item.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos)
+    plain_ = false;
   text_.Append(item);
   EndItem();
 }
 
 void StringList::Clear() {
+  plain_ = true;
   text_.Release();
   ends_.clear();
   ends_.shrink_to_fit();
@@ -168,6 +263,40 @@ void StringListWriter::Append(std::string_view piece) {
         ++at;
       }
     }
+  }
+}
+
+void StringListWriter::AppendLines(const StringList& source, std::string_view part) {
+  const char* const base = source.text_.Data();
+  const std::size_t at = list_.text_.Size();
+  const bool inside = !part.empty() && part.data() >= base &&
+                      part.data() + part.size() <= base + source.text_.Size();
+  // A part that begins on the LF of a line break ends the line being written
+  // there (Append sees a lone LF); a list near the offsets' limit raises
+  // where Append would. Append takes both.
+  if (!inside || !source.plain_ || ended_ || skip_lf_ || part[0] == kLF ||
+      at + part.size() + kLineBreak.size() >= std::numeric_limits<std::uint32_t>::max()) {
+    Append(part);
+    return;
+  }
+  const auto begin = static_cast<std::size_t>(part.data() - base);
+  const std::size_t end = begin + part.size();
+  list_.text_.Resize(at + part.size());
+  CopyBytes(part, list_.text_.Data() + at);
+  // The items of source that end inside the part end here too, as many
+  // bytes further on as the part moved.
+  const auto first = std::lower_bound(source.ends_.begin(), source.ends_.end(), begin);
+  const auto last = std::lower_bound(first, source.ends_.end(), end);
+  list_.ends_.reserve(list_.ends_.size() + static_cast<std::size_t>(last - first));
+  for (auto item_end = first; item_end != last; ++item_end)
+    list_.ends_.push_back(static_cast<std::uint32_t>(*item_end - begin + at));
+  if (first == last) return;
+  line_start_ = list_.ends_.back() + kLineBreak.size();
+  // A part that ends on the CR of a line break: its LF, and an LF at the
+  // start of the next piece belongs to it.
+  if (line_start_ > list_.text_.Size()) {
+    list_.text_.Append(kLF);
+    skip_lf_ = true;
   }
 }
 

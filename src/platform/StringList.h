@@ -22,6 +22,9 @@ class LineCursor {
  public:
   explicit LineCursor(std::string_view text);
 
+  // The part of text before its first NUL byte: the text the lines are of.
+  static std::string_view BeforeNul(std::string_view text);
+
   // The next line, or false when the text has none left.
   bool Next(std::string_view& line);
 
@@ -56,6 +59,10 @@ class StringList {
 
   void Add(std::string_view item);
   void Clear();
+  // True when no item holds a CR, an LF or a NUL byte (as every list that
+  // SetText or a StringListWriter fills): the lines of Text() are then the
+  // items.
+  bool Plain() const { return plain_; }
 
   // Copies of the items, for callers that keep them.
   std::vector<std::string> Items() const;
@@ -103,6 +110,7 @@ class StringList {
 
   ByteBuffer text_;                  // every item followed by CR LF
   std::vector<std::uint32_t> ends_;  // where each item's bytes end in text_
+  bool plain_ = true;                // no item holds a CR, an LF or a NUL byte
 };
 
 // Fills a string list from a text that arrives in pieces, with the items
@@ -120,6 +128,11 @@ class StringListWriter {
   // Room for `bytes` bytes of items and line breaks, allocated at once.
   void Reserve(std::size_t bytes) { list_.text_.Reserve(bytes); }
   void Append(std::string_view piece);
+  // As Append(part), for a part of source's Text(): when no item of source
+  // holds a line-break or NUL byte, the part's lines are its items, so its
+  // bytes are copied whole and its items' ends taken over, without cutting
+  // it into lines again.
+  void AppendLines(const StringList& source, std::string_view part);
   void Finish();
 
  private:

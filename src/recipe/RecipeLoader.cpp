@@ -14,12 +14,14 @@
 #include <new>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/ByteBuffer.h"
 #include "platform/ByteReader.h"
 #include "platform/Errors.h"
 #include "platform/OwnedHandles.h"
 #include "platform/StringList.h"
+#include "platform/TextPieces.h"
 #include "platform/Translation.h"
 #include "recipe/JpegDecoder.h"
 #include "recipe/RciClass.h"
@@ -450,6 +452,33 @@ void RecordFailure(LoadFailure* reason, bool signature_matched) noexcept {
   }
 }
 
+// What a read of part of a file found: its bytes, and the error that ended it
+// early (0 for none).
+struct PieceRead {
+  std::size_t done = 0;
+  int error = 0;
+};
+
+PieceRead ReadPiece(int fd, std::uint8_t* buffer, std::size_t count, std::uint64_t offset) {
+  PieceRead piece;
+  while (piece.done < count) {
+    const ssize_t got = ::pread(fd, buffer + piece.done, count - piece.done,
+                                static_cast<off_t>(offset + piece.done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      piece.error = errno;
+      break;
+    }
+    if (got == 0) break;
+    piece.done += static_cast<std::size_t>(got);
+  }
+  return piece;
+}
+
+// A read of at least this many bytes is made in pieces of kReadPiece.
+constexpr std::size_t kParallelReadBytes = std::size_t{4} << 20;
+constexpr std::size_t kReadPiece = std::size_t{1} << 20;
+
 bool IsSignature(const char* bytes, std::size_t count) {
   return count == rci::kSignatureSize && std::string_view(bytes, count) == rci::kSignature;
 }
@@ -473,18 +502,29 @@ bool TRecipeManagement::LoadFromFile(const std::string& path, LoadFailure* reaso
   const auto file_size = static_cast<std::uint64_t>(status.st_size);
   // Reads at an offset from the file's start, until count bytes or its end.
   // A failed read raises, or with `quiet_after` ends the read once that many
-  // bytes are in (the caller reads on from there and meets it again).
+  // bytes are in (the caller reads on from there and meets it again). A long
+  // read is made in pieces on the pool's threads, which also share the
+  // first touch of the fresh buffer's pages; its result is that of one read
+  // from the start: the bytes up to the first piece that came back short.
   const auto read_at = [fd](std::uint8_t* buffer, std::size_t count, std::uint64_t offset,
                             std::size_t quiet_after = SIZE_MAX) {
+    const std::size_t pieces =
+        count >= kParallelReadBytes ? (count + kReadPiece - 1) / kReadPiece : 1;
+    const auto piece_size = [&](std::size_t i) {
+      return pieces == 1 ? count : std::min(kReadPiece, count - i * kReadPiece);
+    };
+    std::vector<PieceRead> reads(pieces);
+    ForEachPiece(pieces, [&](std::size_t i) {
+      reads[i] = ReadPiece(fd, buffer + i * kReadPiece, piece_size(i), offset + i * kReadPiece);
+    });
     std::size_t done = 0;
-    while (done < count) {
-      const ssize_t got =
-          ::pread(fd, buffer + done, count - done, static_cast<off_t>(offset + done));
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0 && done >= quiet_after) break;
-      if (got < 0) RaiseReadError(offset + done, ErrnoReason(errno));
-      if (got == 0) break;
-      done += static_cast<std::size_t>(got);
+    for (std::size_t i = 0; i < pieces; ++i) {
+      done += reads[i].done;
+      if (reads[i].error != 0) {
+        if (done >= quiet_after) break;
+        RaiseReadError(offset + done, ErrnoReason(reads[i].error));
+      }
+      if (reads[i].done < piece_size(i)) break;
     }
     return done;
   };

@@ -79,6 +79,36 @@ TEST(IndexListTest, StoredTextIsTheIndexedTextWithLfLineEnds) {
   }
 }
 
+// A section whose last lines are a borrowed tail (trimmed lines joined by
+// CR LF) gives the texts of one whose list holds them all.
+TEST(IndexListTest, BorrowedTailGivesTheTextsOfLinesHoldingIt) {
+  const struct {
+    std::vector<std::string> lines;
+    std::string tail;
+  } cases[] = {
+      {{"heading", ""}, "first\r\n\r\nlast"},
+      {{" ", "\t"}, "only the tail"},
+      {{}, "x"},
+      {{"  lead"}, "a\r\nb"},
+  };
+  for (const auto& c : cases) {
+    std::string joined;  // the section's whole text: its lines rendered, then the tail
+    for (const std::string& item : c.lines) joined += item + "\r\n";
+    joined += c.tail;
+    TLektoIndexList whole;
+    TLektoIndexList borrowing;
+    for (TLektoIndexList* list : {&whole, &borrowing}) list->Add().Lines.Add("before");
+    whole.Add().Lines.SetText(joined);
+    TLektoIndexRec& entry = borrowing.Add();
+    for (const std::string& item : c.lines) entry.Lines.Add(item);
+    entry.Tail = c.tail;
+    for (TLektoIndexList* list : {&whole, &borrowing}) list->Add().Lines.Add("after");
+    EXPECT_EQ(BuildIndexedText(borrowing), BuildIndexedText(whole)) << c.tail;
+    EXPECT_EQ(BuildStoredText(borrowing).Text(), BuildStoredText(whole).Text()) << c.tail;
+    EXPECT_EQ(FirstLines(borrowing), FirstLines(whole)) << c.tail;
+  }
+}
+
 // Four sections of 4, 6, 5 and 3 lines.
 TEST(IndexListTest, NumbersSectionsByTheLinesTheyOccupy) {
   TLektoIndexList list;

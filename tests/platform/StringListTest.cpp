@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -7,6 +9,8 @@
 #include "platform/ByteBuffer.h"
 #include "platform/Errors.h"
 #include "platform/StringList.h"
+#include "platform/TextPieces.h"
+#include "platform/ThreadPool.h"
 
 namespace m2l {
 namespace {
@@ -125,6 +129,112 @@ TEST(StringListWriterTest, PiecesGiveTheItemsOfTheWholeText) {
     writer.Append("after the end");
     EXPECT_EQ(bytewise, whole) << testing::PrintToString(text);
   }
+}
+
+// A part of a list's text taken over whole gives what cutting it into
+// lines gives: from every offset to every offset, after a fresh start, an
+// open line and a CR that may pair with the part's first byte, and before a
+// piece that starts with an LF. A list whose added items hold line breaks
+// is cut again.
+TEST(StringListWriterTest, LinesOfAListGiveWhatTheirTextGives) {
+  std::vector<StringList> sources;
+  for (const std::string& text : AwkwardTexts()) sources.emplace_back(text);
+  sources.emplace_back();
+  sources.back().Add("a\rb");
+  sources.back().Add("c");
+  sources.back().Add(std::string("d\0e", 3));
+  for (const StringList& source : sources) {
+    const std::string_view text = source.Text();
+    for (std::size_t begin = 0; begin < text.size(); ++begin) {
+      for (std::size_t end = begin; end <= text.size(); ++end) {
+        for (const std::string_view before : {"", "x", "x\r"}) {
+          const std::string_view part = text.substr(begin, end - begin);
+          StringList expected;
+          StringList taken;
+          {
+            StringListWriter cut(expected);
+            StringListWriter whole(taken);
+            cut.Append(before);
+            whole.Append(before);
+            cut.Append(part);
+            whole.AppendLines(source, part);
+            cut.Append("\nz");
+            whole.Append("\nz");
+          }
+          ASSERT_EQ(taken, expected)
+              << testing::PrintToString(std::string(text)) << " from " << begin << " to " << end
+              << " after " << testing::PrintToString(std::string(before));
+        }
+      }
+    }
+  }
+}
+
+// Long texts are cut into lines and converted to LF on the pool's threads
+// piece by piece, with the results of one thread: line breaks of every kind
+// fall on and around the pieces' ends, and a NUL byte far into the text
+// still ends its lines.
+TEST(StringListTest, LongTextsWorkedOnThePoolGiveTheResultsOfOneThread) {
+  std::mt19937 random(7);
+  const char* const pieces[] = {"\r", "\n", "\r\n", "\n\r", "\x82\xa0", "abc", "\x8D\x8A"};
+  std::vector<std::string> texts;
+  for (int t = 0; t < 3; ++t) {
+    std::string text;
+    while (text.size() < (std::size_t{3} << 20)) {
+      text += pieces[random() % std::size(pieces)];
+      if (random() % 4 == 0) text += std::string(random() % 200, 'y');
+    }
+    texts.push_back(text);
+  }
+  texts[1][texts[1].size() / 2] = '\0';
+  texts[2] += "no break at the end";
+  ThreadPool pool(4);
+  for (const std::string& text : texts) {
+    const StringList alone(text);
+    const auto to_lf = [&](std::size_t* pairs) {
+      std::string converted(text.size(), '\0');
+      converted.resize(CopyCrLfAsLf(text, converted.data(), pairs));
+      return converted;
+    };
+    std::size_t alone_pairs = 0;
+    const std::string alone_lf = to_lf(&alone_pairs);
+    pool.ForEach(1, [&](std::size_t) {
+      std::size_t pairs = 0;
+      EXPECT_EQ(to_lf(&pairs), alone_lf);
+      EXPECT_EQ(pairs, alone_pairs);
+      ASSERT_GT(PieceEnds(text).size(), 2u);
+      const StringList cut(text);
+      EXPECT_EQ(cut, alone);
+      StringList copy;
+      {
+        StringListWriter writer(copy);
+        writer.AppendLines(cut, cut.Text());
+      }
+      EXPECT_EQ(copy, alone);
+    });
+    EXPECT_EQ(alone.Items(), SplitSlowly(text));
+  }
+}
+
+// Every piece ends right after an LF or at the text's end, and outside a
+// pool a text is one piece.
+TEST(TextPiecesTest, PiecesEndAfterLineFeedsAndCoverTheText) {
+  std::string text;
+  while (text.size() < (std::size_t{2} << 20)) text += "line of text\r\n\n\r";
+  text += "last";
+  EXPECT_EQ(PieceEnds(text), std::vector<std::size_t>{text.size()});
+  ThreadPool pool(2);
+  pool.ForEach(1, [&](std::size_t) {
+    const std::vector<std::size_t> ends = PieceEnds(text, 4096);
+    EXPECT_GT(ends.size(), 2u);
+    EXPECT_LE(ends.size(), 257u);
+    EXPECT_EQ(ends.back(), text.size());
+    for (std::size_t i = 0; i + 1 < ends.size(); ++i) {
+      EXPECT_EQ(text[ends[i] - 1], '\n') << i;
+      EXPECT_LT(ends[i], ends[i + 1]);
+    }
+    EXPECT_EQ(PieceEnds("short\n"), std::vector<std::size_t>{6});
+  });
 }
 
 TEST(StringListTest, AddedItemsKeepTheirBytesAndTheListCopiesAndCompares) {

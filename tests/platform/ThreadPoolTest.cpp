@@ -2,6 +2,7 @@
 #include <sched.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -88,10 +89,13 @@ TEST(ThreadPoolTest, AnErrorStopsFurtherCallsAndIsRaisedOnTheCaller) {
     SCOPED_TRACE(threads);
     ThreadPool pool(threads);
     std::atomic<int> made{0};
+    // The first call begun raises, whichever thread takes it; the others
+    // take a millisecond each, so that the calls left could only all be
+    // begun if the raising thread stood still for a quarter of a second.
     EXPECT_THROW(pool.ForEach(1000,
-                              [&](std::size_t i) {
-                                ++made;
-                                if (i == 0) throw std::runtime_error("no memory");
+                              [&](std::size_t) {
+                                if (made++ == 0) throw std::runtime_error("no memory");
+                                std::this_thread::sleep_for(std::chrono::milliseconds(1));
                               }),
                  std::runtime_error);
     EXPECT_LT(made.load(), 1000);

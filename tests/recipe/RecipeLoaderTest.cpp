@@ -15,6 +15,7 @@
 #include "RecipeSnapshot.h"
 #include "platform/Errors.h"
 #include "platform/TextEncoding.h"
+#include "platform/ThreadPool.h"
 #include "recipe/RciClass.h"
 #include "recipe/RciFormat.h"
 #include "tests/support/JpegReference.h"
@@ -907,6 +908,35 @@ TEST(RecipeLoader, LargeFilesLoadFromAFileAsFromAStream) {
       TRecipeManagement recipe;
       EXPECT_FALSE(recipe.LoadFromFile(dir.Write("cut.rci", file.substr(0, cut)))) << cut;
     }
+  }
+}
+
+// A long file is read in pieces on the pool's threads: whole, with data
+// behind it, and cut inside a piece, at a piece's end and one byte before
+// the end, it loads (or fails, with the same detail) as from a stream.
+TEST(RecipeLoader, LongFilesReadInPiecesLoadAsFromAStream) {
+  ScratchDir dir;
+  RciRecipe description = Full();
+  description.AdditionalFlag = 1;
+  description.Additional.Bytes.assign(std::size_t{6} << 20, 'a');
+  const std::string file = BuildRciFile(description);
+  const std::size_t mb = std::size_t{1} << 20;
+  std::vector<std::string> files = {file, file + std::string(100000, 'x')};
+  for (const std::size_t cut : {3 * mb + 12345, 64 * 1024 + 26 + 2 * mb, file.size() - 1})
+    files.push_back(file.substr(0, cut));
+  ThreadPool pool(4);
+  for (const std::string& bytes : files) {
+    SCOPED_TRACE(bytes.size());
+    const LoadResult from_stream = LoadBytes(bytes);
+    const std::string path = dir.Write("long.rci", bytes);
+    pool.ForEach(1, [&](std::size_t) {
+      TRecipeManagement recipe;
+      LoadFailure reason;
+      EXPECT_EQ(recipe.LoadFromFile(path, &reason), from_stream.loaded);
+      EXPECT_EQ(reason.kind, from_stream.reason.kind);
+      EXPECT_EQ(reason.detail, from_stream.reason.detail);
+      EXPECT_EQ(Snapshot(recipe), from_stream.recipe);
+    });
   }
 }
 

@@ -35,18 +35,23 @@ namespace {
 // as fast on Japanese prose and 1.13 to 1.19 times on English
 // (bench/compressor's records, thread CPU time).
 //
-// Up to 32,768 buckets per table, eight per position of a full record: with
-// fewer, many positions that start no match still found a stranger in their
-// bucket inside the window (four in ten with 4,096 buckets for one chain),
-// and the walk's exit was a branch that missed. 15 bits coded 1.02 to 1.04
-// times as fast as 14, 16 no faster than 15. A shorter record gets fewer
-// buckets, so that clearing them stays a small part of coding it (see
-// ThreadHeads).
+// Up to 32,768 buckets for the 3-byte chains, eight per position of a full
+// record: with fewer, many positions that start no match still found a
+// stranger in their bucket inside the window (four in ten with 4,096
+// buckets), and the walk's exit was a branch that missed. 15 bits coded 1.02
+// to 1.04 times as fast as 14, 16 no faster than 15. The 4-byte chains are
+// walked only behind a match and take half as many buckets: less to clear,
+// 1.01 to 1.04 times as fast as as many (a quarter gave no more). A shorter
+// record gets fewer buckets, so that clearing them stays a small part of
+// coding it (see ThreadHeads).
 constexpr unsigned kMaxHashBits = 15;
 constexpr std::size_t kMaxHashSize = std::size_t{1} << kMaxHashBits;
+// The heads of both chains.
+constexpr std::size_t kMaxHeads = kMaxHashSize + kMaxHashSize / 2;
 
-// The bits of the buckets for a record of n bytes: eight buckets per
-// position, at most kMaxHashBits.
+// The bits of the 3-byte chains' buckets for a record of n bytes: eight
+// buckets per position, at most kMaxHashBits. The 4-byte chains' take one
+// bit fewer.
 unsigned HashBits(std::size_t n) {
   return std::min(kMaxHashBits, static_cast<unsigned>(std::bit_width(n | 15)) + 3);
 }
@@ -78,9 +83,9 @@ std::uint32_t Bucket4(std::uint32_t word, unsigned bits) {
   return (word * 2246822519u) >> (32 - bits);
 }
 
-// The chain heads of a thread's records, 2 * kMaxHashSize of them: 16-bit,
-// cleared for each record as far as its buckets go. Clearing them (128 KB for
-// a full record) costs less than 32-bit heads that would need no clearing
+// The chain heads of a thread's records, kMaxHeads of them: 16-bit, cleared
+// for each record as far as its buckets go. Clearing them (96 KB for a full
+// record) costs less than 32-bit heads that would need no clearing
 // (the generation of a head compared with the record's at every position):
 // the link pass is then a load and two stores per chain, and the 16-bit
 // tables take half the cache; the coder ran 1.07 to 1.12 times as fast.
@@ -88,7 +93,7 @@ std::uint32_t Bucket4(std::uint32_t word, unsigned bits) {
 // would be cleared for every thread the process starts).
 std::uint16_t* ThreadHeads() {
   thread_local std::unique_ptr<std::uint16_t[]> heads;
-  if (!heads) heads = std::make_unique_for_overwrite<std::uint16_t[]>(2 * kMaxHashSize);
+  if (!heads) heads = std::make_unique_for_overwrite<std::uint16_t[]>(kMaxHeads);
   return heads.get();
 }
 
@@ -101,7 +106,7 @@ template <typename Index>
 void LinkChains(const std::uint8_t* s, std::size_t n, Index* links3, Index* links4, Index* heads) {
   const unsigned bits = HashBits(n);
   const std::size_t size = std::size_t{1} << bits;
-  std::fill(heads, heads + 2 * size, Index{0});
+  std::fill(heads, heads + size + size / 2, Index{0});
   Index* const heads3 = heads;
   Index* const heads4 = heads + size;
   // 4 bytes are read at each position that has 3, the last of them behind the
@@ -110,7 +115,7 @@ void LinkChains(const std::uint8_t* s, std::size_t n, Index* links3, Index* link
   for (std::size_t p = 0; p < count; ++p) {
     const std::uint32_t word = LoadLE32(s + p);
     Index& three = heads3[Bucket3(word, bits)];
-    Index& four = heads4[Bucket4(word, bits)];
+    Index& four = heads4[Bucket4(word, bits - 1)];
     links3[p + 1] = three;
     links4[p + 1] = four;
     three = static_cast<Index>(p + 1);
@@ -257,7 +262,7 @@ class CodeWriter {
 };
 
 // `links3` and `links4` have room for n + 1 entries each, `heads` for
-// 2 * kMaxHashSize; kReadPastEnd bytes may be read after the record's last.
+// kMaxHeads; kReadPastEnd bytes may be read after the record's last.
 template <typename Index>
 std::size_t Compress(const std::uint8_t* s, std::size_t n, Index* links3, Index* links4,
                      Index* heads, std::uint8_t* out) {
@@ -304,7 +309,7 @@ std::size_t CompressRecordInto(std::span<const std::uint8_t> record, std::span<s
   copy.resize(n + kReadPastEnd);
   std::vector<std::size_t> links3(n + 1);
   std::vector<std::size_t> links4(n + 1);
-  std::vector<std::size_t> heads(2 * kMaxHashSize);
+  std::vector<std::size_t> heads(kMaxHeads);
   return Compress(copy.data(), n, links3.data(), links4.data(), heads.data(), out.data());
 }
 

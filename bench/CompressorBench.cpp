@@ -6,9 +6,10 @@
 //
 // --cpu-passes=N (ours, not Google Benchmark's) then also times N passes of
 // the production coder over each sample by the thread's processor time and
-// gives the best and the median pass: on a shared machine other processes'
-// time slices then do not count, which the benchmark's wall-clock-paced
-// figures cannot exclude.
+// gives the best and the median pass. Google Benchmark's figures are medians
+// (of repetitions) of the same kind of time; on a shared machine the other
+// processes still slow the coder through the caches and the clock, and the
+// best pass is the one they disturbed least.
 
 #include <benchmark/benchmark.h>
 #include <time.h>
@@ -17,7 +18,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <random>
 #include <string>

@@ -26,8 +26,9 @@
 #include <thread>
 #include <vector>
 
+#include "cli/Batch.h"
 #include "cli/Rci2prc.h"
-#include "convert/Conversion.h"
+#include "convert/RecipePaths.h"
 #include "platform/SafeFile.h"
 
 namespace {
@@ -125,13 +126,9 @@ int main(int argc, char** argv) {
   const std::size_t n = found.size();
   if (n == 0) return 0;
   jobs = std::min(jobs, n);
-  // As rci2prc's workers: each takes the file about n / jobs places on from
-  // the last one taken, so that they do not queue on one folder's lock.
-  std::size_t stride = 1;
-  if (jobs > 1) {
-    stride = n / jobs + 1;
-    while (std::gcd(stride, n) != 1) ++stride;
-  }
+  // In the order rci2prc's workers take the files, so that they do not
+  // queue on one folder's lock.
+  const std::size_t stride = jobs > 1 ? m2l::TakeStride(n) : 1;
 
   std::atomic<std::size_t> cursor{0};
   std::atomic<int> failures{0};

@@ -12,8 +12,8 @@
 #include "cli/DisplayText.h"
 #include "cli/OutputPlan.h"
 #include "convert/Conversion.h"
-#include "epub/EpubConversion.h"
 #include "convert/RecipePaths.h"
+#include "epub/EpubConversion.h"
 #include "platform/Errors.h"
 #include "platform/MessageLine.h"
 #include "platform/Paths.h"
@@ -32,6 +32,11 @@ constexpr std::uint32_t kEnd = kEndOfChain;
 // the texts waiting for their turn stay few.
 constexpr std::size_t kPrintAheadPerWorker = 4;
 constexpr auto kPollInterval = std::chrono::milliseconds(100);
+// Inputs planned in one go by one thread: enough that handing out a run
+// costs little next to its 2 * 256 lookups, few enough that 10,000 inputs
+// give every thread of 15 several runs.
+constexpr std::size_t kPlanRun = 256;
+constexpr double kInverseGoldenRatio = 0.6180339887498949;
 
 }  // namespace
 
@@ -117,6 +122,14 @@ class Batch::Printer {
   bool first_ = true;
 };
 
+std::size_t TakeStride(std::size_t n) {
+  if (n < 3) return 1;
+  // n / phi places on, made prime to n (1 always is).
+  std::size_t stride = static_cast<std::size_t>(static_cast<double>(n) * kInverseGoldenRatio);
+  while (std::gcd(stride, n) != 1) --stride;
+  return stride;
+}
+
 void InputList::Add(const InputFile& input) {
   std::string_view prefix = std::string_view(input.path).substr(0, input.kept_from);
   if (prefixes_.empty() || prefixes_.back() != prefix) prefixes_.emplace_back(prefix);
@@ -136,46 +149,87 @@ InputFile InputList::operator[](std::size_t index) const {
 
 Batch::Batch(BatchSettings settings, Reporter& reporter, const Clock& clock,
              const std::atomic<bool>& stop)
-    : settings_(std::move(settings)), reporter_(reporter), clock_(clock), stop_(stop) {
+    : settings_(std::move(settings)),
+      reporter_(reporter),
+      clock_(clock),
+      stop_(stop),
+      pool_(settings_.threads != 0 ? settings_.threads : UsableProcessors(),
+            settings_.start_thread) {
   if (settings_.output_dir) prefix_size_ = OutputPrefix(*settings_.output_dir).size();
 }
 
 Batch::~Batch() = default;
 
 void Batch::Plan() {
+  const std::size_t n = inputs_.Size();
   if (settings_.print) {
     // Every added file is converted and printed in its place.
-    roles_.assign(inputs_.Size(), Role::kFirst);
-    next_.assign(inputs_.Size(), kEnd);
+    roles_.assign(n, Role::kFirst);
+    next_.assign(n, kEnd);
     return;
   }
+  // Each input's output key (its hash) and the file the input is: a look at
+  // every input and output, which for 10,000 files took 27 ms on one thread
+  // before the first conversion. They are shared out in runs of neighbouring
+  // inputs, which mostly share their folders, whose answers each run keeps.
+  std::vector<std::size_t> key_hashes(n);
+  std::vector<FileId> files(n);
+  std::vector<std::uint8_t> exists(n);
+  const std::size_t runs = (n + kPlanRun - 1) / kPlanRun;
+  std::mutex refused_mutex;
+  pool_.ForEach(runs, [&](std::size_t run) {
+    OutputKeys keys;
+    std::string refusal;
+    const std::size_t end = std::min(n, (run + 1) * kPlanRun);
+    for (std::size_t i = run * kPlanRun; i < end; ++i) {
+      const InputFile input = inputs_[i];
+      key_hashes[i] = OutputKeyHash(
+          keys.Key(OutputPathFor(input, settings_.output_dir, settings_.format), &refusal));
+      if (!refusal.empty()) {
+        const std::lock_guard lock(refused_mutex);
+        refused_.emplace_back(static_cast<std::uint32_t>(i), refusal);
+      }
+      struct stat info {};
+      exists[i] = ::stat(input.path.c_str(), &info) == 0;
+      if (exists[i]) files[i] = FileId::Of(info);
+    }
+  });
+  std::sort(refused_.begin(), refused_.end());
+
   OutputKeys keys;
   OutputPlan plan = PlanOutputs(
-      inputs_.Size(),
+      std::move(key_hashes),
       [&](std::uint32_t i) {
         return keys.Key(OutputPathFor(inputs_[i], settings_.output_dir, settings_.format));
       },
-      [&](std::uint32_t i) { return InputIdentity::Of(inputs_.Path(i)); });
+      [&](std::uint32_t i) {
+        InputIdentity identity;
+        if (exists[i]) {
+          identity.file = files[i];
+        } else {
+          identity.path = inputs_.Path(i);
+        }
+        return identity;
+      });
   roles_ = std::move(plan.roles);
   next_ = std::move(plan.next);
   // No output may replace an input of the run, under any name: a link at
   // an output's name, or a hard link, can lead to one. Nor may an output
   // appear where an input that is not there yet (a dangling link) leads,
   // or whether that input loads would depend on the order of the work.
-  std::vector<FileId> inputs;
   std::vector<std::string> missing;
   TargetKeys missing_keys;
-  inputs.reserve(inputs_.Size());
-  for (std::size_t i = 0; i < inputs_.Size(); ++i) {
-    struct stat info {};
-    if (::stat(inputs_.Path(i).c_str(), &info) == 0) {
-      inputs.push_back(FileId::Of(info));
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (exists[i]) {
+      files[kept++] = files[i];
     } else {
       // Where the open would look for it, even into a folder not there.
       missing.push_back(missing_keys.Key(ResolveOutputTarget(inputs_.Path(i)).path));
     }
   }
-  inputs_kept_ = ProtectedFiles(std::move(inputs), std::move(missing));
+  files.resize(kept);
+  inputs_kept_ = ProtectedFiles(std::move(files), std::move(missing));
 }
 
 bool Batch::ConvertOne(TRecipeManagement& recipe, std::uint32_t index, Printer* printer) {
@@ -207,6 +261,16 @@ bool Batch::ConvertOne(TRecipeManagement& recipe, std::uint32_t index, Printer* 
     std::string output = OutputPathFor(input, settings_.output_dir, settings_.format);
     about = output;
     if (settings_.output_dir) MakeOutputFolders(output);
+    // A link at the output's name that led into a folder not there when the
+    // run began is refused even when an earlier output has made the folder
+    // meanwhile, so that the order of the work never shows.
+    if (!refused_.empty()) {
+      const auto refused = std::lower_bound(refused_.begin(), refused_.end(),
+                                            std::pair<std::uint32_t, std::string>(index, {}));
+      if (refused != refused_.end() && refused->first == index) {
+        throw EFCreateError(output, refused->second);
+      }
+    }
     if (settings_.format == OutputFormat::kEpub) {
       WriteFileReplacing(output, BuildRecipeEpub(recipe, input.path, epub_identifier, clock_.Now()),
                          &inputs_kept_);
@@ -274,16 +338,7 @@ void Batch::Run(std::FILE* print) {
   std::size_t workers =
       std::clamp<std::size_t>(settings_.jobs, 1, std::max<std::size_t>(chains, 1));
   reporter_.StartProgress(total);
-  if (workers > 1 && !settings_.print) {
-    // Workers that take neighbouring files work in one folder and queue on
-    // its lock for every create and rename: 15 workers on 6,667 files in
-    // folders of 67 took 1.1 s, against 0.4 s when each next file is taken
-    // about n / workers places further on. The stride is prime to n, so
-    // every file is still taken once.
-    std::size_t n = inputs_.Size();
-    stride_ = n / workers + 1;
-    while (std::gcd(stride_, n) != 1) ++stride_;
-  }
+  if (workers > 1 && !settings_.print) stride_ = TakeStride(inputs_.Size());
 
   std::optional<Printer> printer;
   if (settings_.print)
@@ -291,12 +346,7 @@ void Batch::Run(std::FILE* print) {
                     stop_);
   Printer* p = printer ? &*printer : nullptr;
 
-  // One pool for the whole run: `workers` of its threads convert files, and
-  // the others (all of them but one with -j 1) code the records of long
-  // documents. When no thread can be started, this one does the work.
-  ThreadPool pool(settings_.threads != 0 ? settings_.threads : UsableProcessors(),
-                  settings_.start_thread);
-  pool.ForEachWaiting(
+  pool_.ForEachWaiting(
       workers, [this, p](std::size_t) { Work(p); }, [this] { reporter_.Tick(); }, kPollInterval);
   reporter_.FinishProgress();
 }

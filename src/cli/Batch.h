@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "cli/FileWalk.h"
@@ -36,6 +37,18 @@ class InputList {
   std::string kept_;                 // every file's kept part, one after another
   std::vector<std::uint32_t> ends_;  // where each file's kept part ends in kept_
 };
+
+// The order in which a batch's workers take its n files: 0, s, 2s, ...
+// modulo n, with s = TakeStride(n), prime to n so that every file is taken
+// once. Workers that take neighbouring files work in one folder and queue
+// on its lock for every create, link and rename (15 workers on 6,667 files
+// in folders of 67 took 1.1 s, against 0.4 s with a stride of n / 15). A
+// stride of about n / 1.618 (the golden ratio) keeps any run of files taken
+// one after another spread over the whole list, so the files in progress
+// at once lie in different folders: a stride of n / workers brought every
+// worker back beside the file it took `workers` files earlier, which is
+// often still in progress.
+std::size_t TakeStride(std::size_t n);
 
 struct BatchSettings {
   std::optional<std::string> output_dir;
@@ -72,6 +85,9 @@ class Batch {
   Batch(const Batch&) = delete;
   Batch& operator=(const Batch&) = delete;
 
+  // The run's threads, which the walk that adds the files may use too.
+  ThreadPool& Pool() { return pool_; }
+
   void Add(const InputFile& input) { inputs_.Add(input); }
   std::size_t Size() const { return inputs_.Size(); }
 
@@ -93,6 +109,11 @@ class Batch {
   const Clock& clock_;
   const std::atomic<bool>& stop_;
   std::size_t prefix_size_ = 0;
+  // One pool for the whole run: its threads read the folders and share out
+  // the plan, then `jobs` of them convert files, and the others (all of
+  // them but one with -j 1) code the records of long documents. When no
+  // thread can be started, the calling thread does the work.
+  ThreadPool pool_;
 
   InputList inputs_;
   // The output plan (cli/OutputPlan.h): each input's role and the next
@@ -100,6 +121,9 @@ class Batch {
   std::vector<Role> roles_;
   std::vector<std::uint32_t> next_;
   ProtectedFiles inputs_kept_;
+  // The inputs whose outputs the plan found refused as links into a folder
+  // that was not there, with the reason; sorted.
+  std::vector<std::pair<std::uint32_t, std::string>> refused_;
   // Files are taken in the order 0, stride, 2 * stride, ... modulo their
   // number.
   std::atomic<std::size_t> cursor_{0};

@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <optional>
+#include <unordered_map>
 
 #include "convert/RecipePaths.h"
 #include "platform/Errors.h"
 #include "platform/OwnedHandles.h"
 #include "platform/Paths.h"
+#include "platform/ThreadPool.h"
 
 namespace m2l {
 namespace {
@@ -26,11 +28,58 @@ bool IsFolder(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// A folder's entries that the walk takes (folders, and files that pass the
+// name test), sorted by name, or the errno of reading them.
+struct Listing {
+  std::vector<Entry> entries;
+  int error = 0;
+};
+
+// Reads the entries of the folder at prefix (which ends with "/"). Files
+// that fail the name test are dropped here, before anything touches them; a
+// link is followed only far enough to see whether it leads to a folder,
+// which the walk does not enter.
+Listing ReadListing(const std::string& prefix) {
+  Listing listing;
+  FolderHandle dir(prefix);
+  if (!dir.IsOpen()) {
+    listing.error = errno;
+    return listing;
+  }
+  for (;;) {
+    const dirent* d = dir.Next();
+    if (d == nullptr) {
+      if (errno != 0) {
+        listing.error = errno;
+        listing.entries.clear();
+      }
+      break;
+    }
+    std::string_view name = d->d_name;
+    if (name == "." || name == "..") continue;
+    unsigned char type = d->d_type;
+    if (type == DT_UNKNOWN) {
+      struct stat info {};
+      if (lstat((prefix + d->d_name).c_str(), &info) != 0) continue;
+      type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISLNK(info.st_mode) ? DT_LNK : DT_REG;
+    }
+    if (type == DT_DIR) {
+      listing.entries.push_back({std::string(name), true});
+    } else if (IsRecipeFile(name) && !(type == DT_LNK && IsFolder(prefix + d->d_name))) {
+      listing.entries.push_back({std::string(name), false});
+    }
+  }
+  // std::string compares as unsigned bytes.
+  std::sort(listing.entries.begin(), listing.entries.end(),
+            [](const Entry& a, const Entry& b) { return a.name < b.name; });
+  return listing;
+}
+
 class Walker {
  public:
   Walker(Reporter& reporter, const std::atomic<bool>& stop,
-         const std::function<void(InputFile)>& found)
-      : reporter_(reporter), stop_(stop), found_(found) {}
+         const std::function<void(InputFile)>& found, ThreadPool* pool)
+      : reporter_(reporter), stop_(stop), found_(found), pool_(pool) {}
 
   // Walks the folder PATH root; returns the number of recipe files found,
   // or nothing when root itself could not be read (which is reported).
@@ -38,55 +87,55 @@ class Walker {
     count_ = 0;
     std::string prefix = WithFinalDelimiter(root);
     kept_from_ = static_cast<std::uint32_t>(prefix.size());
-    if (!WalkFolder(prefix)) return std::nullopt;
+    if (pool_ != nullptr) ReadAhead(prefix);
+    const bool read = WalkFolder(prefix);
+    read_ahead_.clear();
+    if (!read) return std::nullopt;
     return count_;
   }
 
  private:
-  // Reads the entries of the folder at prefix (which ends with "/"). Files
-  // that fail the name test are dropped here, before anything touches them;
-  // a link is followed only far enough to see whether it leads to a folder,
-  // which the walk does not enter.
-  bool ReadEntries(const std::string& prefix, std::vector<Entry>& entries) {
-    FolderHandle dir(prefix);
-    if (!dir.IsOpen()) return false;
-    bool ok = true;
-    for (;;) {
-      const dirent* d = dir.Next();
-      if (d == nullptr) {
-        ok = errno == 0;
-        break;
+  // Reads the listings of every folder below prefix before the walk, a
+  // level of the tree at a time, each level's folders on the pool's
+  // threads: reading 100 folders one after another took about 4 ms of a
+  // 6 ms walk. The walk itself, which reports and adds the files in order,
+  // stays on this thread.
+  void ReadAhead(const std::string& prefix) {
+    std::vector<std::string> level{prefix};
+    while (!level.empty() && !stop_.load(std::memory_order_relaxed)) {
+      std::vector<Listing> listings(level.size());
+      // Once stopped, the walk ends before it looks at what is left unread.
+      pool_->ForEach(level.size(), [&](std::size_t i) {
+        if (!stop_.load(std::memory_order_relaxed)) listings[i] = ReadListing(level[i]);
+      });
+      std::vector<std::string> below;
+      for (std::size_t i = 0; i < level.size(); ++i) {
+        for (const Entry& entry : listings[i].entries) {
+          if (entry.folder) below.push_back(level[i] + entry.name + "/");
+        }
+        read_ahead_.emplace(std::move(level[i]), std::move(listings[i]));
       }
-      std::string_view name = d->d_name;
-      if (name == "." || name == "..") continue;
-      unsigned char type = d->d_type;
-      if (type == DT_UNKNOWN) {
-        struct stat info {};
-        if (lstat((prefix + d->d_name).c_str(), &info) != 0) continue;
-        type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISLNK(info.st_mode) ? DT_LNK : DT_REG;
-      }
-      if (type == DT_DIR) {
-        entries.push_back({std::string(name), true});
-      } else if (IsRecipeFile(name) && !(type == DT_LNK && IsFolder(prefix + d->d_name))) {
-        entries.push_back({std::string(name), false});
-      }
+      level = std::move(below);
     }
-    return ok;
+  }
+
+  Listing TakeListing(const std::string& prefix) {
+    const auto ahead = read_ahead_.find(prefix);
+    if (ahead == read_ahead_.end()) return ReadListing(prefix);
+    Listing listing = std::move(ahead->second);
+    read_ahead_.erase(ahead);
+    return listing;
   }
 
   // False when the folder's entries could not be read.
   bool WalkFolder(const std::string& prefix) {
-    std::vector<Entry> entries;
-    if (!ReadEntries(prefix, entries)) {
-      const int error = errno;
+    const Listing listing = TakeListing(prefix);
+    if (listing.error != 0) {
       std::string folder = prefix.size() > 1 ? prefix.substr(0, prefix.size() - 1) : prefix;
-      reporter_.Failed(folder, EFOpenError(folder, ErrnoReason(error)));
+      reporter_.Failed(folder, EFOpenError(folder, ErrnoReason(listing.error)));
       return false;
     }
-    // std::string compares as unsigned bytes.
-    std::sort(entries.begin(), entries.end(),
-              [](const Entry& a, const Entry& b) { return a.name < b.name; });
-    for (const Entry& entry : entries) {
+    for (const Entry& entry : listing.entries) {
       if (stop_.load(std::memory_order_relaxed)) return true;
       if (entry.folder) {
         WalkFolder(prefix + entry.name + "/");
@@ -101,6 +150,8 @@ class Walker {
   Reporter& reporter_;
   const std::atomic<bool>& stop_;
   const std::function<void(InputFile)>& found_;
+  ThreadPool* pool_;
+  std::unordered_map<std::string, Listing> read_ahead_;
   std::uint32_t kept_from_ = 0;
   std::size_t count_ = 0;
 };
@@ -130,8 +181,9 @@ void CreateOutputFolders(const std::string& output, std::size_t existing_prefix)
 }
 
 void WalkPaths(const std::vector<std::string>& paths, Reporter& reporter,
-               const std::atomic<bool>& stop, const std::function<void(InputFile)>& found) {
-  Walker walker(reporter, stop, found);
+               const std::atomic<bool>& stop, const std::function<void(InputFile)>& found,
+               ThreadPool* pool) {
+  Walker walker(reporter, stop, found, pool);
   for (const std::string& path : paths) {
     if (stop.load(std::memory_order_relaxed)) return;
     struct stat info {};

@@ -12,6 +12,8 @@
 
 namespace m2l {
 
+class ThreadPool;
+
 // One recipe file to convert.
 struct InputFile {
   // The path to open: a named file as given, or its folder PATH joined with
@@ -42,8 +44,11 @@ void CreateOutputFolders(const std::string& output, std::size_t existing_prefix)
 // are passed over silently, and a folder that holds none is reported. A named
 // file goes to found when its name passes the test and is reported as skipped
 // otherwise; a named PATH that does not exist is reported as failed with the
-// open error. No file is opened. Returns early once stop is set.
+// open error. No file is opened. Returns early once stop is set. With a
+// pool, the folders' entries are read on its threads ahead of the walk
+// (found is still called on this thread, in the same order).
 void WalkPaths(const std::vector<std::string>& paths, Reporter& reporter,
-               const std::atomic<bool>& stop, const std::function<void(InputFile)>& found);
+               const std::atomic<bool>& stop, const std::function<void(InputFile)>& found,
+               ThreadPool* pool = nullptr);
 
 }  // namespace m2l

@@ -3,7 +3,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <utility>
+
+#include "platform/Paths.h"
 
 namespace m2l {
 namespace {
@@ -45,6 +48,23 @@ InputIdentity InputIdentity::Of(const std::string& path) {
 OutputPlan PlanOutputs(std::size_t count,
                        const std::function<std::string(std::uint32_t)>& output_key,
                        const std::function<InputIdentity(std::uint32_t)>& input_identity) {
+  std::vector<std::size_t> key_hashes(count < 2 ? 0 : count);
+  for (std::uint32_t i = 0; i < key_hashes.size(); ++i) {
+    key_hashes[i] = OutputKeyHash(output_key(i));
+  }
+  if (count < 2) {
+    OutputPlan plan;
+    plan.roles.assign(count, OutputRole::kFirst);
+    plan.next.assign(count, kEndOfChain);
+    return plan;
+  }
+  return PlanOutputs(std::move(key_hashes), output_key, input_identity);
+}
+
+OutputPlan PlanOutputs(std::vector<std::size_t> key_hashes,
+                       const std::function<std::string(std::uint32_t)>& output_key,
+                       const std::function<InputIdentity(std::uint32_t)>& input_identity) {
+  const std::size_t count = key_hashes.size();
   OutputPlan plan;
   plan.roles.assign(count, OutputRole::kFirst);
   plan.next.assign(count, kEndOfChain);
@@ -53,8 +73,8 @@ OutputPlan PlanOutputs(std::size_t count,
   // Group the inputs by output: sort by a hash of the key, and compare the
   // keys themselves only within runs of equal hashes.
   std::vector<std::pair<std::size_t, std::uint32_t>> hashed(count);
-  const std::hash<std::string> hash;
-  for (std::uint32_t i = 0; i < count; ++i) hashed[i] = {hash(output_key(i)), i};
+  for (std::uint32_t i = 0; i < count; ++i) hashed[i] = {key_hashes[i], i};
+  key_hashes = {};
   std::sort(hashed.begin(), hashed.end());
   for (std::size_t begin = 0; begin < count;) {
     std::size_t end = begin + 1;
@@ -81,10 +101,25 @@ OutputPlan PlanOutputs(std::size_t count,
   return plan;
 }
 
-std::string OutputKeys::Key(const std::string& output) {
+std::string OutputKeys::Key(const std::string& output, std::string* refusal) {
+  if (refusal != nullptr) refusal->clear();
+  std::string folder = ContainingFolder(output);
+  if (!folder_known_ || folder != folder_) {
+    // A name in a folder that does not exist, or below a file, cannot be
+    // looked at (ENOENT or ENOTDIR): the resolver would give the name
+    // itself, refused or not, so the key is the name's. Any other failure
+    // (a folder that may not be searched) is left to the resolver.
+    struct stat info {};
+    folder_missing_ = ::stat(folder.c_str(), &info) != 0 ? errno == ENOENT || errno == ENOTDIR
+                                                         : !S_ISDIR(info.st_mode);
+    folder_ = std::move(folder);
+    folder_known_ = true;
+  }
+  if (folder_missing_) return keys_.Key(output);
   // Where the writer will put it, through the writer's own resolver; an
   // output it refuses fails the same way whenever it comes.
   const OutputTarget target = ResolveOutputTarget(output);
+  if (refusal != nullptr && target.into_missing_folder) *refusal = target.refusal;
   return keys_.Key(target.refusal.empty() ? target.path : output);
 }
 

@@ -47,16 +47,35 @@ OutputPlan PlanOutputs(std::size_t count,
                        const std::function<std::string(std::uint32_t)>& output_key,
                        const std::function<InputIdentity(std::uint32_t)>& input_identity);
 
+// The hash of an output key, as PlanOutputs groups by it.
+inline std::size_t OutputKeyHash(const std::string& key) { return std::hash<std::string>{}(key); }
+
+// As above, with OutputKeyHash(output_key(i)) given as key_hashes[i] (worked
+// out beforehand, on many threads for a large run): output_key is then
+// called only for the inputs whose hashes meet.
+OutputPlan PlanOutputs(std::vector<std::size_t> key_hashes,
+                       const std::function<std::string(std::uint32_t)>& output_key,
+                       const std::function<InputIdentity(std::uint32_t)>& input_identity);
+
 // The key of an output path: the TargetKey of the file the writer will
 // reach through it (ResolveOutputTarget: links at its name followed as the
 // writer follows them, dangling ones included), so that two spellings of one
-// file compare equal.
+// file compare equal. Consecutive outputs mostly share their folder, whose
+// answers are kept: when the folder is not there (a run into a new -o DIR),
+// nothing can be at any name in it, so its outputs are not looked at one by
+// one. One object per thread.
 class OutputKeys {
  public:
-  std::string Key(const std::string& output);
+  // With refusal given, it is set to the resolver's refusal when the output
+  // is a link into a folder that is not there (see OutputTarget), else
+  // cleared.
+  std::string Key(const std::string& output, std::string* refusal = nullptr);
 
  private:
   TargetKeys keys_;
+  std::string folder_;
+  bool folder_known_ = false;
+  bool folder_missing_ = false;
 };
 
 }  // namespace m2l

@@ -152,8 +152,9 @@ int Convert(const Options& options, const StopSignals& signals) {
                          options.jobs != 0 ? options.jobs : processors, processors};
   settings.format = options.format;
   Batch batch(settings, reporter, clock, signals.Flag());
-  WalkPaths(options.paths, reporter, signals.Flag(),
-            [&batch](InputFile input) { batch.Add(std::move(input)); });
+  WalkPaths(
+      options.paths, reporter, signals.Flag(),
+      [&batch](InputFile input) { batch.Add(std::move(input)); }, &batch.Pool());
   if (!signals.Stopped()) batch.Run(stdout);
 
   return Finish(signals, reporter, true);

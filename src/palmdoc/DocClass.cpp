@@ -1,20 +1,17 @@
 #include "palmdoc/DocClass.h"
 
 #include <algorithm>
-#include <array>
-#include <atomic>
 #include <cstring>
-#include <functional>
 #include <memory>
-#include <optional>
 
+#include "palmdoc/CodedRecords.h"
 #include "palmdoc/PalmDocCompressor.h"
 #include "palmdoc/PalmDocFormat.h"
 #include "platform/ByteBuffer.h"
+#include "platform/DescriptorWrite.h"
 #include "platform/SafeFile.h"
 #include "platform/StringList.h"
 #include "platform/TextPieces.h"
-#include "platform/ThreadPool.h"
 #include "platform/Translation.h"
 
 namespace m2l {
@@ -143,76 +140,30 @@ std::uint32_t PalmDate(std::time_t t) {
 
 namespace {
 
-// Below this many records a text is compressed on the calling thread: a
-// recipe's document is a few records, and handing them out would only cost.
-// 10 MB of Japanese text (2,500 records) compresses in about 0.2 s on one
-// thread of this machine and in about a tenth of that on 15.
-constexpr std::size_t kParallelRecords = 64;
-
-// The coded records of a long text, packed in the order they were coded.
-struct CodedRecords {
-  struct Place {
-    std::size_t offset;
-    std::size_t size;
-  };
-  ByteBuffer bytes;
-  std::vector<Place> places;  // by record
-  std::atomic<std::size_t> used{0};
-
-  std::span<const std::uint8_t> Record(std::size_t k) const {
-    return {reinterpret_cast<const std::uint8_t*>(bytes.Data()) + places[k].offset, places[k].size};
+// The record list and record 0 of a database whose text records have these
+// sizes, behind the header: FirstTextOffset(n) bytes.
+void WriteFront(const TDocHeader& header, const TDocRecord& record0,
+                std::span<const std::size_t> sizes, DocStream& out) {
+  const std::size_t n = sizes.size();
+  WriteHeader(header, out);
+  WriteRecordEntry(out, Record0Offset(n), 0);
+  std::size_t offset = FirstTextOffset(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    WriteRecordEntry(out, offset, static_cast<std::uint32_t>(k + 1));
+    offset += sizes[k];
   }
-  std::size_t Size() const { return used.load(); }
-};
-
-// Each record is compressed by itself, so whichever thread codes it, the
-// bytes are those of the serial loop. The records go to the idle threads of
-// the pool this conversion runs in (a batch's), and the calling thread codes
-// records too, so they are all coded even when no thread is idle or none
-// could be started. Outside any pool (the window) a long text has a pool of
-// its own. An error on a thread (memory running out) is raised on the
-// calling one.
-std::unique_ptr<CodedRecords> CompressRecordsAhead(std::string_view text, std::size_t n) {
-  constexpr std::size_t kMaxCoded = MaxCompressedSize(kTextRecordSize);
-  // One buffer for all records, allocated here: threads that allocated each
-  // record's bytes themselves grew their own heaps and queued on the
-  // process's memory map, which took a third of a 10 MB document's time. It
-  // has room for every record at its worst, but a record takes only its
-  // coded size, right behind the last one taken: only the pages the coded
-  // text needs are ever touched (about half, for prose).
-  auto coded = std::make_unique<CodedRecords>();
-  coded->bytes.Resize(n * kMaxCoded);
-  coded->places.resize(n);
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  const std::function<void(std::size_t)> code = [&](std::size_t k) {
-    const std::size_t begin = k * kTextRecordSize;
-    const std::size_t size = std::min(kTextRecordSize, text.size() - begin);
-    std::array<std::uint8_t, kMaxCoded> record;
-    const std::size_t coded_size = CompressRecordInto({bytes + begin, size}, record);
-    const std::size_t offset = coded->used.fetch_add(coded_size);
-    std::memcpy(coded->bytes.Data() + offset, record.data(), coded_size);
-    coded->places[k] = {offset, coded_size};
-  };
-  if (ThreadPool* pool = ThreadPool::Current()) {
-    pool->ForEach(n, code);
-  } else {
-    ThreadPool own(UsableProcessors() - 1);
-    own.ForEach(n, code);
-  }
-  return coded;
+  WriteBE16(out, 0);
+  WriteDocRecord(record0, out);
 }
 
 // Puts the coded records behind record 0, each directly behind the one
-// before, and their offsets into the record list. The records are copied on
-// the pool's threads, in runs of records.
-void WriteCodedRecords(const CodedRecords& coded, DocStream& out) {
+// before, copied on the pool's threads in runs of records.
+void CopyCodedRecords(const CodedRecords& coded, DocStream& out) {
   const std::size_t n = coded.places.size();
   std::vector<std::size_t> offsets(n);
   std::size_t end = out.Size();
   for (std::size_t k = 0; k < n; ++k) {
     offsets[k] = end;
-    out.Seek(kHeaderSize + kRecordEntrySize * (k + 1));
-    WriteBE32(out, static_cast<std::uint32_t>(end));
     end += coded.places[k].size;
   }
   const std::size_t first = out.Size();
@@ -257,23 +208,21 @@ void TPalmDoc::ConvertLineEnds(DocStream& stream) {
   stream.Seek(0);
 }
 
-std::string TPalmDoc::BuildDatabase() { return std::string(Build().View()); }
-
-ByteBuffer TPalmDoc::Build() {
-  // The stored text: given as it is, or converted from Text in one copy.
+std::string TPalmDoc::BuildDatabase() {
   ByteBuffer converted;
-  std::string_view text;
-  if (stored_) {
-    text = *stored_;
-  } else {
-    converted.Resize(text_.size());
-    converted.Resize(CopyCrLfAsLf(text_, converted.Data()));
-    text = converted.View();
-  }
-  const std::size_t length = text.size();
-  const std::size_t n = TextRecordsFor(length);
-  if (n > kMaxTextRecords) throw ETextTooLong(length);
+  return std::string(Build(TextToStore(converted)).View());
+}
 
+std::string_view TPalmDoc::TextToStore(ByteBuffer& converted) const {
+  // Given as it is, or converted from Text in one copy.
+  if (stored_) return *stored_;
+  converted.Resize(text_.size());
+  converted.Resize(CopyCrLfAsLf(text_, converted.Data()));
+  return converted.View();
+}
+
+TDocRecord TPalmDoc::PrepareHeader(std::size_t length, std::size_t n) {
+  if (n > kMaxTextRecords) throw ETextTooLong(length);
   const std::uint32_t now = PalmDate(clock_->Now());
   Header.AttributesVersion = 0;
   Header.CreationDate = now;
@@ -288,40 +237,38 @@ ByteBuffer TPalmDoc::Build() {
   Header.NextRecordListID = 0;
   Header.NumRecords = static_cast<std::int16_t>(n + 1);
 
-  // A long text has its records compressed ahead, on several threads; the
-  // loop below then writes them in order, into an output allocated once.
-  std::unique_ptr<CodedRecords> ahead;
-  if (UseCompression && n >= kParallelRecords) ahead = CompressRecordsAhead(text, n);
-  std::size_t records_size = 0;
-  if (ahead) {
-    records_size = ahead->Size();
-  } else {
-    records_size = UseCompression ? n * MaxCompressedSize(kTextRecordSize) : length;
-  }
-
-  DocStream out;
-  out.Reserve(FirstTextOffset(n) + records_size);
-  WriteHeader(Header, out);
-  WriteRecordEntry(out, Record0Offset(n), 0);
-  // Provisional offsets, as if every text record were full; each is replaced
-  // by the true one when its record is written.
-  for (std::size_t k = 1; k <= n; ++k) {
-    WriteRecordEntry(out, FirstTextOffset(n) + kTextRecordSize * (k - 1),
-                     static_cast<std::uint32_t>(k));
-  }
-  WriteBE16(out, 0);
-
   TDocRecord record0;
   record0.Version = UseCompression ? kVersionCompressed : kVersionUncompressed;
   record0.TextLength = static_cast<std::uint32_t>(length);
   record0.RecordCount = static_cast<std::uint16_t>(n);
   record0.RecordSize = kTextRecordSize;
-  WriteDocRecord(record0, out);
+  return record0;
+}
 
-  if (ahead) {
-    WriteCodedRecords(*ahead, out);
+ByteBuffer TPalmDoc::Build(std::string_view text) {
+  const std::size_t length = text.size();
+  const std::size_t n = TextRecordsFor(length);
+  const TDocRecord record0 = PrepareHeader(length, n);
+
+  // A long text has its records compressed ahead, on several threads, into
+  // an output allocated once at its size.
+  if (UseCompression && n >= kParallelRecords) {
+    const std::unique_ptr<CodedRecords> coded = CompressRecordsAhead(text, n);
+    std::vector<std::size_t> sizes(n);
+    for (std::size_t k = 0; k < n; ++k) sizes[k] = coded->places[k].size;
+    DocStream out;
+    out.Reserve(FirstTextOffset(n) + coded->Size());
+    WriteFront(Header, record0, sizes, out);
+    CopyCodedRecords(*coded, out);
     return out.Release();
   }
+
+  DocStream out;
+  out.Reserve(FirstTextOffset(n) +
+              (UseCompression ? n * MaxCompressedSize(kTextRecordSize) : length));
+  // Provisional offsets, as if every text record were full; each is replaced
+  // by the true one when its record is written.
+  WriteFront(Header, record0, std::vector<std::size_t>(n, kTextRecordSize), out);
   TBuf buf;
   for (std::size_t k = 1; k <= n; ++k) {
     const std::size_t end = out.Size();
@@ -343,7 +290,26 @@ ByteBuffer TPalmDoc::Build() {
 }
 
 void TPalmDoc::SaveToFile(const std::string& path, const ProtectedFiles* keep) {
-  WriteFileReplacing(path, Build().View(), keep);
+  ByteBuffer converted;
+  const std::string_view text = TextToStore(converted);
+  const std::size_t n = TextRecordsFor(text.size());
+  if (!UseCompression || n < kParallelRecords) {
+    WriteFileReplacing(path, Build(text).View(), keep);
+    return;
+  }
+  // A long text's records go to the file as they are coded; the front, with
+  // the record list, follows once every size is known.
+  const TDocRecord record0 = PrepareHeader(text.size(), n);
+  WriteFileReplacing(
+      path,
+      [&](int fd) {
+        const std::vector<std::size_t> sizes = WriteCodedRecords(fd, FirstTextOffset(n), text, n);
+        DocStream front;
+        front.Reserve(FirstTextOffset(n));
+        WriteFront(Header, record0, sizes, front);
+        if (!WriteAllAt(fd, front.Bytes(), 0)) throw EWriteError(ErrnoReason(errno));
+      },
+      keep);
 }
 
 }  // namespace m2l

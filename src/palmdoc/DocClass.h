@@ -156,9 +156,10 @@ class TPalmDoc {
   // ETextTooLong (before any compression) when the converted text needs
   // more than 32,766 records. Touches no file.
   std::string BuildDatabase();
-  // BuildDatabase, then the bytes replace the file at `path` as
-  // WriteFileReplacing does (EFCreateError, EWriteError; a failed save leaves
-  // an existing file as it was). A target that is one of `keep` is refused.
+  // BuildDatabase's bytes replace the file at `path` as WriteFileReplacing
+  // does (EFCreateError, EWriteError; a failed save leaves an existing file
+  // as it was). A target that is one of `keep` is refused. A long text's
+  // records are written as they are coded.
   void SaveToFile(const std::string& path, const ProtectedFiles* keep = nullptr);
 
   // Drops every CR that directly precedes an LF, judged on the unconverted
@@ -169,8 +170,14 @@ class TPalmDoc {
   bool UseCompression = true;
 
  private:
-  // BuildDatabase's bytes, in a buffer of their own.
-  ByteBuffer Build();
+  // The text as it is stored: the stored text given, or Text converted into
+  // `converted`.
+  std::string_view TextToStore(ByteBuffer& converted) const;
+  // Sets the fields of Header for a text of `length` bytes in n records and
+  // returns record 0; raises ETextTooLong when n is too many.
+  TDocRecord PrepareHeader(std::size_t length, std::size_t n);
+  // BuildDatabase's bytes for the stored text, in a buffer of their own.
+  ByteBuffer Build(std::string_view text);
 
   const Clock* clock_;
   std::string text_;

@@ -140,7 +140,7 @@ bool UnnamedUnsupported(int error) {
 // Returns false, with nothing left behind, when this file system cannot do
 // it; raises on any other failure.
 bool WriteUnnamed(const std::string& path, const std::string& target, std::optional<mode_t> mode,
-                  std::string_view bytes, TemporaryFile& temporary) {
+                  const ContentWriter& write, TemporaryFile& temporary) {
   const int fd =
       ::open(ContainingFolder(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, kCreateMode);
   if (fd < 0) {
@@ -151,7 +151,7 @@ bool WriteUnnamed(const std::string& path, const std::string& target, std::optio
   // A file system without modes (FAT) may refuse the change; the file is
   // then as such a file system makes every file.
   if (mode) (void)::fchmod(fd, *mode);
-  if (!WriteAll(fd, bytes)) throw EWriteError(ErrnoReason(errno));
+  write(fd);
   for (int attempt = 0;; ++attempt) {
     std::string name = TemporaryName(target);
     if (LinkUnnamed(fd, name)) {
@@ -169,7 +169,7 @@ bool WriteUnnamed(const std::string& path, const std::string& target, std::optio
 
 // The fallback: a named temporary file from the start.
 void WriteNamed(const std::string& path, const std::string& target, std::optional<mode_t> mode,
-                std::string_view bytes, TemporaryFile& temporary) {
+                const ContentWriter& write, TemporaryFile& temporary) {
   std::string name = TemporaryName(target);
   const int fd = ::mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) throw EFCreateError(path, ErrnoReason(errno));
@@ -177,7 +177,8 @@ void WriteNamed(const std::string& path, const std::string& target, std::optiona
   temporary.Set(std::move(name));
   // mkostemp gives 0600.
   (void)::fchmod(fd, mode ? *mode : kCreateMode & ~ProcessUmask());
-  if (!WriteAll(fd, bytes) || !file.Close()) throw EWriteError(ErrnoReason(errno));
+  write(fd);
+  if (!file.Close()) throw EWriteError(ErrnoReason(errno));
 }
 
 }  // namespace
@@ -245,6 +246,7 @@ OutputTarget ResolveOutputTarget(const std::string& path) {
         if (::stat(ContainingFolder(target.path).c_str(), &folder) != 0 ||
             !S_ISDIR(folder.st_mode)) {
           target.refusal = Tr(kLinkIntoMissingFolder);
+          target.into_missing_folder = true;
           return target;
         }
       }
@@ -285,6 +287,16 @@ OutputTarget ResolveOutputTarget(const std::string& path) {
 
 void WriteFileReplacing(const std::string& path, std::string_view bytes,
                         const ProtectedFiles* keep) {
+  WriteFileReplacing(
+      path,
+      [bytes](int fd) {
+        if (!WriteAll(fd, bytes)) throw EWriteError(ErrnoReason(errno));
+      },
+      keep);
+}
+
+void WriteFileReplacing(const std::string& path, const ContentWriter& write,
+                        const ProtectedFiles* keep) {
   const OutputTarget target = ResolveOutputTarget(path);
   if (!target.refusal.empty()) throw EFCreateError(path, target.refusal);
   std::optional<mode_t> mode;
@@ -306,8 +318,8 @@ void WriteFileReplacing(const std::string& path, std::string_view bytes,
   }
 
   TemporaryFile temporary;
-  if (!WriteUnnamed(path, target.path, mode, bytes, temporary)) {
-    WriteNamed(path, target.path, mode, bytes, temporary);
+  if (!WriteUnnamed(path, target.path, mode, write, temporary)) {
+    WriteNamed(path, target.path, mode, write, temporary);
   }
   // A sticky folder lets only the file's owner (or the folder's) replace
   // it; the target is then refused rather than written in place, where a

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <compare>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +61,9 @@ struct OutputTarget {
   // in a shared folder, a target that is no regular file, links that loop,
   // a folder part that cannot be looked at.
   std::string refusal;
+  // Refused as a link that leads into a folder that is not there: a refusal
+  // that a folder made later (by the same batch) would lift.
+  bool into_missing_folder = false;
 };
 OutputTarget ResolveOutputTarget(const std::string& path);
 
@@ -104,6 +108,15 @@ inline std::string TargetKey(const std::string& path) { return TargetKeys().Key(
 // Raises EWriteError(reason) when writing fails (a full disk). The target
 // is then as it was, and no temporary file remains.
 void WriteFileReplacing(const std::string& path, std::string_view bytes,
+                        const ProtectedFiles* keep = nullptr);
+
+// As above, for contents that are made while they are written: `write` gets
+// the temporary file's descriptor (open for writing, empty) and writes the
+// whole contents, with write or pwrite, raising EWriteError when a write
+// fails. It is called again, for a second temporary file, when the first
+// one cannot be given a name.
+using ContentWriter = std::function<void(int fd)>;
+void WriteFileReplacing(const std::string& path, const ContentWriter& write,
                         const ProtectedFiles* keep = nullptr);
 
 }  // namespace m2l

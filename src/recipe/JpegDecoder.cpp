@@ -21,7 +21,8 @@ namespace m2l {
 namespace {
 
 // The strip the rows are decoded into: an iMCU row of the tallest sampling
-// (4 x 8 rows) is the most libjpeg returns in one call.
+// (4 x 8 rows at full size, 4 at the scale below) is the most libjpeg
+// returns in one call.
 constexpr int kMaxStripRows = 32;
 
 struct ErrorState {
@@ -86,13 +87,40 @@ bool ReadHeader(DecoderState* state, const unsigned char* data, unsigned long si
   return true;
 }
 
+// What the decoding skips, and why that leaves the errors of a full decode
+// (libjpeg's defaults, every row into a buffer of the whole image) as they
+// are. libjpeg's errors come from the markers and the entropy-coded data,
+// which are read the same way whatever the output, and from the set-up of
+// the output stages, which the settings below leave failing exactly where
+// the defaults fail:
+// - 1/8 scale: every coefficient is still decoded, but each 8 x 8 block's
+//   inverse transform gives one pixel (two or four for a subsampled
+//   component, whose ratio libjpeg then meets by the transform instead of
+//   upsampling), so the transform, the upsampling and the colour conversion
+//   handle a 64th of the pixels: a sixth of a photograph's load is saved.
+//   The transform raises no errors at any size. A component is upsampled by
+//   (its factors x its transform size) to the largest factors; libjpeg-turbo
+//   enlarges a transform only while that product still divides the largest
+//   factors, so the ratio is a whole number at this scale exactly where it
+//   is one at full size, and the upsampler refuses the same fractional
+//   samplings. (A rule of "no larger than" instead would make the chroma of
+//   a 3 x 2 luma fractional: the corpus test holds such samplings.) The
+//   output has as many rows as the iMCU rows need, so every iMCU row is
+//   decoded, and nothing after the last. At this scale libjpeg upsamples
+//   plainly (its fancy upsampling needs larger blocks), which raises no
+//   errors of its own; the merged upsampler is not chosen, as
+//   do_fancy_upsampling keeps its default.
+// - The colour spaces stay libjpeg's defaults, so the number of components
+//   is that of a full decode, and the size kept is the image's, which a full
+//   decode outputs.
+// Measured and not kept, as they did not pay: the fast integer transform
+// (unused at this scale), YCbCr output in place of RGB (slower: libjpeg's
+// interleaving of the components is plainer code than its conversion), and
+// no block smoothing of progressive images (no difference in the noise).
 bool StartDecoding(DecoderState* state) {
   if (setjmp(state->error.jump) != 0) return false;
-  // Plain (box) upsampling of the colour components: fancy upsampling only
-  // smooths the pixels nobody reads, and costs a fifth of a photograph's
-  // decoding. It cannot fail where the fancy one would not, so the same
-  // images are refused.
-  state->info.do_fancy_upsampling = FALSE;
+  state->info.scale_num = 1;
+  state->info.scale_denom = 8;
   jpeg_start_decompress(&state->info);
   return true;
 }
@@ -146,9 +174,10 @@ Picture DecodeJpeg(std::span<const std::uint8_t> data, std::shared_ptr<const Byt
   if (!StartDecoding(state)) decoder.Fail();
   const std::size_t row_bytes = std::size_t{state->info.output_width} *
                                 static_cast<std::size_t>(state->info.output_components);
-  // One iMCU row (16 rows of a colour photograph) per call, so that libjpeg
-  // hands over all the rows it has decoded at once. The library's build
-  // decides whether the scaled DCT size is named for both directions.
+  // One iMCU row (2 rows of a 4:2:0 photograph at this scale) per call, so
+  // that libjpeg hands over all the rows it has decoded at once. The
+  // library's build decides whether the scaled DCT size is named for both
+  // directions.
 #if JPEG_LIB_VERSION >= 70
   const int dct_rows = state->info.min_DCT_v_scaled_size;
 #else
@@ -160,8 +189,8 @@ Picture DecodeJpeg(std::span<const std::uint8_t> data, std::shared_ptr<const Byt
   if (!ReadRows(state, strip.get(), row_bytes, strip_rows)) decoder.Fail();
 
   Picture picture;
-  picture.Width = static_cast<int>(state->info.output_width);
-  picture.Height = static_cast<int>(state->info.output_height);
+  picture.Width = static_cast<int>(state->info.image_width);
+  picture.Height = static_cast<int>(state->info.image_height);
   picture.Components = state->info.output_components;
   const auto* bytes = reinterpret_cast<const char*>(data.data());
   const bool inside = owner != nullptr && bytes >= owner->Data() &&

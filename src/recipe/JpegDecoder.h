@@ -23,15 +23,17 @@ inline constexpr std::uint64_t kMaxPicturePixels = 50'000'000;
 // about ten.
 inline constexpr int kMaxProgressiveScans = 100;
 
-// Decodes one JPEG image in full, through a strip of rows that is reused, and
-// returns its size (grayscale gives one component per pixel, colour three,
-// CMYK four) with the bytes: a copy, or, when `owner` holds data and data is
-// at least half of it, a share of owner. Raises EJpegError when the bytes are
-// not a JPEG image, when the decoder meets an error, or when a guard above
-// refuses the image. Warnings, such as data that ends early, are ignored: the
-// image is then what was decoded. Memory: the strip, and for a progressive
-// image the coefficients libjpeg holds for the whole of it (about 2 bytes a
-// sample, which kMaxPicturePixels bounds).
+// Decodes one JPEG image, every coefficient of it, through a strip of rows
+// that is reused, and returns its size (grayscale gives one component per
+// pixel, colour three, CMYK four) with the bytes: a copy, or, when `owner`
+// holds data and data is at least half of it, a share of owner. Nothing reads
+// the pixels, so they are made at 1/8 scale; the image is refused exactly
+// where a full-size decode with libjpeg's defaults refuses it. Raises
+// EJpegError when the bytes are not a JPEG image, when the decoder meets an
+// error, or when a guard above refuses the image. Warnings, such as data that
+// ends early, are ignored: the image is then what was decoded. Memory: the
+// strip, and for a progressive image the coefficients libjpeg holds for the
+// whole of it (about 2 bytes a sample, which kMaxPicturePixels bounds).
 Picture DecodeJpeg(std::span<const std::uint8_t> data,
                    std::shared_ptr<const ByteBuffer> owner = nullptr);
 

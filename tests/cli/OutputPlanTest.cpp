@@ -97,12 +97,14 @@ TEST(InputIdentityTest, HardLinksAreOneFileAndMissingPathsTheirName) {
 }
 
 // Spellings of one output give one key; the keys follow links at the name
-// as the writer does.
+// as the writer does, also right after outputs in folders that are not
+// there (or are files), whose names are not looked at one by one.
 TEST(OutputKeysTest, SpellingsOfOneFileGiveOneKey) {
   ScratchDir scratch;
   const fs::path root = fs::canonical(scratch.Path());
   fs::create_directories(root / "out/sub");
   fs::create_directory_symlink("out", root / "alias");
+  fs::create_directory_symlink("out/gone", root / "dangling");
   fs::create_symlink("real.prc", root / "out/link.prc");
   scratch.Write("out/real.prc", "x");
   const std::string r = root.string();
@@ -112,10 +114,18 @@ TEST(OutputKeysTest, SpellingsOfOneFileGiveOneKey) {
     std::string key;
   };
   const Spelling kSpellings[] = {
-      {r + "/out/a.prc", r + "/out/a.prc"},         {r + "/out/./a.prc", r + "/out/a.prc"},
-      {r + "/out/sub/../a.prc", r + "/out/a.prc"},  {r + "/alias/a.prc", r + "/out/a.prc"},
-      {r + "/out/link.prc", r + "/out/real.prc"},   {r + "/alias/link.prc", r + "/out/real.prc"},
+      {r + "/out/a.prc", r + "/out/a.prc"},
+      {r + "/out/./a.prc", r + "/out/a.prc"},
+      {r + "/out/sub/../a.prc", r + "/out/a.prc"},
+      {r + "/alias/a.prc", r + "/out/a.prc"},
+      {r + "/out/link.prc", r + "/out/real.prc"},
+      {r + "/alias/link.prc", r + "/out/real.prc"},
       {r + "/out/new/a.prc", r + "/out/new/a.prc"},
+      {r + "/out/link.prc", r + "/out/real.prc"},
+      {r + "/out/new/deeper/a.prc", r + "/out/new/deeper/a.prc"},
+      {r + "/dangling/a.prc", r + "/dangling/a.prc"},
+      {r + "/out/real.prc/a.prc", r + "/out/real.prc/a.prc"},
+      {r + "/alias/link.prc", r + "/out/real.prc"},
   };
   OutputKeys keys;
   for (const Spelling& s : kSpellings) EXPECT_EQ(keys.Key(s.output), s.key) << s.output;

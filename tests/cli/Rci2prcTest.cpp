@@ -20,6 +20,7 @@
 #include "epub/EpubConversion.h"
 #include "palmdoc/PalmDocReader.h"
 #include "platform/TextEncoding.h"
+#include "platform/ThreadPool.h"
 #include "recipe/RciClass.h"
 #include "tests/cli/Rci2prcFixture.h"
 #include "tests/support/ChildProcess.h"
@@ -195,6 +196,50 @@ TEST_F(Rci2prcTreeTest, FolderWalkTakesRecipeNamesOnlyAndNeverBlocksOnAFifo) {
           "t.prc",       "t.rci"}));
   EXPECT_EQ(Listing("outside"), (std::vector<std::string>{"h.rci", "j.rci"}));
   EXPECT_EQ(Read("tree/j.prc"), Expected("outside/j.rci"));
+}
+
+// The batch's walk reads the folders on the run's pool ahead of the walk:
+// the same files in the same order, and the same lines, as one thread
+// reading each folder when it gets there, also when no thread starts.
+TEST_F(Rci2prcTreeTest, WalkOnAPoolFindsTheSameFilesInTheSameOrder) {
+  MakeDir("empty");
+  Put("tree/sub/deeper/deepest/k.rci", RecipeFile("十一"));
+  const std::vector<std::string> paths = {
+      Abs("tree").string(),          Abs("missing").string(),        Abs("empty").string(),
+      Abs("outside/h.rci").string(), Abs("tree/notes.txt").string(), Abs("tree/sub").string()};
+  ThreadPool pool(4);
+  ThreadPool no_threads(4, StartingOnly(0));
+  ThreadPool* const pools[] = {nullptr, &pool, &no_threads};
+  const std::atomic<bool> stop{false};
+  std::vector<std::string> found[std::size(pools)];
+  std::string lines[std::size(pools)];
+  for (std::size_t k = 0; k < std::size(pools); ++k) {
+    std::FILE* err = std::tmpfile();
+    ASSERT_NE(err, nullptr);
+    {
+      Reporter reporter(err, true, false);
+      WalkPaths(
+          paths, reporter, stop,
+          [&](InputFile input) {
+            found[k].push_back(input.path + " " + std::to_string(input.kept_from));
+          },
+          pools[k]);
+      reporter.Summary();
+    }
+    std::rewind(err);
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, err)) > 0;) {
+      lines[k].append(buffer, n);
+    }
+    std::fclose(err);
+  }
+  EXPECT_EQ(found[0].size(), 13u);
+  EXPECT_NE(lines[0].find("missing"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("empty"), std::string::npos) << lines[0];
+  for (std::size_t k = 1; k < std::size(pools); ++k) {
+    EXPECT_EQ(found[k], found[0]) << k;
+    EXPECT_EQ(lines[k], lines[0]) << k;
+  }
 }
 
 TEST_F(Rci2prcTreeTest, PrintGoesInWalkOrderWithHeadersAsHeadWrites) {
@@ -568,8 +613,9 @@ TEST_F(Rci2prcTest, BatchConvertsEveryFileWhenThreadsCannotStart) {
                              StartingOnly(c.allowed)};
       const FixedClock clock(kTestEpoch);
       Batch batch(settings, reporter, clock, stop);
-      WalkPaths({Abs("in").string()}, reporter, stop,
-                [&batch](InputFile input) { batch.Add(input); });
+      WalkPaths(
+          {Abs("in").string()}, reporter, stop, [&batch](InputFile input) { batch.Add(input); },
+          &batch.Pool());
       batch.Run(stdout);
       EXPECT_FALSE(reporter.AllConverted());  // the damaged file
     }

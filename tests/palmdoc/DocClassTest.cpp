@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -288,6 +290,68 @@ TEST(DocClassTest, SaveReplacesLongerFileWholly) {
   doc.SetText(test::JapaneseText(5000));
   doc.SaveToFile(path);
   EXPECT_EQ(test::ReadFileBytes(path), doc.BuildDatabase());
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()),
+                          std::filesystem::directory_iterator()),
+            1);
+}
+
+// A long text's records go to the file while they are coded, by whichever
+// thread holds the next one: the file holds the built bytes, on a pool whose
+// threads all start, some, or none (the saving thread codes them all), and
+// outside any pool.
+TEST(DocClassTest, LongTextIsSavedAsItIsBuilt) {
+  test::ScratchDir folder;
+  const std::string path = folder / "out.prc";
+  const FixedClock clock(test::kTestEpoch);
+  TPalmDoc doc(clock);
+  doc.SetText(test::JapaneseText(300 * kTextRecordSize));
+  const std::string built = doc.BuildDatabase();
+  doc.SaveToFile(path);
+  EXPECT_EQ(test::ReadFileBytes(path), built);
+  for (const std::size_t allowed : {6u, 2u, 0u}) {
+    SCOPED_TRACE(allowed);
+    test::WriteFileBytes(path, "old");
+    ThreadPool pool(6, StartingOnly(allowed));
+    pool.ForEach(1, [&](std::size_t) { doc.SaveToFile(path); });
+    EXPECT_EQ(test::ReadFileBytes(path), built);
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()),
+                          std::filesystem::directory_iterator()),
+            1);
+}
+
+// A write that fails half-way through a long text (a full disk: here the
+// file size limit) stops the coding, raises the write error on the saving
+// thread, and leaves the old file and nothing else.
+TEST(DocClassTest, FailedWriteOfALongTextRaisesAndKeepsTheOldFile) {
+  test::ScratchDir folder;
+  const std::string path = folder / "out.prc";
+  test::WriteFileBytes(path, "old database");
+  const FixedClock clock(test::kTestEpoch);
+  TPalmDoc doc(clock);
+  doc.SetText(test::JapaneseText(300 * kTextRecordSize));
+  rlimit old_limit;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  rlimit limit = old_limit;
+  limit.rlim_cur = 64 * 1024;
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  std::vector<std::string> outcomes;
+  const auto save = [&] {
+    try {
+      doc.SaveToFile(path);
+      outcomes.push_back("saved");
+    } catch (const EWriteError& e) {
+      outcomes.push_back(e.Reason());
+    }
+  };
+  save();
+  ThreadPool pool(4);
+  pool.ForEach(1, [&](std::size_t) { save(); });
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(outcomes, std::vector<std::string>(2, "File too large"));
+  EXPECT_EQ(test::ReadFileBytes(path), "old database");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()),
                           std::filesystem::directory_iterator()),
             1);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
@@ -148,14 +149,22 @@ std::vector<std::pair<std::string, std::string>> CorpusImages() {
     const char* name;
     int h, v;
   };
-  for (const Sampling s :
-       {Sampling{"4:4:4", 1, 1}, Sampling{"4:2:2", 2, 1}, Sampling{"4:4:0", 1, 2},
-        Sampling{"4:1:1", 4, 1}, Sampling{"3x1", 3, 1}, Sampling{"1x4", 1, 4}}) {
+  for (const Sampling s : {Sampling{"4:4:4", 1, 1}, Sampling{"4:2:2", 2, 1},
+                           Sampling{"4:4:0", 1, 2}, Sampling{"4:1:1", 4, 1}, Sampling{"3x1", 3, 1},
+                           Sampling{"1x4", 1, 4}, Sampling{"4x2", 4, 2}, Sampling{"2x4", 2, 4},
+                           Sampling{"3x2", 3, 2}, Sampling{"2x3", 2, 3}}) {
     JpegOptions options = Options(40, 36, 3);
     options.Factors[0] = {s.h, s.v};
     options.Factors[1] = options.Factors[2] = {1, 1};
     add(std::string("sampling ") + s.name, options);
   }
+  // The two chroma components sampled differently: at a reduced scale
+  // libjpeg enlarges the transform of one of them and not of the other.
+  JpegOptions mixed = Options(40, 36, 3);
+  mixed.Factors[0] = {2, 2};
+  mixed.Factors[1] = {2, 1};
+  mixed.Factors[2] = {1, 1};
+  add("sampling 2x2 : 2x1 : 1x1", mixed);
   // Ratios that are not whole numbers, which libjpeg cannot upsample.
   JpegOptions flat = Options(40, 36, 3);
   flat.Factors[0] = flat.Factors[1] = flat.Factors[2] = {1, 1};
@@ -199,9 +208,9 @@ std::vector<std::pair<std::string, std::string>> Damaged(const std::string& jpeg
   return out;
 }
 
-// The loader keeps no pixels, and decodes through a strip with plain
-// upsampling; it must still accept and refuse exactly what a full-size
-// decode with libjpeg's defaults accepts and refuses.
+// The loader keeps no pixels, and decodes through a strip at 1/8 scale; it
+// must still accept and refuse exactly what a full-size decode with
+// libjpeg's defaults accepts and refuses, with the same size.
 TEST(JpegDecoder, RefusesWhatAFullDecodeRefusesOverADamagedCorpus) {
   int refused = 0;
   int total = 0;
@@ -229,6 +238,64 @@ TEST(JpegDecoder, RefusesWhatAFullDecodeRefusesOverADamagedCorpus) {
   // The corpus is worth its name only if it holds both outcomes in number.
   EXPECT_GT(refused, total / 10);
   EXPECT_LT(refused, total * 9 / 10);
+}
+
+// Damage of several places at once, bytes cut out among them, which the
+// corpus above does not make: drawn from a fixed seed, so that a failure
+// repeats. Images that the pixel guard refuses before decoding are left out:
+// a full decode has no such guard.
+TEST(JpegDecoder, RefusesWhatAFullDecodeRefusesAfterMixedDamage) {
+  std::vector<std::string> images;
+  for (const auto& [name, jpeg] : CorpusImages()) images.push_back(jpeg);
+  JpegOptions larger = Options(203, 117, 4, true);
+  larger.RestartRows = 1;
+  images.push_back(MakeJpeg(larger));
+  images.push_back(MakeJpeg(Options(203, 117, 3)));
+  std::uint64_t state = 12345;
+  const auto draw = [&state](std::uint64_t below) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    return static_cast<std::size_t>((state >> 33) % below);
+  };
+  int compared = 0;
+  int refused = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::string bytes = images[draw(images.size())];
+    for (std::size_t edits = 1 + draw(4); edits > 0 && bytes.size() > 4; --edits) {
+      const std::size_t at = 2 + draw(bytes.size() - 2);
+      switch (draw(4)) {
+        case 0:
+          bytes[at] = static_cast<char>(draw(256));
+          break;
+        case 1:
+          bytes[at] = static_cast<char>(bytes[at] ^ (1 << draw(8)));
+          break;
+        case 2:
+          bytes.insert(at, {'\xFF', static_cast<char>(draw(256))});
+          break;
+        default:
+          bytes.erase(at, 1 + draw(16));
+          break;
+      }
+    }
+    std::string error;
+    Picture got;
+    try {
+      got = DecodeJpeg(Bytes(bytes));
+    } catch (const EJpegError& e) {
+      error = e.what();
+    }
+    if (error == "JPEG image too large") continue;
+    SCOPED_TRACE("round " + std::to_string(round));
+    const ReferenceDecode expected = DecodeJpegInFull(bytes);
+    EXPECT_EQ(error, expected.Error);
+    EXPECT_EQ(got.Width, expected.Width);
+    EXPECT_EQ(got.Height, expected.Height);
+    EXPECT_EQ(got.Components, expected.Components);
+    refused += expected.Error.empty() ? 0 : 1;
+    ++compared;
+  }
+  EXPECT_GT(refused, compared / 10);
+  EXPECT_LT(refused, compared * 9 / 10);
 }
 
 TEST(JpegDecoder, RefusesImagesAboveThePixelLimitBeforeDecoding) {

@@ -109,41 +109,113 @@ void MakeTree(const fs::path& tree, std::mt19937& random) {
   }
 }
 
+// Runs rci2prc with -j1 and with -j4, each in its own copy of the folder
+// scratch, with `args` after the -j option, and expects the same status,
+// messages and files, and every .rci file under `inputs` (a path inside
+// scratch, "" for all) as it was.
+void ExpectOneWorkerAndFourAgree(const fs::path& scratch, const std::vector<std::string>& args,
+                                 const std::string& inputs = "") {
+  const std::map<std::string, std::string> before = Contents(scratch);
+  std::map<std::string, std::string> after[2];
+  ChildResult runs[2];
+  const char* const kJobs[] = {"-j1", "-j4"};
+  for (int k = 0; k < 2; ++k) {
+    const fs::path copy = scratch.parent_path() / (scratch.filename().string() + std::to_string(k));
+    fs::create_directory(copy);
+    fs::copy(scratch, copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    ChildSetup setup;
+    setup.cwd = copy.string();
+    setup.env = {kTestEpochSetting};
+    std::vector<std::string> argv = {kRci2prc, kJobs[k]};
+    argv.insert(argv.end(), args.begin(), args.end());
+    runs[k] = RunChild(setup, argv);
+    after[k] = Contents(copy);
+  }
+  EXPECT_EQ(runs[0].exit_status, runs[1].exit_status);
+  EXPECT_EQ(SortedLines(runs[0].err), SortedLines(runs[1].err)) << "-j1:\n"
+                                                                << runs[0].err << "-j4:\n"
+                                                                << runs[1].err;
+  EXPECT_EQ(after[0], after[1]);
+  for (const auto& [name, what] : before) {
+    if (!name.ends_with(".rci") || !name.starts_with(inputs)) continue;
+    for (const auto& run : after) {
+      const auto now = run.find(name);
+      EXPECT_TRUE(now != run.end() && now->second == what) << name << " changed";
+    }
+  }
+}
+
 TEST(Rci2prcLinkTreeTest, OneWorkerAndFourLeaveTheSameTreeAndNeverTouchAnInput) {
   for (int seed = 1; seed <= kTrees; ++seed) {
     SCOPED_TRACE("tree " + std::to_string(seed));
     ScratchDir scratch;
     std::mt19937 random(static_cast<unsigned>(seed));
-    MakeTree(scratch.Path() / "tree", random);
-    const std::map<std::string, std::string> before = Contents(scratch.Path() / "tree");
-    std::map<std::string, std::string> after[2];
-    ChildResult runs[2];
-    const char* const kJobs[] = {"-j1", "-j4"};
-    for (int k = 0; k < 2; ++k) {
-      const fs::path copy = scratch.Path() / ("run" + std::to_string(k));
-      fs::create_directory(copy);
-      fs::copy(scratch.Path() / "tree", copy,
-               fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-      ChildSetup setup;
-      setup.cwd = copy.string();
-      setup.env = {kTestEpochSetting};
-      runs[k] = RunChild(setup, {kRci2prc, kJobs[k], "a", "b"});
-      after[k] = Contents(copy);
-    }
-    EXPECT_EQ(runs[0].exit_status, runs[1].exit_status);
-    EXPECT_EQ(SortedLines(runs[0].err), SortedLines(runs[1].err)) << "-j1:\n"
-                                                                  << runs[0].err << "-j4:\n"
-                                                                  << runs[1].err;
-    EXPECT_EQ(after[0], after[1]);
-    for (const auto& [name, what] : before) {
-      if (!name.ends_with(".rci")) continue;
-      for (const auto& run : after) {
-        const auto now = run.find(name);
-        EXPECT_TRUE(now != run.end() && now->second == what) << name << " changed";
-      }
-    }
+    const fs::path root = scratch.Path() / "run";
+    MakeTree(root, random);
+    ExpectOneWorkerAndFourAgree(root, {"a", "b"});
     if (HasFailure()) break;
   }
+}
+
+// Under -o DIR, output folders that are there hold links at output names;
+// others are not there yet, and their outputs are planned without looking
+// at each name.
+TEST(Rci2prcLinkTreeTest, UnderAnOutputFolderOneWorkerAndFourLeaveTheSameTree) {
+  for (int seed = 1; seed <= kTrees; ++seed) {
+    SCOPED_TRACE("tree " + std::to_string(seed));
+    ScratchDir scratch;
+    std::mt19937 random(static_cast<unsigned>(seed));
+    const fs::path root = scratch.Path() / "run";
+    MakeTree(root / "in", random);
+    MakeTree(root / "out", random);
+    // Each output folder is missing in a third of the trees. A link that
+    // leads into one of them, or to where one would be, is taken away: the
+    // run makes those folders as it goes, and such a link is the case below.
+    std::vector<fs::path> removed;
+    for (const char* folder : {"a/c", "b", "a"}) {
+      if (random() % 3 == 0) {
+        fs::remove_all(root / "out" / folder);
+        removed.push_back(root / "out" / folder);
+      }
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(root / "out")) {
+      if (!entry.is_symlink()) continue;
+      const fs::path to =
+          (entry.path().parent_path() / fs::read_symlink(entry.path())).lexically_normal();
+      for (const fs::path& folder : removed) {
+        const auto [end, ignored] =
+            std::mismatch(folder.begin(), folder.end(), to.begin(), to.end());
+        if (end == folder.end()) fs::remove(entry.path());
+        if (end == folder.end()) break;
+      }
+    }
+    ExpectOneWorkerAndFourAgree(root, {"-o", "out", "in"}, "in/");
+    if (HasFailure()) break;
+  }
+}
+
+// A link at an output name that leads into an output folder which is not
+// there when the run begins is refused, also after another output has made
+// that folder: with one worker the folder came after the link's output, with
+// four before it.
+TEST(Rci2prcLinkTreeTest, ALinkIntoAFolderTheRunMakesIsRefusedWhateverTheOrder) {
+  ScratchDir scratch;
+  const fs::path root = scratch.Path() / "run";
+  PutFile(root / "in/a/q.rci", RecipeFile("料理1"));
+  for (const char* name : {"p", "q", "r", "s", "t"}) {
+    PutFile(root / "in/b" / (std::string(name) + ".rci"), RecipeFile(name));
+  }
+  fs::create_directories(root / "out/a");
+  fs::create_symlink("../b/t.prc", root / "out/a/q.prc");
+  ExpectOneWorkerAndFourAgree(root, {"-o", "out", "in"}, "in/");
+  ChildSetup setup;
+  setup.cwd = root.string();
+  setup.env = {kTestEpochSetting};
+  const ChildResult run = RunChild(setup, {kRci2prc, "-j4", "-o", "out", "in"});
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_NE(run.err.find("out/a/q.prc"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("(the link leads into a folder that does not exist)"), std::string::npos)
+      << run.err;
 }
 
 }  // namespace

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "platform/ByteBuffer.h"
+
+namespace m2l {
+
+// The text records of a long document, each compressed by itself on the
+// idle threads of the pool this conversion runs in (a batch's), so that
+// whichever thread codes a record, its bytes are those of the serial loop.
+// The calling thread codes records too, so they are all coded even when no
+// thread is idle or none could be started; outside any pool (the window) a
+// long text has a pool of its own. An error on a thread (memory running
+// out, a failed write) is raised on the calling one.
+
+// Below this many records a text is compressed on the calling thread: a
+// recipe's document is a few records, and handing them out would only cost.
+inline constexpr std::size_t kParallelRecords = 64;
+
+// The coded records, packed in the order they were coded.
+struct CodedRecords {
+  struct Place {
+    std::size_t offset;
+    std::size_t size;
+  };
+  ByteBuffer bytes;
+  std::vector<Place> places;  // by record
+  std::atomic<std::size_t> used{0};
+
+  std::span<const std::uint8_t> Record(std::size_t k) const {
+    return {reinterpret_cast<const std::uint8_t*>(bytes.Data()) + places[k].offset, places[k].size};
+  }
+  std::size_t Size() const { return used.load(); }
+};
+
+// Codes the n records of text (4096 bytes each, the last one the rest).
+std::unique_ptr<CodedRecords> CompressRecordsAhead(std::string_view text, std::size_t n);
+
+// Codes the n records of text and writes them to the file open at fd, the
+// first at `offset`, each right behind the one before; a record is written
+// as soon as it and all before it are coded, so the writing overlaps the
+// coding. Returns the coded sizes. Raises EWriteError when a write fails.
+std::vector<std::size_t> WriteCodedRecords(int fd, std::uint64_t offset, std::string_view text,
+                                           std::size_t n);
+
+}  // namespace m2l

@@ -293,14 +293,14 @@ std::size_t Compress(const std::uint8_t* s, std::size_t n, Index* links3, Index*
 std::size_t CompressRecordInto(std::span<const std::uint8_t> record, std::span<std::uint8_t> out) {
   const std::size_t n = record.size();
   // The coder reads candidates 8 bytes at a time, also at the record's end:
-  // it works on a copy with room behind it (4 KB to copy, about 1 % of coding
+  // it works on a copy with room behind it (4 KB to copy, under 1 % of coding
   // them), so that one loop serves every position.
   if (n <= kTextRecordSize) {
     std::uint8_t copy[kTextRecordSize + kReadPastEnd];
     std::uint16_t links3[kTextRecordSize + 1];
     std::uint16_t links4[kTextRecordSize + 1];
-    std::memcpy(copy, record.data(), n);
-    std::memset(copy + n, 0, kReadPastEnd);
+    std::copy(record.begin(), record.end(), copy);
+    std::fill_n(copy + n, kReadPastEnd, 0);
     return Compress(copy, n, links3, links4, ThreadHeads(), out.data());
   }
   // Longer inputs (none in a database) get tables of their own, with room for

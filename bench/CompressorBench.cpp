@@ -3,14 +3,25 @@
 // records. Built-in inputs: random bytes and one repeated byte; every further
 // argument is a file to measure, given as NAME=PATH or PATH (named after the
 // file). bench/compressor runs it on Japanese and English prose.
+//
+// --cpu-passes=N (ours, not Google Benchmark's) then also times N passes of
+// the production coder over each sample by the thread's processor time and
+// gives the best and the median pass. Google Benchmark's figures are medians
+// (of repetitions) of the same kind of time; on a shared machine the other
+// processes still slow the coder through the caches and the clock, and the
+// best pass is the one they disturbed least.
 
 #include <benchmark/benchmark.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "palmdoc/PalmDocCompressor.h"
@@ -119,10 +130,49 @@ bool SameOutput(const Corpus& corpus) {
   return true;
 }
 
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The best and the median pass of the production coder, in MB/s of input.
+void ReportCpuPasses(const std::vector<Corpus>& corpora, int passes) {
+  std::printf("\n%-12s %22s %22s   (production, thread CPU time, %d passes)\n", "input",
+              "best pass MB/s", "median pass MB/s", passes);
+  for (const Corpus& corpus : corpora) {
+    std::vector<double> rates;
+    for (int pass = 0; pass < passes; ++pass) {
+      const double start = ThreadSeconds();
+      for (const std::string& record : corpus.records) {
+        const std::string out = m2l::CompressRecord(record);
+        benchmark::DoNotOptimize(out.data());
+      }
+      rates.push_back(static_cast<double>(corpus.bytes) / (ThreadSeconds() - start) / 1e6);
+    }
+    std::sort(rates.begin(), rates.end());
+    std::printf("%-12s %22.2f %22.2f\n", corpus.name.c_str(), rates.back(),
+                rates[rates.size() / 2]);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  int cpu_passes = 0;
+  {
+    constexpr std::string_view kFlag = "--cpu-passes=";
+    int kept = 1;
+    for (int k = 1; k < argc; ++k) {
+      if (std::string_view(argv[k]).starts_with(kFlag)) {
+        cpu_passes = std::max(1, std::atoi(argv[k] + kFlag.size()));
+      } else {
+        argv[kept++] = argv[k];
+      }
+    }
+    argc = kept;
+  }
 
   std::vector<Corpus> corpora;
   corpora.push_back(Sample("random", RandomBytes(kBuiltInSize)));
@@ -159,6 +209,7 @@ int main(int argc, char** argv) {
   }
   SpeedupReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  if (cpu_passes > 0) ReportCpuPasses(corpora, cpu_passes);
   benchmark::Shutdown();
   return 0;
 }

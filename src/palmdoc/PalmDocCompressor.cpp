@@ -2,11 +2,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <memory>
-#include <new>
 #include <vector>
 
 #include "palmdoc/PalmDocFormat.h"
@@ -17,31 +14,50 @@ using namespace palmdoc;
 
 namespace {
 
-// Candidates are found through hash chains over the 3 bytes at each
-// position, walked nearest first; only a longer match replaces the one found,
-// so the first of the longest is the nearest, which is the choice the format
-// fixes. The chains of the whole record are linked in one pass before coding
-// starts.
+// Candidates are found through hash chains, linked for the whole record in
+// one pass before coding starts and walked nearest first; only a longer
+// match replaces the one found, so the first of the longest is the nearest,
+// which is the choice the format fixes. There are two chains at every
+// position: over its 3 bytes and over its 4.
 //
-// Once a match of L bytes is known, a longer one must also match the 3 bytes
-// at offset L - 2, which hold the byte that makes it longer: its position
-// plus L - 2 is on the chain of position i + L - 2. The walk moves to that
-// chain, from the first candidate beyond the match found (the nearer ones
-// are no longer than it, or the walk would have met them first). Those
-// chains are far shorter than the chain of a common first 3 bytes (in
-// Japanese text, a lead byte and the next kana): the candidates examined per
-// position fall from 12 to 3.4 on Japanese prose and from 8 to 3.1 on
-// English (the records bench/compressor samples), with the same choice at
-// every position.
+// The chain of the 3 bytes at i gives the nearest match of 3 or more bytes,
+// almost always its first candidate. Once a match of L >= 3 bytes is known, a
+// longer one must also match the 4 bytes at offset L - 3, the last of which
+// is the byte that makes it longer: its position plus L - 3 is on the 4-byte
+// chain of position i + L - 3. The walk moves to that chain, from the first
+// candidate beyond the match found (a nearer one that is longer would be a
+// nearer match of 3 bytes, or the walk would have met it on the chain it
+// left). Those chains are short, and a 4-byte chain leaves out most of what
+// the 3-byte chain at L - 2 holds (the coder walked that one before): in
+// Shift-JIS text 3 bytes are often a lead byte and a common kana, 4 bytes two
+// whole characters. A second chain costs a second head and link per position
+// in the link pass; walking the shorter chains saves more: 1.06 to 1.08 times
+// as fast on Japanese prose and 1.13 to 1.19 times on English
+// (bench/compressor's records, thread CPU time).
 //
-// 32,768 buckets, eight per position of a full record: with fewer, many
-// positions that start no match still found a stranger in their bucket
-// inside the window (four in ten with 4,096 buckets), and the walk's exit
-// was a branch that missed. 15 bits coded Japanese prose 1.2 times as fast
-// as 12 (bench/compressor); 16 gained nothing more. The table (128 KB) is
-// one per thread, and kept (see ChainHeads).
-constexpr unsigned kHashBits = 15;
-constexpr std::size_t kHashSize = std::size_t{1} << kHashBits;
+// Up to 32,768 buckets for the 3-byte chains, eight per position of a full
+// record: with fewer, many positions that start no match still found a
+// stranger in their bucket inside the window (four in ten with 4,096
+// buckets), and the walk's exit was a branch that missed. 15 bits coded 1.02
+// to 1.04 times as fast as 14, 16 no faster than 15. The 4-byte chains are
+// walked only behind a match and take half as many buckets: less to clear,
+// 1.01 to 1.04 times as fast as as many (a quarter gave no more). A shorter
+// record gets fewer buckets, so that clearing them stays a small part of
+// coding it (see ThreadHeads).
+constexpr unsigned kMaxHashBits = 15;
+constexpr std::size_t kMaxHashSize = std::size_t{1} << kMaxHashBits;
+// The heads of both chains.
+constexpr std::size_t kMaxHeads = kMaxHashSize + kMaxHashSize / 2;
+
+// The bits of the 3-byte chains' buckets for a record of n bytes: eight
+// buckets per position, at most kMaxHashBits. The 4-byte chains' take one
+// bit fewer.
+unsigned HashBits(std::size_t n) {
+  return std::min(kMaxHashBits, static_cast<unsigned>(std::bit_width(n | 15)) + 3);
+}
+
+// Bytes that the match measure may read behind a record's last byte.
+constexpr std::size_t kReadPastEnd = sizeof(std::uint64_t);
 
 std::uint32_t LoadLE32(const std::uint8_t* p) {
   std::uint32_t v;
@@ -58,69 +74,58 @@ std::uint64_t LoadLE64(const std::uint8_t* p) {
 }
 
 // The bucket of the 3 bytes in the low bits of a little-endian word.
-std::uint32_t Bucket(std::uint32_t word) {
-  return ((word & 0xFFFFFF) * 2654435761u) >> (32 - kHashBits);
+std::uint32_t Bucket3(std::uint32_t word, unsigned bits) {
+  return ((word & 0xFFFFFF) * 2654435761u) >> (32 - bits);
 }
 
-// The chain heads, kept from record to record by each thread instead of
-// being cleared for each (128 KB, more than coding a short record takes):
-// a head holds base + p + 1 for position p of the record that took
-// positions from base, so the heads left by earlier records are at most the
-// current base and read as empty. The table is cleared only when the bases
-// would run out of 32 bits, once in about a million full records.
-struct ChainHeads {
-  std::uint32_t base = 0;
-  std::uint32_t head[kHashSize] = {};
-
-  // The base for a record of n bytes, which takes the next n + 1 positions.
-  std::uint32_t Take(std::size_t n) {
-    if (n >= std::uint64_t{UINT32_MAX} - base) {
-      std::fill(std::begin(head), std::end(head), 0);
-      base = 0;
-    }
-    const std::uint32_t taken = base;
-    base += static_cast<std::uint32_t>(n) + 1;
-    return taken;
-  }
-};
-
-// Each thread's table, made when the thread first codes a record: in static
-// thread storage it would be cleared for every thread the process starts.
-// calloc gives pages that the system zeroes when first touched.
-struct FreeHeads {
-  void operator()(ChainHeads* heads) const { std::free(heads); }
-};
-
-ChainHeads& ThreadHeads() {
-  thread_local std::unique_ptr<ChainHeads, FreeHeads> heads;
-  if (!heads) {
-    heads.reset(static_cast<ChainHeads*>(std::calloc(1, sizeof(ChainHeads))));
-    if (!heads) throw std::bad_alloc();
-  }
-  return *heads;
+// The bucket of the 4 bytes of a little-endian word.
+std::uint32_t Bucket4(std::uint32_t word, unsigned bits) {
+  return (word * 2246822519u) >> (32 - bits);
 }
 
-// links[p + 1] becomes 1 + the newest position before p whose 3 bytes hash
-// as those at p, or 0 for none. Stored one up, a link is also the index of
-// the next link, and 0 ends every chain. Positions without 3 bytes are never
-// read.
+// The chain heads of a thread's records, kMaxHeads of them: 16-bit, cleared
+// for each record as far as its buckets go. Clearing them (96 KB for a full
+// record) costs less than 32-bit heads that would need no clearing
+// (the generation of a head compared with the record's at every position):
+// the link pass is then a load and two stores per chain, and the 16-bit
+// tables take half the cache; the coder ran 1.07 to 1.12 times as fast.
+// Made when the thread first codes a record (in static thread storage it
+// would be cleared for every thread the process starts).
+std::uint16_t* ThreadHeads() {
+  thread_local std::unique_ptr<std::uint16_t[]> heads;
+  if (!heads) heads = std::make_unique_for_overwrite<std::uint16_t[]>(kMaxHeads);
+  return heads.get();
+}
+
+// links3[p + 1] becomes 1 + the newest position before p whose 3 bytes hash
+// as those at p, or 0 for none; links4[p + 1] the same for 4 bytes. Stored
+// one up, a link is also the index of the next link, and 0 ends every chain.
+// Positions without 3 bytes are never read, nor the 4-byte links of those
+// without 4.
 template <typename Index>
-void LinkChains(const std::uint8_t* s, std::size_t n, Index* links, ChainHeads& heads) {
-  const std::uint32_t base = heads.Take(n);
-  const auto link = [&](std::size_t p, std::uint32_t word) {
-    std::uint32_t& head = heads.head[Bucket(word)];
-    links[p + 1] = static_cast<Index>(head > base ? head - base : 0);
-    head = base + static_cast<std::uint32_t>(p) + 1;
-  };
-  std::size_t p = 0;
-  for (; p + sizeof(std::uint32_t) <= n; ++p) link(p, LoadLE32(s + p));
-  if (p + kMinMatch <= n)  // the last 3 bytes
-    link(p, std::uint32_t{s[p]} | std::uint32_t{s[p + 1]} << 8 | std::uint32_t{s[p + 2]} << 16);
+void LinkChains(const std::uint8_t* s, std::size_t n, Index* links3, Index* links4, Index* heads) {
+  const unsigned bits = HashBits(n);
+  const std::size_t size = std::size_t{1} << bits;
+  std::fill(heads, heads + size + size / 2, Index{0});
+  Index* const heads3 = heads;
+  Index* const heads4 = heads + size;
+  // 4 bytes are read at each position that has 3, the last of them behind the
+  // record's end at the last position.
+  const std::size_t count = n >= kMinMatch ? n - (kMinMatch - 1) : 0;
+  for (std::size_t p = 0; p < count; ++p) {
+    const std::uint32_t word = LoadLE32(s + p);
+    Index& three = heads3[Bucket3(word, bits)];
+    Index& four = heads4[Bucket4(word, bits - 1)];
+    links3[p + 1] = three;
+    links4[p + 1] = four;
+    three = static_cast<Index>(p + 1);
+    four = three;
+  }
 }
 
-// The number of equal bytes at a and b, at most `limit`; reads 8 bytes at
-// each, so both must have 8 bytes left.
-std::size_t MatchLength8(const std::uint8_t* a, const std::uint8_t* b, std::size_t limit) {
+// The number of equal bytes at a and b, at most `limit` (<= kMaxMatch); reads
+// 8 bytes at each, and more when the first 8 are equal.
+std::size_t MatchLength(const std::uint8_t* a, const std::uint8_t* b, std::size_t limit) {
   const std::uint64_t x = LoadLE64(a) ^ LoadLE64(b);
   // The first byte in memory is the lowest of a little-endian word.
   std::size_t length = x != 0 ? static_cast<std::size_t>(std::countr_zero(x)) / 8 : 8;
@@ -130,68 +135,64 @@ std::size_t MatchLength8(const std::uint8_t* a, const std::uint8_t* b, std::size
   return std::min(length, limit);
 }
 
-template <bool kWide>
-std::size_t MatchLength(const std::uint8_t* a, const std::uint8_t* b, std::size_t limit) {
-  if constexpr (kWide) return MatchLength8(a, b, limit);
-  std::size_t length = 0;
-  while (length < limit && a[length] == b[length]) ++length;
-  return length;
-}
-
 struct Match {
   std::size_t length = 0;
   std::size_t position = 0;
 };
 
 // The longest match of at most max_length (>= kMinMatch) bytes at i, the
-// nearest of the longest; length 0 when none reaches kMinMatch. kWide: 8
-// bytes may be read at i.
-template <bool kWide, typename Index>
-Match FindMatch(const std::uint8_t* s, const Index* links, std::size_t i, std::size_t max_length) {
+// nearest of the longest; length 0 when none reaches kMinMatch. 8 bytes may
+// be read at i.
+template <typename Index>
+Match FindMatch(const std::uint8_t* s, const Index* links3, const Index* links4, std::size_t i,
+                std::size_t max_length) {
   const std::size_t edge = i > kMaxDistance ? i - kMaxDistance : 0;
   Match best;
-  // Walking the chain of position i + k: a link l stands for the candidate
-  // l - 1 - k, so links above edge + k are inside the window.
+  // The nearest match of 3 bytes or more: the first candidate on the chain
+  // of the 3 bytes at i but for a stranger in the bucket. A link l stands for
+  // the candidate l - 1, so links above edge are inside the window.
+  for (std::size_t link = links3[i + 1];; link = links3[link]) {
+    if (link <= edge) return best;
+    const std::size_t length = MatchLength(s + link - 1, s + i, max_length);
+    if (length >= kMinMatch) {
+      best = {length, link - 1};
+      break;
+    }
+  }
+  // Walking the 4-byte chain of position i + k, k = best.length - 3, from
+  // beyond the best: a link l stands for the candidate l - 1 - k, so links
+  // above edge + k are inside the window.
   std::size_t k = 0;
-  std::size_t link = links[i + 1];
+  std::size_t link = 0;
+  const auto move_on = [&] {
+    k = best.length - kMinMatch;
+    link = links4[i + k + 1];
+    while (link > best.position + k) link = links4[link];
+  };
+  if (best.length == max_length) return best;
+  move_on();
   while (link > edge + k) {
     const std::size_t p = link - 1 - k;
-    // A candidate that differs at the byte that would make it longer than
-    // the best cannot replace it.
-    if (s[p + best.length] == s[i + best.length]) {
-      const std::size_t length = MatchLength<kWide>(s + p, s + i, max_length);
-      if (length > best.length) {
-        best = {length, p};
-        if (length == max_length) break;
-        if (length >= kMinMatch) {
-          k = length - (kMinMatch - 1);
-          link = links[i + k + 1];
-          while (link > p + k) link = links[link];
-          continue;
-        }
-      }
+    const std::size_t length = MatchLength(s + p, s + i, max_length);
+    if (length > best.length) {
+      best = {length, p};
+      if (length == max_length) break;
+      move_on();
+      continue;
     }
-    link = links[link];
+    link = links4[link];
   }
-  if (best.length < kMinMatch) best.length = 0;
   return best;
 }
 
-// Byte classes of a literal.
-enum class LiteralClass : std::uint8_t { kPlain, kEscaped, kSpace };
-
-struct LiteralClasses {
-  LiteralClass of[256];
-  constexpr LiteralClasses() : of() {
-    for (int b = 0; b < 256; ++b) {
-      const auto c = static_cast<std::uint8_t>(b);
-      of[b] = c == kSpace      ? LiteralClass::kSpace
-              : NeedsEscape(c) ? LiteralClass::kEscaped
-                               : LiteralClass::kPlain;
-    }
+// The bytes that a plain literal code cannot hold.
+struct EscapedBytes {
+  bool of[256];
+  constexpr EscapedBytes() : of() {
+    for (int b = 0; b < 256; ++b) of[b] = NeedsEscape(static_cast<std::uint8_t>(b));
   }
 };
-constexpr LiteralClasses kLiteralClasses;
+constexpr EscapedBytes kEscaped;
 
 // Writes codes and merges consecutive escaped literals into runs as it goes,
 // which gives the same bytes as coding them singly and merging afterwards.
@@ -199,31 +200,31 @@ class CodeWriter {
  public:
   explicit CodeWriter(std::uint8_t* out) : out_(out) {}
 
-  void Literal(std::uint8_t c) {
-    const LiteralClass kind = kLiteralClasses.of[c];
-    if (space_pending_) [[unlikely]] {
-      space_pending_ = false;
-      if (c >= kSpaceFollowerMin && c <= kSpaceFollowerMax) {
-        Plain(c ^ kSpaceCharXor);
-        return;
+  // A stretch of literals between back-references (or the record's ends).
+  // One byte may be read behind it.
+  void Literals(const std::uint8_t* p, std::size_t count) {
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::uint8_t c = p[k];
+      if (c == kSpace) [[unlikely]] {
+        const std::uint8_t next = p[k + 1];
+        if (k + 1 == count) {
+          Plain(kSpace);
+        } else if (next >= kSpaceFollowerMin && next <= kSpaceFollowerMax) {
+          Plain(next ^ kSpaceCharXor);
+          ++k;
+        } else {
+          Plain(kSpace);
+          // The byte after a space that stands alone is coded plainly, a space included.
+          Coded(next, kEscaped.of[next]);
+          ++k;
+        }
+        continue;
       }
-      Plain(kSpace);
-      // The byte after a held space is coded plainly, a space included.
-      Coded(c, kind == LiteralClass::kEscaped);
-      return;
+      Coded(c, kEscaped.of[c]);
     }
-    if (kind == LiteralClass::kSpace) {
-      space_pending_ = true;
-      return;
-    }
-    Coded(c, kind == LiteralClass::kEscaped);
   }
 
   void BackReference(std::size_t distance, std::size_t length) {
-    if (space_pending_) {
-      space_pending_ = false;
-      Plain(kSpace);
-    }
     const std::size_t v = kBackReferenceTag | distance << kLengthBits | (length - kMinMatch);
     out_[length_] = static_cast<std::uint8_t>(v >> 8);
     out_[length_ + 1] = static_cast<std::uint8_t>(v);
@@ -231,10 +232,7 @@ class CodeWriter {
     run_ = 0;
   }
 
-  std::size_t Finish() {
-    if (space_pending_) Plain(kSpace);
-    return length_;
-  }
+  std::size_t Finish() { return length_; }
 
  private:
   void Plain(std::uint8_t c) {
@@ -259,43 +257,34 @@ class CodeWriter {
 
   std::uint8_t* out_;
   std::size_t length_ = 0;
-  bool space_pending_ = false;
   std::size_t run_ = 0;  // escaped literals in the open run; 0 when none is open
   std::size_t run_at_ = 0;
 };
 
-// `links` has room for n + 1 entries.
+// `links3` and `links4` have room for n + 1 entries each, `heads` for
+// kMaxHeads; kReadPastEnd bytes may be read after the record's last.
 template <typename Index>
-std::size_t Compress(const std::uint8_t* s, std::size_t n, Index* links, ChainHeads& heads,
-                     std::uint8_t* out) {
-  LinkChains(s, n, links, heads);
+std::size_t Compress(const std::uint8_t* s, std::size_t n, Index* links3, Index* links4,
+                     Index* heads, std::uint8_t* out) {
+  LinkChains(s, n, links3, links4, heads);
   CodeWriter writer(out);
+  // Literals are coded a stretch at a time, when the match behind them is
+  // known.
+  std::size_t literals = 0;
   std::size_t i = 0;
-  // The record's last byte is never part of a back-reference. Up to
-  // wide_end 8 bytes may be read at i, and a match of kMinMatch fits.
-  const std::size_t wide_end = n >= sizeof(std::uint64_t) ? n - sizeof(std::uint64_t) + 1 : 0;
-  while (i < wide_end) {
-    const Match match = FindMatch<true>(s, links, i, std::min(kMaxMatch, n - 1 - i));
+  // The record's last byte is never part of a back-reference.
+  while (i + kMinMatch < n) {
+    const Match match = FindMatch(s, links3, links4, i, std::min(kMaxMatch, n - 1 - i));
     if (match.length != 0) {
+      writer.Literals(s + literals, i - literals);
       writer.BackReference(i - match.position, match.length);
       i += match.length;
+      literals = i;
     } else {
-      writer.Literal(s[i]);
       ++i;
     }
   }
-  while (i < n) {
-    const std::size_t max_length = std::min(kMaxMatch, n - 1 - i);
-    const Match match =
-        max_length >= kMinMatch ? FindMatch<false>(s, links, i, max_length) : Match{};
-    if (match.length != 0) {
-      writer.BackReference(i - match.position, match.length);
-      i += match.length;
-    } else {
-      writer.Literal(s[i]);
-      ++i;
-    }
-  }
+  writer.Literals(s + literals, n - literals);
   return writer.Finish();
 }
 
@@ -303,15 +292,25 @@ std::size_t Compress(const std::uint8_t* s, std::size_t n, Index* links, ChainHe
 
 std::size_t CompressRecordInto(std::span<const std::uint8_t> record, std::span<std::uint8_t> out) {
   const std::size_t n = record.size();
+  // The coder reads candidates 8 bytes at a time, also at the record's end:
+  // it works on a copy with room behind it (4 KB to copy, under 1 % of coding
+  // them), so that one loop serves every position.
   if (n <= kTextRecordSize) {
-    std::uint16_t links[kTextRecordSize + 1];
-    return Compress(record.data(), n, links, ThreadHeads(), out.data());
+    std::uint8_t copy[kTextRecordSize + kReadPastEnd];
+    std::uint16_t links3[kTextRecordSize + 1];
+    std::uint16_t links4[kTextRecordSize + 1];
+    std::copy(record.begin(), record.end(), copy);
+    std::fill_n(copy + n, kReadPastEnd, 0);
+    return Compress(copy, n, links3, links4, ThreadHeads(), out.data());
   }
-  // Longer inputs (none in a database) get a table of their own, whose
-  // positions then reach 4 GB.
-  std::vector<std::size_t> links(n + 1);
-  const auto heads = std::make_unique<ChainHeads>();
-  return Compress(record.data(), n, links.data(), *heads, out.data());
+  // Longer inputs (none in a database) get tables of their own, with room for
+  // their positions.
+  std::vector<std::uint8_t> copy(record.begin(), record.end());
+  copy.resize(n + kReadPastEnd);
+  std::vector<std::size_t> links3(n + 1);
+  std::vector<std::size_t> links4(n + 1);
+  std::vector<std::size_t> heads(kMaxHeads);
+  return Compress(copy.data(), n, links3.data(), links4.data(), heads.data(), out.data());
 }
 
 std::string CompressRecord(std::string_view record) {

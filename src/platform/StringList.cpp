@@ -55,7 +55,7 @@ std::size_t CountCrLfPairs(std::string_view text) {
   return pairs;
 }
 
-// The lines of a piece of text (whole lines, as PieceEnds cuts them) and the
+// The lines of a piece of text (whole lines, as LinePieces cuts them) and the
 // bytes they take rendered, counted from the line-break bytes alone: every CR
 // and LF is a line break's, a CR LF pair is one break, and a last line
 // without a break is a line too.
@@ -65,20 +65,13 @@ struct PieceLines {
 };
 
 PieceLines CountLines(std::string_view piece) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(piece.data());
-  const std::size_t size = piece.size();
-  if (size == 0) return {};
-  std::size_t breaks = 0;  // CR and LF bytes
-  std::size_t pairs = 0;   // CR LF pairs
-  for (std::size_t i = 0; i + 1 < size; ++i) {
-    breaks += static_cast<std::size_t>(bytes[i] == kCR) + (bytes[i] == kLF);
-    pairs += static_cast<std::size_t>(bytes[i] == kCR) & (bytes[i + 1] == kLF);
-  }
-  const bool last_is_break = bytes[size - 1] == kCR || bytes[size - 1] == kLF;
-  breaks += last_is_break ? 1 : 0;
+  if (piece.empty()) return {};
+  const auto breaks = static_cast<std::size_t>(std::count(piece.begin(), piece.end(), kCR) +
+                                               std::count(piece.begin(), piece.end(), kLF));
+  const bool last_is_break = piece.back() == kCR || piece.back() == kLF;
   PieceLines counted;
-  counted.lines = breaks - pairs + (last_is_break ? 0 : 1);
-  counted.bytes = size - breaks + kLineBreak.size() * counted.lines;
+  counted.lines = breaks - CountCrLfPairs(piece) + (last_is_break ? 0 : 1);
+  counted.bytes = piece.size() - breaks + kLineBreak.size() * counted.lines;
   return counted;
 }
 
@@ -121,17 +114,14 @@ std::size_t FindLineBreak(std::string_view s, std::size_t from) {
 // before each piece, counted first, say where its bytes go.
 std::size_t CopyCrLfAsLf(std::string_view text, char* out, std::size_t* pairs) {
   if (text.size() < kParallelTextBytes) return CopyPieceCrLfAsLf(text, out, pairs);
-  const std::vector<std::size_t> ends = PieceEnds(text);
-  if (ends.size() == 1) return CopyPieceCrLfAsLf(text, out, pairs);
-  const auto begin = [&](std::size_t i) { return i == 0 ? 0 : ends[i - 1]; };
-  std::vector<std::size_t> before(ends.size() + 1);  // the pairs before each piece
-  ForEachPiece(ends.size(), [&](std::size_t i) {
-    before[i + 1] = CountCrLfPairs(text.substr(begin(i), ends[i] - begin(i)));
-  });
-  for (std::size_t i = 0; i < ends.size(); ++i) before[i + 1] += before[i];
-  ForEachPiece(ends.size(), [&](std::size_t i) {
-    CopyPieceCrLfAsLf(text.substr(begin(i), ends[i] - begin(i)), out + begin(i) - before[i],
-                      nullptr);
+  const LinePieces pieces(text);
+  if (pieces.Count() == 1) return CopyPieceCrLfAsLf(text, out, pairs);
+  std::vector<std::size_t> before(pieces.Count() + 1);  // the pairs before each piece
+  ForEachPiece(pieces.Count(),
+               [&](std::size_t i) { before[i + 1] = CountCrLfPairs(pieces.Piece(i)); });
+  for (std::size_t i = 0; i < pieces.Count(); ++i) before[i + 1] += before[i];
+  ForEachPiece(pieces.Count(), [&](std::size_t i) {
+    CopyPieceCrLfAsLf(pieces.Piece(i), out + pieces.Begin(i) - before[i], nullptr);
   });
   if (pairs != nullptr) *pairs = before.back();
   return text.size() - before.back();
@@ -176,21 +166,16 @@ void StringList::SetText(std::string_view text) {
     RenderLines(text, text_.Data(), 0, ends_.data());
     return;
   }
-  const std::vector<std::size_t> piece_ends = PieceEnds(text);
-  const std::size_t pieces = piece_ends.size();
-  const auto piece = [&](std::size_t i) {
-    const std::size_t begin = i == 0 ? 0 : piece_ends[i - 1];
-    return text.substr(begin, piece_ends[i] - begin);
-  };
-  std::vector<PieceLines> counts(pieces + 1);  // then where each piece starts
-  ForEachPiece(pieces, [&](std::size_t i) { counts[i + 1] = CountLines(piece(i)); });
-  for (std::size_t i = 0; i < pieces; ++i) {
+  const LinePieces pieces(text);
+  std::vector<PieceLines> counts(pieces.Count() + 1);  // then where each piece starts
+  ForEachPiece(pieces.Count(), [&](std::size_t i) { counts[i + 1] = CountLines(pieces.Piece(i)); });
+  for (std::size_t i = 0; i < pieces.Count(); ++i) {
     counts[i + 1].lines += counts[i].lines;
     counts[i + 1].bytes += counts[i].bytes;
   }
-  allocate(counts[pieces]);
-  ForEachPiece(pieces, [&](std::size_t i) {
-    RenderLines(piece(i), text_.Data() + counts[i].bytes, counts[i].bytes,
+  allocate(counts.back());
+  ForEachPiece(pieces.Count(), [&](std::size_t i) {
+    RenderLines(pieces.Piece(i), text_.Data() + counts[i].bytes, counts[i].bytes,
                 ends_.data() + counts[i].lines);
   });
 }

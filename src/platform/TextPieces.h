@@ -23,6 +23,23 @@ inline constexpr std::size_t kParallelTextBytes = std::size_t{1} << 20;
 std::vector<std::size_t> PieceEnds(std::string_view text,
                                    std::size_t bytes_per_piece = std::size_t{512} << 10);
 
+// A text and its pieces as PieceEnds cuts them.
+class LinePieces {
+ public:
+  explicit LinePieces(std::string_view text) : text_(text), ends_(PieceEnds(text)) {}
+
+  std::size_t Count() const { return ends_.size(); }
+  // Where piece i begins in the text.
+  std::size_t Begin(std::size_t i) const { return i == 0 ? 0 : ends_[i - 1]; }
+  std::string_view Piece(std::size_t i) const {
+    return text_.substr(Begin(i), ends_[i] - Begin(i));
+  }
+
+ private:
+  std::string_view text_;
+  std::vector<std::size_t> ends_;
+};
+
 // body(i) for each i below n: on the pool of the calling thread when it has
 // one (ThreadPool::Current), otherwise here, one after the other.
 void ForEachPiece(std::size_t n, const std::function<void(std::size_t)>& body);

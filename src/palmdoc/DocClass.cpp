@@ -11,7 +11,6 @@
 #include "platform/DescriptorWrite.h"
 #include "platform/SafeFile.h"
 #include "platform/StringList.h"
-#include "platform/TextPieces.h"
 #include "platform/Translation.h"
 
 namespace m2l {
@@ -156,28 +155,6 @@ void WriteFront(const TDocHeader& header, const TDocRecord& record0,
   WriteDocRecord(record0, out);
 }
 
-// Puts the coded records behind record 0, each directly behind the one
-// before, copied on the pool's threads in runs of records.
-void CopyCodedRecords(const CodedRecords& coded, DocStream& out) {
-  const std::size_t n = coded.places.size();
-  std::vector<std::size_t> offsets(n);
-  std::size_t end = out.Size();
-  for (std::size_t k = 0; k < n; ++k) {
-    offsets[k] = end;
-    end += coded.places[k].size;
-  }
-  const std::size_t first = out.Size();
-  char* const records = out.Extend(end - first) - first;
-  constexpr std::size_t kRecordsPerRun = 256;
-  ForEachPiece((n + kRecordsPerRun - 1) / kRecordsPerRun, [&](std::size_t run) {
-    for (std::size_t k = run * kRecordsPerRun; k < std::min(n, (run + 1) * kRecordsPerRun); ++k) {
-      const std::span<const std::uint8_t> record = coded.Record(k);
-      std::memcpy(records + offsets[k], record.data(), record.size());
-    }
-  });
-  out.Seek(end);
-}
-
 }  // namespace
 
 TPalmDoc::TPalmDoc() : clock_(&DefaultClock()) {}
@@ -259,7 +236,7 @@ ByteBuffer TPalmDoc::Build(std::string_view text) {
     DocStream out;
     out.Reserve(FirstTextOffset(n) + coded->Size());
     WriteFront(Header, record0, sizes, out);
-    CopyCodedRecords(*coded, out);
+    for (std::size_t k = 0; k < n; ++k) out.Write(coded->Record(k));
     return out.Release();
   }
 

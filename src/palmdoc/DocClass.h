@@ -37,13 +37,6 @@ class DocStream {
   // Room for `size` bytes, allocated at once (a large stream with huge
   // pages, ByteBuffer).
   void Reserve(std::size_t size) { bytes_.Reserve(size); }
-  // Grows the stream by `size` bytes that the caller fills; returns where
-  // they begin. The position stays.
-  char* Extend(std::size_t size) {
-    const std::size_t old_size = bytes_.Size();
-    bytes_.Resize(old_size + size);
-    return bytes_.Data() + old_size;
-  }
   // Cuts the stream to `size` bytes (size <= Size()); the position stays.
   void Truncate(std::size_t size) { bytes_.Resize(std::min(size, bytes_.Size())); }
 

@@ -208,6 +208,28 @@ std::vector<std::pair<std::string, std::string>> Damaged(const std::string& jpeg
   return out;
 }
 
+// The decoder's result in the reference decode's terms: its error text,
+// empty when the image is accepted, and the size it keeps.
+ReferenceDecode DecodeAsTheLoaderDoes(const std::string& bytes) {
+  ReferenceDecode result;
+  try {
+    const Picture picture = DecodeJpeg(Bytes(bytes));
+    result.Width = picture.Width;
+    result.Height = picture.Height;
+    result.Components = picture.Components;
+  } catch (const EJpegError& e) {
+    result.Error = e.what();
+  }
+  return result;
+}
+
+void ExpectTheSame(const ReferenceDecode& got, const ReferenceDecode& expected) {
+  EXPECT_EQ(got.Error, expected.Error);
+  EXPECT_EQ(got.Width, expected.Width);
+  EXPECT_EQ(got.Height, expected.Height);
+  EXPECT_EQ(got.Components, expected.Components);
+}
+
 // The loader keeps no pixels, and decodes through a strip at 1/8 scale; it
 // must still accept and refuse exactly what a full-size decode with
 // libjpeg's defaults accepts and refuses, with the same size.
@@ -220,17 +242,7 @@ TEST(JpegDecoder, RefusesWhatAFullDecodeRefusesOverADamagedCorpus) {
     for (const auto& [damage, bytes] : variants) {
       SCOPED_TRACE(image + ", " + damage);
       const ReferenceDecode expected = DecodeJpegInFull(bytes);
-      std::string error;
-      Picture got;
-      try {
-        got = DecodeJpeg(Bytes(bytes));
-      } catch (const EJpegError& e) {
-        error = e.what();
-      }
-      EXPECT_EQ(error, expected.Error);
-      EXPECT_EQ(got.Width, expected.Width);
-      EXPECT_EQ(got.Height, expected.Height);
-      EXPECT_EQ(got.Components, expected.Components);
+      ExpectTheSame(DecodeAsTheLoaderDoes(bytes), expected);
       refused += expected.Error.empty() ? 0 : 1;
       ++total;
     }
@@ -277,20 +289,11 @@ TEST(JpegDecoder, RefusesWhatAFullDecodeRefusesAfterMixedDamage) {
           break;
       }
     }
-    std::string error;
-    Picture got;
-    try {
-      got = DecodeJpeg(Bytes(bytes));
-    } catch (const EJpegError& e) {
-      error = e.what();
-    }
-    if (error == "JPEG image too large") continue;
+    const ReferenceDecode got = DecodeAsTheLoaderDoes(bytes);
+    if (got.Error == "JPEG image too large") continue;
     SCOPED_TRACE("round " + std::to_string(round));
     const ReferenceDecode expected = DecodeJpegInFull(bytes);
-    EXPECT_EQ(error, expected.Error);
-    EXPECT_EQ(got.Width, expected.Width);
-    EXPECT_EQ(got.Height, expected.Height);
-    EXPECT_EQ(got.Components, expected.Components);
+    ExpectTheSame(got, expected);
     refused += expected.Error.empty() ? 0 : 1;
     ++compared;
   }

@@ -45,11 +45,31 @@ std::pair<bool, std::string> Capture(const std::string& command) {
   return {WIFEXITED(status) && WEXITSTATUS(status) == 0, output};
 }
 
-TEST(PackageTest, HoldsBothProgramsAndTheirFilesAndDeclaresItsDependencies) {
-  const auto package = FindPackage();
-  if (!package) GTEST_SKIP() << "no package built (scripts/package)";
+// Every case needs the built package, and skips without one; the unpacked
+// cases run its programs from a scratch root.
+class PackageTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    found_ = FindPackage();
+    if (!found_) GTEST_SKIP() << "no package built (scripts/package)";
+  }
 
-  auto [listed, contents] = Capture("dpkg-deb -c " + Quoted(package->string()));
+  const fs::path& Package() const { return *found_; }
+  // Unpacks the package into scratch_ and sets *root to where its usr/ is.
+  void Unpack(fs::path* root) {
+    *root = scratch_.Path() / "root";
+    ASSERT_TRUE(
+        Capture("dpkg-deb -x " + Quoted(Package().string()) + " " + Quoted(root->string())).first);
+  }
+
+  ScratchDir scratch_;
+
+ private:
+  std::optional<fs::path> found_;
+};
+
+TEST_F(PackageTest, HoldsBothProgramsAndTheirFilesAndDeclaresItsDependencies) {
+  auto [listed, contents] = Capture("dpkg-deb -c " + Quoted(Package().string()));
   ASSERT_TRUE(listed);
   for (const char* file :
        {"./usr/bin/mirel2lekto", "./usr/bin/rci2prc",
@@ -65,7 +85,7 @@ TEST(PackageTest, HoldsBothProgramsAndTheirFilesAndDeclaresItsDependencies) {
   // Tells the installed window program from a build tree.
   EXPECT_NE(contents.find("./usr/share/mirel2lekto/installed\n"), std::string::npos);
 
-  auto [read, depends] = Capture("dpkg-deb -f " + Quoted(package->string()) + " Depends");
+  auto [read, depends] = Capture("dpkg-deb -f " + Quoted(Package().string()) + " Depends");
   ASSERT_TRUE(read);
   for (const char* dependency :
        {"fonts-ipafont-gothic", "qt6-translations-l10n", "libqt6widgets6", "libjpeg62-turbo"}) {
@@ -75,14 +95,12 @@ TEST(PackageTest, HoldsBothProgramsAndTheirFilesAndDeclaresItsDependencies) {
 
 // Debian's own checks of a package: the copyright file, the changelog, the
 // compressed man pages, the hardening of the programs and more.
-TEST(PackageTest, LintianReportsNoErrorOrWarning) {
-  const auto package = FindPackage();
-  if (!package) GTEST_SKIP() << "no package built (scripts/package)";
+TEST_F(PackageTest, LintianReportsNoErrorOrWarning) {
   if (!Capture("command -v lintian").first)
     GTEST_SKIP() << "lintian is not installed (scripts/deps)";
 
   auto [clean, report] =
-      Capture("lintian --fail-on error,warning " + Quoted(package->string()) + " 2>&1");
+      Capture("lintian --fail-on error,warning " + Quoted(Package().string()) + " 2>&1");
   EXPECT_TRUE(clean) << report;
   for (std::size_t at = 0; at < report.size();) {
     std::size_t end = report.find('\n', at);
@@ -93,30 +111,22 @@ TEST(PackageTest, LintianReportsNoErrorOrWarning) {
   }
 }
 
-TEST(PackageTest, UnpackedRci2prcConvertsARecipe) {
-  const auto package = FindPackage();
-  if (!package) GTEST_SKIP() << "no package built (scripts/package)";
-  ScratchDir scratch;
-  const fs::path root = scratch.Path() / "root";
-  ASSERT_TRUE(
-      Capture("dpkg-deb -x " + Quoted(package->string()) + " " + Quoted(root.string())).first);
+TEST_F(PackageTest, UnpackedRci2prcConvertsARecipe) {
+  fs::path root;
+  ASSERT_NO_FATAL_FAILURE(Unpack(&root));
 
-  const std::string recipe = scratch.Write("curry.rci", RecipeFile("カレーライス"));
+  const std::string recipe = scratch_.Write("curry.rci", RecipeFile("カレーライス"));
   auto [converted, output] =
       Capture("SOURCE_DATE_EPOCH=" + std::to_string(kTestEpoch) + " " +
               Quoted((root / "usr/bin/rci2prc").string()) + " -q " + Quoted(recipe) + " 2>&1");
   EXPECT_TRUE(converted) << output;
-  EXPECT_EQ(FileBytes(scratch.Path() / "curry.prc"), ExpectedDatabase(recipe, true));
+  EXPECT_EQ(FileBytes(scratch_.Path() / "curry.prc"), ExpectedDatabase(recipe, true));
 }
 
 // Installed, both programs find their catalogue under share/locale.
-TEST(PackageTest, UnpackedProgramsSpeakJapaneseUnderAJapaneseLocale) {
-  const auto package = FindPackage();
-  if (!package) GTEST_SKIP() << "no package built (scripts/package)";
-  ScratchDir scratch;
-  const fs::path root = scratch.Path() / "root";
-  ASSERT_TRUE(
-      Capture("dpkg-deb -x " + Quoted(package->string()) + " " + Quoted(root.string())).first);
+TEST_F(PackageTest, UnpackedProgramsSpeakJapaneseUnderAJapaneseLocale) {
+  fs::path root;
+  ASSERT_NO_FATAL_FAILURE(Unpack(&root));
   for (const char* program : {"rci2prc", "mirel2lekto"}) {
     auto [shown, usage] =
         Capture("env -u LC_ALL -u LANGUAGE LANG=ja_JP.UTF-8 LOCPATH=" + Quoted(M2L_TEST_LOCALES) +
@@ -129,24 +139,20 @@ TEST(PackageTest, UnpackedProgramsSpeakJapaneseUnderAJapaneseLocale) {
 // The packaged window program is installed: run by whoever (root too, as the
 // tests run here), it keeps its settings in the configuration folder and
 // never beside itself in usr/bin.
-TEST(PackageTest, UnpackedMirel2lektoKeepsItsSettingsInTheConfigFolder) {
-  const auto package = FindPackage();
-  if (!package) GTEST_SKIP() << "no package built (scripts/package)";
-  ScratchDir scratch;
-  const fs::path root = scratch.Path() / "root";
-  ASSERT_TRUE(
-      Capture("dpkg-deb -x " + Quoted(package->string()) + " " + Quoted(root.string())).first);
-  const fs::path home = scratch.Path() / "home";
+TEST_F(PackageTest, UnpackedMirel2lektoKeepsItsSettingsInTheConfigFolder) {
+  fs::path root;
+  ASSERT_NO_FATAL_FAILURE(Unpack(&root));
+  const fs::path home = scratch_.Path() / "home";
   fs::create_directories(home);
 
-  const std::string recipe = scratch.Write("curry.rci", RecipeFile("カレーライス"));
+  const std::string recipe = scratch_.Write("curry.rci", RecipeFile("カレーライス"));
   auto [converted, output] =
       Capture("env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_CONFIG_HOME HOME=" + Quoted(home.string()) +
               " SOURCE_DATE_EPOCH=" + std::to_string(kTestEpoch) + " " +
               Quoted((root / "usr/bin/mirel2lekto").string()) + " " + Quoted(recipe) + " 2>&1");
   EXPECT_TRUE(converted) << output;
   EXPECT_EQ(output, "");
-  EXPECT_EQ(FileBytes(scratch.Path() / "curry.prc"), ExpectedDatabase(recipe, true));
+  EXPECT_EQ(FileBytes(scratch_.Path() / "curry.prc"), ExpectedDatabase(recipe, true));
   EXPECT_EQ(FileBytes(home / ".config/mirel2lekto/mirel2lekto.ini"),
             "[Setting]\nPath=" + home.string() + "/\nCompressed=1\n");
   EXPECT_FALSE(fs::exists(root / "usr/bin/mirel2lekto.ini"));

@@ -121,14 +121,6 @@ TEST_F(BookTest, TitleIsTheDatabaseNameCutToFit) {
   EXPECT_EQ(ReadPalmDocName(Read("b.prc")), Sjis("おばあちゃんの台所から季節のお"));
 }
 
-struct UsageCase {
-  const char* name;
-  std::vector<std::string> args;
-  const char* message;
-};
-
-void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
-
 class BookUsageTest : public BookTest, public ::testing::WithParamInterface<UsageCase> {};
 
 TEST_P(BookUsageTest, IsExitStatusTwoAndWritesNothing) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -43,5 +44,14 @@ class Rci2prcFixture : public ::testing::Test {
 
   ScratchDir scratch_;
 };
+
+// A command line that is a usage error: the message that begins its line.
+struct UsageCase {
+  const char* name;
+  std::vector<std::string> args;
+  const char* message;
+};
+
+inline void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
 
 }  // namespace m2l::test

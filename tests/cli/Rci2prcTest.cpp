@@ -478,14 +478,6 @@ TEST_F(Rci2prcTest, BesideInputsTheSameFileReachedTwiceIsConvertedOnce) {
   EXPECT_EQ(run.err, "rci2prc: 1 converted, 0 skipped, 0 failed\n");
 }
 
-struct UsageCase {
-  const char* name;
-  std::vector<std::string> args;
-  const char* message;
-};
-
-void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
-
 class Rci2prcUsageTest : public Rci2prcTest, public ::testing::WithParamInterface<UsageCase> {};
 
 TEST_P(Rci2prcUsageTest, IsExitStatusTwoWithTheUsageOnStandardError) {

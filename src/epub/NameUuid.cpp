@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/Errors.h"
+#include "platform/OwnedHandles.h"
 
 namespace m2l {
 namespace {
@@ -21,21 +22,6 @@ constexpr std::size_t kVariantByte = 8;
 constexpr std::uint8_t kVariantRfc4122 = 0x80;
 constexpr std::string_view kUrnPrefix = "urn:uuid:";
 constexpr std::size_t kReadChunk = 1 << 16;
-
-// Closes a descriptor when the reading ends, on every path.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int Get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "epub/EpubFormat.h"
 #include "epub/EpubText.h"
 #include "platform/StringList.h"
+#include "recipe/RciFormat.h"
 
 namespace m2l {
 namespace {
@@ -16,8 +17,6 @@ using namespace epub;
 
 // As the materials text of the PalmDoc document writes them.
 constexpr std::string_view kCondimentSeparator = " , ";
-constexpr std::uint8_t kPlainMaterial = 1;
-constexpr std::uint8_t kCondimentGroup = 2;
 
 std::string RecipeStem(std::size_t number) {
   char digits[32];
@@ -173,7 +172,7 @@ RecipePage BuildRecipePage(const TRecipeManagement& recipe, const std::string& t
   bool list_open = false;
   for (std::int32_t i = 0; i < materials.Count(); ++i) {
     const TMaterialManItem& item = materials.Items(i);
-    if (item.Kind != kPlainMaterial) continue;
+    if (item.Kind != rci::kKindMaterial) continue;
     if (!list_open) w.Raw("<ul class=\"materials\">\n");
     list_open = true;
     w.Raw("<li>");
@@ -183,7 +182,7 @@ RecipePage BuildRecipePage(const TRecipeManagement& recipe, const std::string& t
   if (list_open) w.Raw("</ul>\n");
   for (std::int32_t i = 0; i < materials.Count(); ++i) {
     const TMaterialManItem& item = materials.Items(i);
-    if (item.Kind != kCondimentGroup) continue;
+    if (item.Kind != rci::kKindCondimentGroup) continue;
     const TCondimentList& condiments = item.Condiments;
     w.Paragraph(condiments.Title, "condiment-title");
     w.Open("p", "condiments");

@@ -19,8 +19,7 @@ namespace {
 // block or a blank name.
 std::string Creator(const TRecipeManagement& recipe) {
   if (recipe.HasMaker == 0) return {};
-  const std::string& name = recipe.Maker.Name;
-  return XmlLine(Trim(std::string_view(name).substr(0, name.find('\0'))));
+  return XmlLine(Trim(LineCursor::BeforeNul(recipe.Maker.Name)));
 }
 
 // Marks the first dish photograph of the publication as its cover.

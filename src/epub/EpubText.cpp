@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "platform/StringList.h"
 #include "platform/TextEncoding.h"
 
 namespace m2l {
@@ -97,12 +98,10 @@ void AppendEscaped(std::string& out, std::string_view utf8, std::string_view lin
   }
 }
 
-std::string_view UpToNul(std::string_view s) { return s.substr(0, s.find('\0')); }
-
 }  // namespace
 
 void AppendXhtmlText(std::string& out, std::string_view sjis) {
-  AppendEscaped(out, SjisToUtf8(UpToNul(sjis)), kXhtmlBreak);
+  AppendEscaped(out, SjisToUtf8(LineCursor::BeforeNul(sjis)), kXhtmlBreak);
 }
 
 std::string XhtmlText(std::string_view sjis) {
@@ -112,7 +111,7 @@ std::string XhtmlText(std::string_view sjis) {
 }
 
 void AppendXmlLine(std::string& out, std::string_view sjis) {
-  AppendEscaped(out, SjisToUtf8(UpToNul(sjis)), kLineBreakSpace);
+  AppendEscaped(out, SjisToUtf8(LineCursor::BeforeNul(sjis)), kLineBreakSpace);
 }
 
 std::string XmlLine(std::string_view sjis) {

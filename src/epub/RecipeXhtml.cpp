@@ -94,7 +94,7 @@ void AppendNameAmount(PageWriter& w, std::string_view name, std::string_view amo
 }  // namespace
 
 std::string RecipeTitle(const TRecipeManagement& recipe, std::string_view input_path) {
-  std::string title = XmlLine(Trim(recipe.DishName.substr(0, recipe.DishName.find('\0'))));
+  std::string title = XmlLine(Trim(LineCursor::BeforeNul(recipe.DishName)));
   if (!Trim(title).empty()) return title;
   std::string_view name = input_path.substr(input_path.rfind('/') + 1);
   std::string_view stem = name.substr(0, name.rfind('.'));

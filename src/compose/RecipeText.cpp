@@ -10,7 +10,6 @@
 namespace m2l {
 namespace {
 
-constexpr std::string_view kCondimentSeparator = " , ";
 constexpr std::string_view kStepNumberSpace = " ";
 
 // The builders write into either of two outputs: a string (the builders'

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "compose/IndexListClass.h"
 #include "recipe/RciClass.h"
@@ -23,6 +24,10 @@ std::string BuildDishInfoText(const TRecipeManagement& recipe);
 // material (Kind 1), then two lines per condiment group (Kind 2): its title,
 // and "（<name>…<amount> , ...）". Other kinds give nothing.
 std::string BuildMaterialsText(const TRecipeManagement& recipe);
+
+// What stands between two condiments of a group, in this text and in the
+// e-book page that follows it.
+inline constexpr std::string_view kCondimentSeparator = " , ";
 
 // "作り方", an empty line, then "（<n>） <trimmed step text>" per step, n
 // counted from 1 in full-width digits.

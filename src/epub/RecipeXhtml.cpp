@@ -15,9 +15,6 @@ namespace {
 
 using namespace epub;
 
-// As the materials text of the PalmDoc document writes them.
-constexpr std::string_view kCondimentSeparator = " , ";
-
 std::string RecipeStem(std::size_t number) {
   char digits[32];
   std::snprintf(digits, sizeof digits, "%0*zu", kRecipeNumberDigits, number);

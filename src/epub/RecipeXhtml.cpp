@@ -186,8 +186,7 @@ RecipePage BuildRecipePage(const TRecipeManagement& recipe, const std::string& t
     w.Text(t.open_paren);
     for (std::int32_t r = 0; r < condiments.Count(); ++r) {
       if (r > 0) w.Raw(kCondimentSeparator);
-      const TCondimentRec rec = condiments.Get(r);
-      AppendNameAmount(w, rec.Name, rec.Amount);
+      AppendNameAmount(w, condiments.NameAt(r), condiments.AmountAt(r));
     }
     w.Text(t.close_paren);
     w.Raw("</p>\n");
@@ -202,7 +201,7 @@ RecipePage BuildRecipePage(const TRecipeManagement& recipe, const std::string& t
     w.Raw("<li><span class=\"step-number\">");
     w.Text(t.open_paren + ToFullWidthNumber(i + 1) + t.close_paren);
     w.Raw("</span> ");
-    w.Text(Trim(steps.Items(i).Text()));
+    w.Text(Trim(steps.Text(i)));
     w.Raw("</li>\n");
   }
   if (steps.Count() > 0) w.Raw("</ol>\n");

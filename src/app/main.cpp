@@ -1,7 +1,6 @@
 #include <QIcon>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <iostream>
 #include <optional>
@@ -9,7 +8,6 @@
 
 #include "app/CommandLineRoute.h"
 #include "app/MainForm.h"
-#include "convert/Conversion.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/MessageLine.h"

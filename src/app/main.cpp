@@ -1,10 +1,10 @@
 #include <QIcon>
 #include <cerrno>
-#include <cstdio>
 #include <exception>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/CommandLineRoute.h"
 #include "app/MainForm.h"
@@ -44,10 +44,8 @@ std::string Usage() {
 
 // Writes text to standard output; a failed write is an error (exit 1), as
 // it is for every other tool.
-int PrintToStandardOutput(const std::string& text) {
-  if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0) {
-    return 0;
-  }
+int PrintToStandardOutput(std::string_view text) {
+  if (m2l::WriteStandardOutput(text)) return 0;
   const int error = errno;
   std::cerr << m2l::kProgramName << ": "
             << m2l::ToLocaleCharset(

@@ -22,6 +22,7 @@
 #include "platform/Errors.h"
 #include "platform/FileRead.h"
 #include "platform/MessageLine.h"
+#include "platform/StandardDescriptors.h"
 #include "platform/ThreadPool.h"
 #include "platform/Translation.h"
 
@@ -39,17 +40,11 @@ void WriteTo(std::FILE* out, const std::string& text) {
   std::fflush(out);
 }
 
-// Writes text to standard output and makes sure it got there, as GNU tools
-// do before they exit: a full disk or a closed descriptor behind standard
-// output is an error, reported in one line on standard error.
-int WriteStandardOutput(const std::string& text) {
-  errno = 0;
-  int error = 0;
-  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0 ||
-      std::ferror(stdout)) {
-    error = errno != 0 ? errno : EIO;
-  }
-  if (error == 0) return kExitConverted;
+// Writes text to standard output; a failed write is reported in one line on
+// standard error.
+int PrintToStandardOutput(std::string_view text) {
+  if (WriteStandardOutput(text)) return kExitConverted;
+  const int error = errno;
   WriteTo(stderr, std::string(kProgram) + ": " +
                       ToLocaleCharset(Format(Tr("standard output: %s"), {ErrnoReason(error)})) +
                       "\n");
@@ -227,9 +222,9 @@ int RunRci2prc(std::span<const char* const> args) {
     }
     switch (options.action) {
       case Options::Action::kHelp:
-        return WriteStandardOutput(ToLocaleCharset(UsageText(DefaultJobs())));
+        return PrintToStandardOutput(ToLocaleCharset(UsageText(DefaultJobs())));
       case Options::Action::kVersion:
-        return WriteStandardOutput("rci2prc (mirel2lekto) " M2L_VERSION "\n");
+        return PrintToStandardOutput("rci2prc (mirel2lekto) " M2L_VERSION "\n");
       case Options::Action::kConvert:
         break;
     }

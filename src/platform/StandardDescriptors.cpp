@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 namespace m2l {
 namespace {
@@ -25,6 +26,16 @@ void EnsureStandardDescriptors() {
     if (null < 0 || ::dup2(null, fd) != fd) ::_exit(kExitFailure);
     ::close(null);
   }
+}
+
+bool WriteStandardOutput(std::string_view text) {
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0 &&
+      !std::ferror(stdout)) {
+    return true;
+  }
+  if (errno == 0) errno = EIO;
+  return false;
 }
 
 }  // namespace m2l

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 namespace m2l {
 
 // Puts /dev/null on each of the descriptors 0, 1 and 2 that is closed, so
@@ -11,5 +13,12 @@ namespace m2l {
 // /dev/null cannot be opened the process ends at once with status 1, since
 // running on could write messages into an output.
 void EnsureStandardDescriptors();
+
+// Writes text to standard output (stdio's stdout) and flushes it, so that it
+// is known to have got there, as GNU tools make sure before they exit: a full
+// disk or a closed descriptor behind standard output is an error. False when
+// it was not all written, with errno telling why (EIO when the stream failed
+// without saying).
+bool WriteStandardOutput(std::string_view text);
 
 }  // namespace m2l

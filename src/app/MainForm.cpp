@@ -246,15 +246,13 @@ void TForm1::WMDropFiles(const std::vector<std::string>& paths) {
 
 void TForm1::ConvertFileList(const StringList& paths) {
   TRecipeManagement recipe;
-  // No output may replace a file of the drop, through a link or a hard link.
   std::vector<std::string> inputs;
   for (const std::string_view item : paths) {
     if (IsRecipeFile(item)) inputs.emplace_back(item);
   }
+  // No output may replace a file of the drop, through a link or a hard link.
   const ProtectedFiles keep = ProtectedFiles::OfExisting(inputs);
-  for (const std::string_view item : paths) {
-    const std::string path(item);
-    if (!IsRecipeFile(path)) continue;
+  for (const std::string& path : inputs) {
     if (!recipe.LoadFromFile(path)) continue;
     ConvertRecipe(recipe, OutputFolder + OutputFileName(path), keep);
   }

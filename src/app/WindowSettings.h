@@ -22,8 +22,6 @@ class SettingsStore {
   // log receives the one line about a settings file that is refused.
   SettingsStore(SettingsLocation location, std::ostream& log);
 
-  const SettingsLocation& Location() const { return location_; }
-
   // The settings, or the defaults (the default output folder, compressed)
   // for what the file lacks. A file that is refused (not a regular file,
   // larger than 64 KB, unreadable) is not read: the defaults hold, one line

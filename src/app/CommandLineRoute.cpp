@@ -1,6 +1,9 @@
 #include "app/CommandLineRoute.h"
 
+#include <exception>
 #include <ostream>
+#include <string>
+#include <string_view>
 
 #include "app/WindowSettings.h"
 #include "convert/Conversion.h"
@@ -12,11 +15,16 @@
 #include "recipe/RciClass.h"
 
 namespace m2l {
+namespace {
 
+// "mirel2lekto: PATH: MESSAGE (REASON)" for an error about the file at path
+// (the reason when the error carries one).
 std::string ErrorLine(std::string_view path, const std::exception& error) {
   const auto* own = dynamic_cast<const Exception*>(&error);
   return FileLine(kProgramName, path, error.what(), own ? own->Reason() : std::string());
 }
+
+}  // namespace
 
 CommandLineOutcome CommandLineRoute(const std::string& argument, bool use_compression,
                                     const Clock& clock, std::ostream& log) {

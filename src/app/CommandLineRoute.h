@@ -1,9 +1,7 @@
 #pragma once
 
-#include <exception>
 #include <iosfwd>
 #include <string>
-#include <string_view>
 
 #include "platform/Clock.h"
 #include "platform/SettingsLocation.h"
@@ -18,10 +16,6 @@ enum class CommandLineOutcome {
   kConverted,
   kNotConverted,
 };
-
-// "mirel2lekto: PATH: MESSAGE (REASON)" for an error about the file at path
-// (the reason when the error carries one).
-std::string ErrorLine(std::string_view path, const std::exception& error);
 
 // The command-line route, the same with a screen and without: when argument
 // names a recipe file, loads it and writes its PalmDoc file beside it (the

@@ -2,18 +2,19 @@
 // recipes and of a book: no error and no warning.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "OddRecipes.h"
 #include "epub/EpubConversion.h"
 #include "recipe/RciClass.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/ScratchFile.h"
 
 namespace m2l::test {
@@ -23,38 +24,32 @@ namespace fs = std::filesystem;
 
 constexpr std::time_t kEpoch = 1700000000;
 const fs::path kExamples = fs::path(M2L_SOURCE_DIR) / "examples";
+constexpr const char* kEpubcheck = "/usr/bin/epubcheck";
+constexpr const char* kJava = "/usr/bin/java";
 constexpr const char* kEpubcheckJar = "/usr/share/java/epubcheck.jar";
 
 // Debian's /usr/bin/epubcheck is the jar itself, which runs only where the
 // kernel knows to hand jars to java; java -jar runs it everywhere.
-std::string EpubcheckCommand() {
-  static const std::string command = [] {
-    int status = std::system("/usr/bin/epubcheck --version >/dev/null 2>&1");
-    if (status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-      return std::string("/usr/bin/epubcheck");
+std::vector<std::string> EpubcheckCommand() {
+  static const std::vector<std::string> command = [] {
+    if (RunChild({}, {kEpubcheck, "--version"}).exit_status == 0) {
+      return std::vector<std::string>{kEpubcheck};
     }
-    return std::string("java -jar ") + kEpubcheckJar;
+    return std::vector<std::string>{kJava, "-jar", kEpubcheckJar};
   }();
   return command;
 }
 
 struct CheckResult {
-  int status = -1;
+  int status = -1;  // -1 when the validator was killed
   std::string output;
 };
 
-// path is a scratch file of ours, quoted for the shell.
 CheckResult Epubcheck(const std::string& path) {
-  CheckResult result;
-  std::string command = EpubcheckCommand() + " '" + path + "' 2>&1";
-  std::FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return result;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-    result.output.append(buffer, n);
-  int status = pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
+  std::vector<std::string> args = EpubcheckCommand();
+  args.push_back(path);
+  const ChildResult run = RunChild({}, args);
+  return {run.exit_status, run.out + run.err};
 }
 
 // One publication to check: its name and how to make it from recipe files in

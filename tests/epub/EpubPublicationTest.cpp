@@ -7,7 +7,6 @@
 #include <zip.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <map>
@@ -23,6 +22,7 @@
 #include "platform/TextEncoding.h"
 #include "recipe/RciClass.h"
 #include "tests/support/RciWriter.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/ScratchFile.h"
 
 namespace m2l::test {
@@ -273,20 +273,11 @@ TEST_F(EpubPublicationTest, BookHasADocumentAndANavigationEntryPerDishInBookOrde
 TEST_F(EpubPublicationTest, SameInputGivesTheSameBytesInAnyTimeZone) {
   EpubFixture full = FullRecipe();
   const TRecipeManagement& recipe = Load(full);
-  const char* old = std::getenv("TZ");
-  std::string saved = old ? old : "";
   std::vector<std::string> built;
   for (const char* zone : {"UTC", "Asia/Tokyo", "America/Los_Angeles"}) {
-    setenv("TZ", zone, 1);
-    tzset();
+    const ScopedTimeZone in_zone(zone);
     built.push_back(BuildRecipeEpub(recipe, full.file, kId, kEpoch));
   }
-  if (old) {
-    setenv("TZ", saved.c_str(), 1);
-  } else {
-    unsetenv("TZ");
-  }
-  tzset();
   EXPECT_EQ(built[0], built[1]);
   EXPECT_EQ(built[0], built[2]);
   // DOS time and date of the first entry: 22:13:20, 2023-11-14.

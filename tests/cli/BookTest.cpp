@@ -24,8 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kExamples = fs::path(M2L_SOURCE_DIR) / "examples";
-
 class BookTest : public Rci2prcFixture {
  protected:
   // The book the builder makes of these files (paths as given to rci2prc,
@@ -43,17 +41,9 @@ class BookTest : public Rci2prcFixture {
   }
 };
 
-std::vector<std::string> ExampleFiles() {
-  std::vector<std::string> files;
-  for (const auto& entry : fs::directory_iterator(kExamples))
-    if (entry.path().extension() == ".rci") files.push_back(entry.path().string());
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
 TEST_F(BookTest, ExamplesMakeTheBuildersBookCompressedOrNot) {
   for (bool compress : {true, false}) {
-    std::vector<std::string> args = {"--book", "book.prc", kExamples.string()};
+    std::vector<std::string> args = {"--book", "book.prc", ExamplesFolder().string()};
     if (!compress) args.insert(args.begin(), "--no-compress");
     ChildResult run = Run(args);
     EXPECT_EQ(run.exit_status, 0) << run.err;

@@ -22,6 +22,7 @@
 #include "platform/TextEncoding.h"
 #include "recipe/RciClass.h"
 #include "tests/support/RciWriter.h"
+#include "tests/support/RecipeFiles.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/ScratchFile.h"
 
@@ -32,15 +33,6 @@ namespace fs = std::filesystem;
 
 constexpr std::time_t kEpoch = 1700000000;  // 2023-11-14 22:13:20 UTC
 const std::string kId = "urn:uuid:00000000-0000-5000-8000-000000000000";
-const fs::path kExamples = fs::path(M2L_SOURCE_DIR) / "examples";
-
-std::vector<std::string> ExampleFiles() {
-  std::vector<std::string> files;
-  for (const auto& e : fs::directory_iterator(kExamples))
-    if (e.path().extension() == ".rci") files.push_back(e.path().string());
-  std::sort(files.begin(), files.end());
-  return files;
-}
 
 // A ZIP header's time and date fields, little-endian, in MS-DOS form.
 std::string DosBytes(int hour, int minute, int second, int year, int month, int day) {

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <functional>
@@ -15,6 +14,7 @@
 #include "epub/EpubConversion.h"
 #include "recipe/RciClass.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/RecipeFiles.h"
 #include "tests/support/ScratchFile.h"
 
 namespace m2l::test {
@@ -23,7 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::time_t kEpoch = 1700000000;
-const fs::path kExamples = fs::path(M2L_SOURCE_DIR) / "examples";
 constexpr const char* kEpubcheck = "/usr/bin/epubcheck";
 constexpr const char* kJava = "/usr/bin/java";
 constexpr const char* kEpubcheckJar = "/usr/share/java/epubcheck.jar";
@@ -65,14 +64,6 @@ std::string RecipeEpub(const std::string& path) {
   TRecipeManagement recipe;
   EXPECT_TRUE(recipe.LoadFromFile(path)) << path;
   return BuildRecipeEpub(recipe, path, InputIdentifier(std::span(&path, 1)), kEpoch);
-}
-
-std::vector<std::string> ExampleFiles() {
-  std::vector<std::string> files;
-  for (const auto& e : fs::directory_iterator(kExamples))
-    if (e.path().extension() == ".rci") files.push_back(e.path().string());
-  std::sort(files.begin(), files.end());
-  return files;
 }
 
 // A test name from a file name: letters, digits and "_" only.

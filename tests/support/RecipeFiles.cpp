@@ -1,5 +1,6 @@
 #include "tests/support/RecipeFiles.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <stdexcept>
 
@@ -136,6 +137,18 @@ std::string ExpectedDatabase(const std::string& recipe_path, bool use_compressio
   TRecipeManagement recipe;
   if (!recipe.LoadFromFile(recipe_path)) throw std::runtime_error("does not load: " + recipe_path);
   return BuildRecipeDatabase(recipe, use_compression, FixedClock(date));
+}
+
+std::filesystem::path ExamplesFolder() {
+  return std::filesystem::path(M2L_SOURCE_DIR) / "examples";
+}
+
+std::vector<std::string> ExampleFiles() {
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(ExamplesFolder()))
+    if (entry.path().extension() == ".rci") files.push_back(entry.path().string());
+  std::sort(files.begin(), files.end());
+  return files;
 }
 
 }  // namespace m2l::test

@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <ctime>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/support/TestEpoch.h"
 
@@ -46,5 +48,10 @@ std::string SkipCountWord(Damage damage);
 // date given; raises std::runtime_error when the file does not load.
 std::string ExpectedDatabase(const std::string& recipe_path, bool use_compression = true,
                              std::time_t date = kTestEpoch);
+
+// The folder of the example recipes that come with the sources (examples/),
+// and its recipe files (*.rci), sorted by path.
+std::filesystem::path ExamplesFolder();
+std::vector<std::string> ExampleFiles();
 
 }  // namespace m2l::test

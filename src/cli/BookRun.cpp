@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 
 #include "cli/DisplayText.h"
 #include "cli/FileWalk.h"
@@ -18,8 +17,6 @@
 namespace m2l {
 namespace {
 
-constexpr auto kPollInterval = std::chrono::milliseconds(100);
-
 // One file's load and composition: a boundary, so whatever it raises becomes
 // that file's line.
 void LoadOne(TRecipeManagement& recipe, const std::string& path, std::size_t index,
@@ -27,9 +24,7 @@ void LoadOne(TRecipeManagement& recipe, const std::string& path, std::size_t ind
   try {
     LoadFailure reason;
     if (!recipe.LoadFromFile(path, &reason)) {
-      reporter.Skipped(path,
-                       reason.Damaged() ? SkipReason::kDamagedContents : SkipReason::kNotRecipeFile,
-                       reason.detail);
+      reporter.Skipped(path, reason);
       return;
     }
     compose(index, recipe);
@@ -87,7 +82,7 @@ void LoadBookRecipes(const BookFiles& files, unsigned jobs, Reporter& reporter,
   std::size_t workers = std::clamp<std::size_t>(jobs, 1, std::max<std::size_t>(paths.size(), 1));
   ThreadPool pool(workers);
   pool.ForEachWaiting(
-      workers, work, [&reporter] { reporter.Tick(); }, kPollInterval);
+      workers, work, [&reporter] { reporter.Tick(); }, Reporter::kTickInterval);
   reporter.FinishProgress();
 }
 

@@ -312,7 +312,8 @@ struct DeclaredBytes {
 };
 
 // Most recipe files are smaller than this: the file route reads them whole,
-// signature and all, in one call, and a larger one costs one more.
+// signature and all, in one call, and a larger one costs one more; the
+// stream route reads this much first and grows from there.
 constexpr std::size_t kFirstRead = 64 * 1024;
 
 // Whatever follows block 2 is never read beyond the first read: a recipe at
@@ -374,13 +375,12 @@ void LoadBlocks(DeclaredBytes declared, TRecipeManagement& recipe) {
 // As above, from a stream read in order: each length, then what it frames.
 // The buffer grows only by bytes that have arrived, at most doubling.
 DeclaredBytes ReadDeclaredBytes(std::istream& stream) {
-  constexpr std::size_t kFirstChunk = 64 * 1024;
   ByteBuffer bytes;
   const auto take = [&](std::uint64_t count) {
     while (count > 0) {
       const std::size_t used = bytes.Size();
       const auto chunk =
-          static_cast<std::size_t>(std::min<std::uint64_t>(count, std::max(kFirstChunk, used)));
+          static_cast<std::size_t>(std::min<std::uint64_t>(count, std::max(kFirstRead, used)));
       bytes.Reserve(std::max(used + chunk, bytes.Capacity() * 2));
       bytes.Resize(used + chunk);
       stream.read(bytes.Data() + used, static_cast<std::streamsize>(chunk));

@@ -34,7 +34,6 @@ constexpr int kTempNameAttempts = 100;
 
 constexpr const char* kSharedFolderLink =
     TrNoop("refusing to follow another user's link in a shared folder");
-constexpr const char* kNotRegularFile = TrNoop("not a regular file");
 constexpr const char* kReplacesInput = TrNoop("the output would replace an input");
 constexpr const char* kLinkIntoMissingFolder =
     TrNoop("the link leads into a folder that does not exist");

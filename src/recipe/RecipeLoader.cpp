@@ -488,8 +488,7 @@ bool TRecipeManagement::LoadFromFile(const std::string& path, LoadFailure* reaso
   struct stat status {};
   if (::fstat(fd, &status) != 0) throw EFOpenError(path, ErrnoReason(errno));
   if (!S_ISREG(status.st_mode))
-    throw EFOpenError(path,
-                      S_ISDIR(status.st_mode) ? ErrnoReason(EISDIR) : Tr("not a regular file"));
+    throw EFOpenError(path, S_ISDIR(status.st_mode) ? ErrnoReason(EISDIR) : Tr(kNotRegularFile));
   const auto file_size = static_cast<std::uint64_t>(status.st_size);
   // Reads at an offset from the file's start, until count bytes or its end.
   // A failed read raises, or with `quiet_after` ends the read once that many

@@ -101,14 +101,12 @@ class TemporaryFile {
   TemporaryFile() = default;
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
-  ~TemporaryFile() { Remove(); }
+  ~TemporaryFile() {
+    if (!path_.empty()) ::unlink(path_.c_str());
+  }
   void Set(std::string path) { path_ = std::move(path); }
   const std::string& Path() const { return path_; }
   void Keep() { path_.clear(); }
-  void Remove() {
-    if (!path_.empty()) ::unlink(path_.c_str());
-    path_.clear();
-  }
 
  private:
   std::string path_;

@@ -12,13 +12,11 @@
 #include "cli/DisplayText.h"
 #include "cli/OutputPlan.h"
 #include "convert/Conversion.h"
-#include "convert/RecipePaths.h"
 #include "epub/EpubConversion.h"
 #include "platform/Errors.h"
 #include "platform/MessageLine.h"
 #include "platform/Paths.h"
 #include "platform/SafeFile.h"
-#include "platform/TextEncoding.h"
 #include "platform/ThreadPool.h"
 #include "platform/Translation.h"
 #include "recipe/RciClass.h"
@@ -31,6 +29,7 @@ constexpr std::uint32_t kEnd = kEndOfChain;
 // worker: enough to keep them busy behind one long file, little enough that
 // the texts waiting for their turn stay few.
 constexpr std::size_t kPrintAheadPerWorker = 4;
+// How often a worker waiting for its turn to print looks at the stop flag.
 constexpr auto kPollInterval = std::chrono::milliseconds(100);
 // Inputs planned in one go by one thread: enough that handing out a run
 // costs little next to its 2 * 256 lookups, few enough that 10,000 inputs
@@ -244,9 +243,7 @@ bool Batch::ConvertOne(TRecipeManagement& recipe, std::uint32_t index, Printer* 
     if (settings_.format == OutputFormat::kEpub && !printer) identifier.emplace(input.path);
     LoadFailure reason;
     if (!recipe.LoadFromFile(input.path, &reason)) {
-      reporter_.Skipped(
-          input.path, reason.Damaged() ? SkipReason::kDamagedContents : SkipReason::kNotRecipeFile,
-          reason.detail);
+      reporter_.Skipped(input.path, reason);
       if (printer) printer->Put(index, std::nullopt);
       return false;
     }
@@ -347,7 +344,8 @@ void Batch::Run(std::FILE* print) {
   Printer* p = printer ? &*printer : nullptr;
 
   pool_.ForEachWaiting(
-      workers, [this, p](std::size_t) { Work(p); }, [this] { reporter_.Tick(); }, kPollInterval);
+      workers, [this, p](std::size_t) { Work(p); }, [this] { reporter_.Tick(); },
+      Reporter::kTickInterval);
   reporter_.FinishProgress();
 }
 

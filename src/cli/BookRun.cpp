@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
-#include <optional>
 
 #include "cli/DisplayText.h"
 #include "cli/FileWalk.h"
@@ -19,8 +17,6 @@
 namespace m2l {
 namespace {
 
-constexpr auto kPollInterval = std::chrono::milliseconds(100);
-
 // One file's load and composition: a boundary, so whatever it raises becomes
 // that file's line.
 void LoadOne(TRecipeManagement& recipe, const std::string& path, std::size_t index,
@@ -28,9 +24,7 @@ void LoadOne(TRecipeManagement& recipe, const std::string& path, std::size_t ind
   try {
     LoadFailure reason;
     if (!recipe.LoadFromFile(path, &reason)) {
-      reporter.Skipped(path,
-                       reason.Damaged() ? SkipReason::kDamagedContents : SkipReason::kNotRecipeFile,
-                       reason.detail);
+      reporter.Skipped(path, reason);
       return;
     }
     compose(index, recipe);
@@ -44,20 +38,15 @@ void LoadOne(TRecipeManagement& recipe, const std::string& path, std::size_t ind
 
 }  // namespace
 
-std::size_t BookFiles::IdentityHash::operator()(const Identity& id) const noexcept {
-  return std::hash<std::uint64_t>()(static_cast<std::uint64_t>(id.inode) * 0x9E3779B97F4A7C15ULL ^
-                                    static_cast<std::uint64_t>(id.device));
-}
-
 void BookFiles::Add(const std::string& path) {
   struct stat info {};
-  if (stat(path.c_str(), &info) == 0 && !seen_.insert({info.st_dev, info.st_ino}).second) return;
+  if (stat(path.c_str(), &info) == 0 && !seen_.insert(FileId::Of(info)).second) return;
   paths_.push_back(path);
 }
 
 bool BookFiles::Holds(const std::string& path) const {
   struct stat info {};
-  return stat(path.c_str(), &info) == 0 && seen_.contains({info.st_dev, info.st_ino});
+  return stat(path.c_str(), &info) == 0 && seen_.contains(FileId::Of(info));
 }
 
 BookFiles GatherBookFiles(const std::vector<std::string>& paths, Reporter& reporter,
@@ -93,38 +82,19 @@ void LoadBookRecipes(const BookFiles& files, unsigned jobs, Reporter& reporter,
   std::size_t workers = std::clamp<std::size_t>(jobs, 1, std::max<std::size_t>(paths.size(), 1));
   ThreadPool pool(workers);
   pool.ForEachWaiting(
-      workers, work, [&reporter] { reporter.Tick(); }, kPollInterval);
+      workers, work, [&reporter] { reporter.Tick(); }, Reporter::kTickInterval);
   reporter.FinishProgress();
 }
 
 bool RunBook(const std::vector<std::string>& paths, const BookSettings& settings,
              Reporter& reporter, const Clock& clock, const std::atomic<bool>& stop,
              std::FILE* print) {
-  BookFiles files = GatherBookFiles(paths, reporter, stop);
-  if (stop.load()) return false;
-  if (!settings.print && files.Holds(settings.path)) {
-    reporter.Failed(settings.path, Tr("the book would replace one of its recipe files"));
-    return false;
-  }
-
-  // Each slot is written by the one worker that loaded its file; a file that
-  // was skipped or failed leaves its slot empty.
-  std::vector<std::optional<BookRecipe>> slots(files.Size());
-  LoadBookRecipes(files, settings.jobs, reporter, stop,
-                  [&slots](std::size_t index, const TRecipeManagement& recipe) {
-                    slots[index] = MakeBookRecipe(recipe);
-                  });
-  if (stop.load()) return false;
-
-  std::vector<BookRecipe> recipes;
-  recipes.reserve(slots.size());
-  for (std::optional<BookRecipe>& slot : slots)
-    if (slot) recipes.push_back(std::move(*slot));
-  std::vector<std::optional<BookRecipe>>().swap(slots);
-  if (recipes.empty()) {
-    reporter.NoBookRecipe(settings.path);
-    return false;
-  }
+  std::optional<LoadedBook<BookRecipe>> book = LoadBook<BookRecipe>(
+      paths, settings.path, !settings.print, settings.jobs, reporter, stop,
+      [](const TRecipeManagement& recipe, const std::string&) { return MakeBookRecipe(recipe); });
+  if (!book) return false;
+  std::vector<BookRecipe> recipes = std::move(book->recipes);
+  book.reset();
 
   std::string text;
   try {

@@ -1,17 +1,18 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <atomic>
 #include <cstddef>
 #include <cstdio>
 #include <functional>
+#include <optional>
+#include <set>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "cli/Report.h"
 #include "platform/Clock.h"
+#include "platform/SafeFile.h"
+#include "platform/Translation.h"
 
 namespace m2l {
 
@@ -30,17 +31,8 @@ class BookFiles {
   bool Holds(const std::string& path) const;
 
  private:
-  struct Identity {
-    dev_t device;
-    ino_t inode;
-    bool operator==(const Identity&) const = default;
-  };
-  struct IdentityHash {
-    std::size_t operator()(const Identity& id) const noexcept;
-  };
-
   std::vector<std::string> paths_;
-  std::unordered_set<Identity, IdentityHash> seen_;
+  std::set<FileId> seen_;
 };
 
 // Gathers the PATHs as the batch does (WalkPaths: argument order, folders
@@ -61,6 +53,51 @@ using ComposeRecipe = std::function<void(std::size_t index, const TRecipeManagem
 // this: only compose differs.
 void LoadBookRecipes(const BookFiles& files, unsigned jobs, Reporter& reporter,
                      const std::atomic<bool>& stop, const ComposeRecipe& compose);
+
+// The recipes of a book that loaded, in the files' order, each beside the
+// file it came from.
+template <class Made>
+struct LoadedBook {
+  std::vector<Made> recipes;
+  std::vector<std::string> paths;
+};
+
+// The steps every book run shares: gathers the files (GatherBookFiles),
+// refuses a book whose path is one of them when `refuse_own_input` (a
+// failure line), loads them (LoadBookRecipes) and makes each loaded recipe
+// into a book's recipe with `make`. Nothing once stop is set, or when no
+// recipe is left (a line says so).
+template <class Made>
+std::optional<LoadedBook<Made>> LoadBook(
+    const std::vector<std::string>& paths, const std::string& book_path, bool refuse_own_input,
+    unsigned jobs, Reporter& reporter, const std::atomic<bool>& stop,
+    const std::function<Made(const TRecipeManagement& recipe, const std::string& path)>& make) {
+  const BookFiles files = GatherBookFiles(paths, reporter, stop);
+  if (stop.load()) return std::nullopt;
+  if (refuse_own_input && files.Holds(book_path)) {
+    reporter.Failed(book_path, Tr("the book would replace one of its recipe files"));
+    return std::nullopt;
+  }
+  // Each slot is written by the one worker that loaded its file; a file that
+  // was skipped or failed leaves its slot empty.
+  std::vector<std::optional<Made>> slots(files.Size());
+  LoadBookRecipes(files, jobs, reporter, stop,
+                  [&](std::size_t index, const TRecipeManagement& recipe) {
+                    slots[index] = make(recipe, files.Paths()[index]);
+                  });
+  if (stop.load()) return std::nullopt;
+  LoadedBook<Made> book;
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    if (!slots[i]) continue;
+    book.recipes.push_back(std::move(*slots[i]));
+    book.paths.push_back(files.Paths()[i]);
+  }
+  if (book.recipes.empty()) {
+    reporter.NoBookRecipe(book_path);
+    return std::nullopt;
+  }
+  return book;
+}
 
 struct BookSettings {
   std::string path;  // the book's file, as given

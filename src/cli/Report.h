@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "recipe/LoadFailure.h"
+
 namespace m2l {
 
 // Why a file was not converted although nothing failed.
@@ -34,6 +36,9 @@ class Reporter {
   void Converted();
   // "rci2prc: PATH: skipped: WHY (DETAIL)"; without detail when it is empty.
   void Skipped(std::string_view path, SkipReason reason, std::string_view detail = {});
+  // A file whose load failed: skipped for damaged contents, or as no recipe
+  // file, with the load's detail.
+  void Skipped(std::string_view path, const LoadFailure& reason);
   // "rci2prc: PATH: MESSAGE (REASON)"; without reason when it is empty.
   void Failed(std::string_view path, std::string_view message, std::string_view reason = {});
   // The same for an error: its message, and its reason when it has one.
@@ -53,6 +58,8 @@ class Reporter {
   // (whatever its outcome), Tick from one thread to redraw when due, and
   // FinishProgress to take the bar off the screen.
   void StartProgress(std::size_t total);
+  // How often a waiting run calls Tick.
+  static constexpr auto kTickInterval = std::chrono::milliseconds(100);
   void FileDone();
   void Tick();
   void FinishProgress();

@@ -75,28 +75,32 @@ const TLektoIndexRec& TLektoIndexList::Items(std::int32_t index) const {
   return const_cast<TLektoIndexList&>(*this).Items(index);
 }
 
-std::string BuildIndexedText(TLektoIndexList& list) {
-  const std::int32_t count = list.Count();
-  // A section's rendered text is its list's own buffer, so trimming it
-  // copies nothing.
+std::string SectionsText(const TLektoIndexList& list) {
   std::size_t size = 0;
-  std::int32_t first_line = count + 2;
-  for (std::int32_t i = 0; i < count; ++i) {
-    TLektoIndexRec& entry = list.Items(i);
-    const SectionPieces section = SectionText(entry);
-    entry.FirstLine = first_line;
-    first_line += LinesOccupied(section.lines) + LinesOccupied(section.tail) - 1;
-    size += section.Size() + kLineBreak.size();
-  }
-  std::string text = IndexBlock(list);
-  text.reserve(text.size() + size);
-  for (std::int32_t i = 0; i < count; ++i) {
+  for (std::int32_t i = 0; i < list.Count(); ++i)
+    size += SectionText(list.Items(i)).Size() + kLineBreak.size();
+  std::string text;
+  text.reserve(size);
+  for (std::int32_t i = 0; i < list.Count(); ++i) {
     const SectionPieces section = SectionText(list.Items(i));
     text += section.lines;
     text += section.tail;
     text += kLineBreak;
   }
   return text;
+}
+
+std::string BuildIndexedText(TLektoIndexList& list) {
+  // A section's rendered text is its list's own buffer, so trimming it
+  // copies nothing.
+  std::int32_t first_line = list.Count() + 2;
+  for (std::int32_t i = 0; i < list.Count(); ++i) {
+    TLektoIndexRec& entry = list.Items(i);
+    const SectionPieces section = SectionText(entry);
+    entry.FirstLine = first_line;
+    first_line += LinesOccupied(section.lines) + LinesOccupied(section.tail) - 1;
+  }
+  return IndexBlock(list) + SectionsText(list);
 }
 
 StoredDocument BuildStoredText(TLektoIndexList& list) {

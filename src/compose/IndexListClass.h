@@ -62,6 +62,10 @@ inline constexpr std::string_view kLektoIndexSeparator = ":..";
 // changes nothing else.
 std::string BuildIndexedText(TLektoIndexList& list);
 
+// The part of that text after the index block: each entry's lines rendered
+// and trimmed, then CR LF. FirstLine is neither read nor set.
+std::string SectionsText(const TLektoIndexList& list);
+
 // A document text in the form the PalmDoc writer stores it: every CR LF of
 // the text turned into one LF.
 class StoredDocument {

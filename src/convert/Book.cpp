@@ -47,14 +47,8 @@ std::string BookEntryTitle(std::string_view dish_name) {
 BookRecipe MakeBookRecipe(const TRecipeManagement& recipe) {
   TLektoIndexList sections;
   FillRecipeSections(recipe, sections);
-  const std::string document = BuildIndexedText(sections);
-  // The index block is the signature line and one line per section; section
-  // titles hold no line break.
-  std::size_t body_start = 0;
-  for (std::int32_t line = 0; line < sections.Count() + 1; ++line)
-    body_start = document.find(kLineBreak, body_start) + kLineBreak.size();
   BookRecipe book_recipe{BookEntryTitle(recipe.DishName), {}};
-  book_recipe.Lines.SetText(std::string_view(document).substr(body_start));
+  book_recipe.Lines.SetText(SectionsText(sections));
   return book_recipe;
 }
 

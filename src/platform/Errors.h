@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/Translation.h"
+
 namespace m2l {
 
 // The base of every error the system raises. Messages are UTF-8; a message
@@ -23,6 +25,10 @@ class Exception : public std::runtime_error {
 
 // The reason for a failed system call: strerror of that error number.
 std::string ErrnoReason(int error_number);
+
+// The reason for refusing a path that is there but is no regular file (a
+// FIFO, a device, a socket); translated with Tr where it is given.
+inline constexpr const char* kNotRegularFile = TrNoop("not a regular file");
 
 // A list was asked for a position outside 0 .. Count - 1.
 class EListError : public Exception {

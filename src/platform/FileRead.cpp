@@ -13,8 +13,6 @@
 namespace m2l {
 namespace {
 
-constexpr const char* kNotRegular = TrNoop("not a regular file");
-
 FileRead Failed(FileReadStatus status, std::string reason) {
   FileRead read;
   read.status = status;
@@ -33,11 +31,11 @@ FileRead FailedWithErrno(int error) {
 FileRead ReadFileToMemory(const std::string& path, std::size_t limit) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return FailedWithErrno(errno);
-  if (!S_ISREG(info.st_mode)) return Failed(FileReadStatus::kFailed, Tr(kNotRegular));
+  if (!S_ISREG(info.st_mode)) return Failed(FileReadStatus::kFailed, Tr(kNotRegularFile));
   const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (!fd.IsOpen()) return FailedWithErrno(errno);
   if (::fstat(fd.Get(), &info) != 0) return Failed(FileReadStatus::kFailed, ErrnoReason(errno));
-  if (!S_ISREG(info.st_mode)) return Failed(FileReadStatus::kFailed, Tr(kNotRegular));
+  if (!S_ISREG(info.st_mode)) return Failed(FileReadStatus::kFailed, Tr(kNotRegularFile));
 
   FileRead read;
   // One byte beyond the limit tells a file that grew past it meanwhile.

@@ -34,7 +34,6 @@ constexpr int kTempNameAttempts = 100;
 
 constexpr const char* kSharedFolderLink =
     TrNoop("refusing to follow another user's link in a shared folder");
-constexpr const char* kNotRegularFile = TrNoop("not a regular file");
 constexpr const char* kReplacesInput = TrNoop("the output would replace an input");
 constexpr const char* kLinkIntoMissingFolder =
     TrNoop("the link leads into a folder that does not exist");
@@ -102,14 +101,12 @@ class TemporaryFile {
   TemporaryFile() = default;
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
-  ~TemporaryFile() { Remove(); }
+  ~TemporaryFile() {
+    if (!path_.empty()) ::unlink(path_.c_str());
+  }
   void Set(std::string path) { path_ = std::move(path); }
   const std::string& Path() const { return path_; }
   void Keep() { path_.clear(); }
-  void Remove() {
-    if (!path_.empty()) ::unlink(path_.c_str());
-    path_.clear();
-  }
 
  private:
   std::string path_;

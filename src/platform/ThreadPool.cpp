@@ -97,10 +97,7 @@ void ThreadPool::Serve() {
     lock.lock();
     --job.helpers;
     // Drain returns only when no call is left to begin.
-    if (job.offered) {
-      job.offered = false;
-      jobs_.erase(std::find(jobs_.begin(), jobs_.end(), &job));
-    }
+    TakeBack(job);
     ++idle_;
     left_.notify_all();
   }
@@ -146,13 +143,17 @@ bool ThreadPool::Offer(Job& job, std::size_t calls) {
   return true;
 }
 
-// Takes the job back and waits for the pool threads still inside it; no
-// thread can join it after that.
-void ThreadPool::Withdraw(Job& job, std::unique_lock<std::mutex>& lock) {
+void ThreadPool::TakeBack(Job& job) {
   if (job.offered) {
     job.offered = false;
     jobs_.erase(std::find(jobs_.begin(), jobs_.end(), &job));
   }
+}
+
+// Takes the job back and waits for the pool threads still inside it; no
+// thread can join it after that.
+void ThreadPool::Withdraw(Job& job, std::unique_lock<std::mutex>& lock) {
+  TakeBack(job);
   left_.wait(lock, [&job] { return job.helpers == 0; });
 }
 

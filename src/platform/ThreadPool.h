@@ -63,6 +63,9 @@ class ThreadPool {
   // no idle thread can take; false when the pool has no thread at all (the
   // job is then not offered).
   bool Offer(Job& job, std::size_t calls);
+  // Takes the job out of the offered ones if it is still there; mutex_ is
+  // held.
+  void TakeBack(Job& job);
   void Withdraw(Job& job, std::unique_lock<std::mutex>& lock);
 
   const std::size_t limit_;

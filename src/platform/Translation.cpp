@@ -1,17 +1,17 @@
 #include "platform/Translation.h"
 
-#include <iconv.h>
 #include <langinfo.h>
 #include <libintl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <clocale>
 #include <cstring>
+#include <optional>
 #include <vector>
 
+#include "platform/Iconv.h"
 #include "platform/Paths.h"
 
 namespace m2l {
@@ -106,34 +106,20 @@ std::string Format(std::string_view pattern, std::span<const std::string_view> v
 std::string ToLocaleCharset(std::string_view utf8) {
   const char* codeset = ::nl_langinfo(CODESET);
   if (IsUtf8Codeset(codeset)) return std::string(utf8);
-  iconv_t cd = ::iconv_open(codeset, "UTF-8");
-  if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(utf8);
+  std::optional<Iconv> cd = Iconv::TryOpen(codeset, "UTF-8");
+  if (!cd) return std::string(utf8);
   std::string out;
   out.reserve(utf8.size());
-  char buffer[256];
-  const char* in = utf8.data();
-  std::size_t left = utf8.size();
-  while (left > 0) {
-    char* out_next = buffer;
-    std::size_t room = sizeof buffer;
-    char* in_next = const_cast<char*>(in);
-    std::size_t result = ::iconv(cd, &in_next, &left, &out_next, &room);
-    out.append(buffer, static_cast<std::size_t>(out_next - buffer));
-    in = in_next;
-    if (result == static_cast<std::size_t>(-1) && errno != E2BIG) {
-      // A character the set cannot show, or bytes that are not UTF-8.
-      std::size_t skip = std::min(left, SequenceLength(static_cast<unsigned char>(*in)));
-      out += '?';
-      in += skip;
-      left -= skip;
-    }
+  std::string_view in = utf8;
+  while (!cd->Convert(in, out)) {
+    // A character the set cannot show, or bytes that are not UTF-8.
+    const std::size_t skip =
+        std::min(in.size(), SequenceLength(static_cast<unsigned char>(in.front())));
+    out += '?';
+    in.remove_prefix(skip);
   }
   // A set with shift states (ISO-2022-JP) goes back to its initial one.
-  char* out_next = buffer;
-  std::size_t room = sizeof buffer;
-  ::iconv(cd, nullptr, nullptr, &out_next, &room);
-  out.append(buffer, static_cast<std::size_t>(out_next - buffer));
-  ::iconv_close(cd);
+  cd->Finish(out);
   return out;
 }
 

@@ -51,21 +51,22 @@ struct FieldName {
 // The field's English name, such as "the text of step 3".
 std::string NameOf(FieldName name);
 
-// The contents of a recipe file cannot be loaded; what() is the detail.
-class EDamagedRecipe : public Exception {
- public:
-  EDamagedRecipe(LoadFailureKind kind, const std::string& detail)
-      : Exception(detail), kind_(kind) {}
-  LoadFailureKind Kind() const { return kind_; }
-
- private:
-  LoadFailureKind kind_;
-};
-
 // One value of a detail: every "{name}" in the kind's text is replaced by it.
 using DetailValue = std::pair<std::string_view, std::string>;
 
 // The kind's English text with its values filled in.
 std::string Detail(LoadFailureKind kind, std::initializer_list<DetailValue> values);
+
+// The contents of a recipe file cannot be loaded; what() is the kind's text
+// with the values filled in (Detail).
+class EDamagedRecipe : public Exception {
+ public:
+  EDamagedRecipe(LoadFailureKind kind, std::initializer_list<DetailValue> values)
+      : Exception(Detail(kind, values)), kind_(kind) {}
+  LoadFailureKind Kind() const { return kind_; }
+
+ private:
+  LoadFailureKind kind_;
+};
 
 }  // namespace m2l::rci

@@ -99,10 +99,9 @@ class FieldReader {
     const std::size_t start = Offset();
     const std::int32_t size = LengthOf(field);
     if (size < 0) {
-      throw EDamagedRecipe(Kind::kNegativeLength,
-                           Detail(Kind::kNegativeLength, {{"field", rci::NameOf(field)},
-                                                          {"length", std::to_string(size)},
-                                                          {"byte", std::to_string(start)}}));
+      throw EDamagedRecipe(Kind::kNegativeLength, {{"field", rci::NameOf(field)},
+                                                   {"length", std::to_string(size)},
+                                                   {"byte", std::to_string(start)}});
     }
     return Take(static_cast<std::size_t>(size), start, field);
   }
@@ -110,13 +109,11 @@ class FieldReader {
   // The size bytes of field, which starts at start (its length included).
   Bytes Take(std::size_t size, std::size_t start, FieldName field) {
     if (size > reader_.Remaining()) {
-      throw EDamagedRecipe(
-          Kind::kEndsInSpan,
-          Detail(Kind::kEndsInSpan, {{"in", rci::NameOf({in_})},
-                                     {"field", rci::NameOf(field)},
-                                     {"byte", std::to_string(start)},
-                                     {"length", std::to_string(size)},
-                                     {"left", std::to_string(reader_.Remaining())}}));
+      throw EDamagedRecipe(Kind::kEndsInSpan, {{"in", rci::NameOf({in_})},
+                                               {"field", rci::NameOf(field)},
+                                               {"byte", std::to_string(start)},
+                                               {"length", std::to_string(size)},
+                                               {"left", std::to_string(reader_.Remaining())}});
     }
     return reader_.Take(size);
   }
@@ -128,9 +125,9 @@ class FieldReader {
 
  private:
   [[noreturn]] void Raise(Kind kind, FieldName field, std::size_t byte) const {
-    throw EDamagedRecipe(kind, Detail(kind, {{"in", rci::NameOf({in_})},
-                                             {"field", rci::NameOf(field)},
-                                             {"byte", std::to_string(byte)}}));
+    throw EDamagedRecipe(kind, {{"in", rci::NameOf({in_})},
+                                {"field", rci::NameOf(field)},
+                                {"byte", std::to_string(byte)}});
   }
 
   void StartField() const {
@@ -222,12 +219,10 @@ void ParseMaterial(FieldReader& block, std::int32_t number, TMaterialManItem& en
       if (!amount_lines.Next(amount)) {
         std::size_t amount_count = 0;
         for (LineCursor all(amounts); all.Next(line);) ++amount_count;
-        throw EDamagedRecipe(
-            Kind::kFewerAmounts,
-            Detail(Kind::kFewerAmounts, {{"field", rci::NameOf(amounts_field)},
-                                         {"amounts", std::to_string(amount_count)},
-                                         {"names", std::to_string(count)},
-                                         {"byte", std::to_string(amounts_start)}}));
+        throw EDamagedRecipe(Kind::kFewerAmounts, {{"field", rci::NameOf(amounts_field)},
+                                                   {"amounts", std::to_string(amount_count)},
+                                                   {"names", std::to_string(count)},
+                                                   {"byte", std::to_string(amounts_start)}});
       }
       entry.Condiments.Add(name, amount);
     }
@@ -245,8 +240,7 @@ void ParsePhoto(FieldReader& block, FieldName field, Picture& picture,
   const Bytes data = block.Framed(field);
   if (data.empty()) {
     throw EDamagedRecipe(Kind::kEmptyPhotograph,
-                         Detail(Kind::kEmptyPhotograph,
-                                {{"field", rci::NameOf(field)}, {"byte", std::to_string(start)}}));
+                         {{"field", rci::NameOf(field)}, {"byte", std::to_string(start)}});
   }
   // The decoder knows what is wrong with the image, the loader where the
   // image lies: the detail needs both.
@@ -254,12 +248,10 @@ void ParsePhoto(FieldReader& block, FieldName field, Picture& picture,
     picture = DecodeJpeg(data, file);
   } catch (const EJpegError& error) {
     const std::size_t first = block.OffsetOf(data);
-    throw EDamagedRecipe(
-        Kind::kInvalidJpeg,
-        Detail(Kind::kInvalidJpeg, {{"field", rci::NameOf(field)},
-                                    {"message", error.what()},
-                                    {"first", std::to_string(first)},
-                                    {"last", std::to_string(first + data.size() - 1)}}));
+    throw EDamagedRecipe(Kind::kInvalidJpeg, {{"field", rci::NameOf(field)},
+                                              {"message", error.what()},
+                                              {"first", std::to_string(first)},
+                                              {"last", std::to_string(first + data.size() - 1)}});
   }
 }
 
@@ -320,7 +312,8 @@ struct DeclaredBytes {
 };
 
 // Most recipe files are smaller than this: the file route reads them whole,
-// signature and all, in one call, and a larger one costs one more.
+// signature and all, in one call, and a larger one costs one more; the
+// stream route reads this much first and grows from there.
 constexpr std::size_t kFirstRead = 64 * 1024;
 
 // Whatever follows block 2 is never read beyond the first read: a recipe at
@@ -376,20 +369,18 @@ void LoadBlocks(DeclaredBytes declared, TRecipeManagement& recipe) {
 
 // A read of the file failed at byte (from the file's start).
 [[noreturn]] void RaiseReadError(std::uint64_t byte, const std::string& message) {
-  throw EDamagedRecipe(Kind::kReadError, Detail(Kind::kReadError, {{"byte", std::to_string(byte)},
-                                                                   {"message", message}}));
+  throw EDamagedRecipe(Kind::kReadError, {{"byte", std::to_string(byte)}, {"message", message}});
 }
 
 // As above, from a stream read in order: each length, then what it frames.
 // The buffer grows only by bytes that have arrived, at most doubling.
 DeclaredBytes ReadDeclaredBytes(std::istream& stream) {
-  constexpr std::size_t kFirstChunk = 64 * 1024;
   ByteBuffer bytes;
   const auto take = [&](std::uint64_t count) {
     while (count > 0) {
       const std::size_t used = bytes.Size();
       const auto chunk =
-          static_cast<std::size_t>(std::min<std::uint64_t>(count, std::max(kFirstChunk, used)));
+          static_cast<std::size_t>(std::min<std::uint64_t>(count, std::max(kFirstRead, used)));
       bytes.Reserve(std::max(used + chunk, bytes.Capacity() * 2));
       bytes.Resize(used + chunk);
       stream.read(bytes.Data() + used, static_cast<std::streamsize>(chunk));
@@ -497,8 +488,7 @@ bool TRecipeManagement::LoadFromFile(const std::string& path, LoadFailure* reaso
   struct stat status {};
   if (::fstat(fd, &status) != 0) throw EFOpenError(path, ErrnoReason(errno));
   if (!S_ISREG(status.st_mode))
-    throw EFOpenError(path,
-                      S_ISDIR(status.st_mode) ? ErrnoReason(EISDIR) : Tr("not a regular file"));
+    throw EFOpenError(path, S_ISDIR(status.st_mode) ? ErrnoReason(EISDIR) : Tr(kNotRegularFile));
   const auto file_size = static_cast<std::uint64_t>(status.st_size);
   // Reads at an offset from the file's start, until count bytes or its end.
   // A failed read raises, or with `quiet_after` ends the read once that many

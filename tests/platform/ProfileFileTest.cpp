@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -123,15 +122,10 @@ class ProfileFileOnDiskTest : public ::testing::Test {
 
 TEST_F(ProfileFileOnDiskTest, OnlyARegularFileOfAtMost64KBIsReadAndNothingBlocks) {
   const std::string small = "[Setting]\nPath=/x/\n";
-  { std::ofstream(dir_ / "small.ini", std::ios::binary) << small; }
-  {
-    std::ofstream big(dir_ / "big.ini", std::ios::binary);
-    big << "[Setting]\nPath=/x/\n" << std::string(kMaxProfileSize, ';');
-  }
-  {
-    std::ofstream edge(dir_ / "edge.ini", std::ios::binary);
-    edge << small << std::string(kMaxProfileSize - small.size(), ';');
-  }
+  test::WriteFileBytes(dir_ / "small.ini", small);
+  test::WriteFileBytes(dir_ / "big.ini",
+                       "[Setting]\nPath=/x/\n" + std::string(kMaxProfileSize, ';'));
+  test::WriteFileBytes(dir_ / "edge.ini", small + std::string(kMaxProfileSize - small.size(), ';'));
   ASSERT_EQ(::mkfifo((dir_ / "fifo.ini").c_str(), 0600), 0);
   fs::create_symlink(dir_ / "fifo.ini", dir_ / "fifo-link.ini");
   fs::create_symlink("/dev/zero", dir_ / "zero-link.ini");
@@ -193,14 +187,14 @@ TEST_F(ProfileFileOnDiskTest, FailedWriteRaisesWithThePathAndKeepsTheOldFile) {
 
   // A file in the place of its folder: refused for every user, root
   // included.
-  { std::ofstream(dir_ / "file", std::ios::binary) << "x"; }
+  test::WriteFileBytes(dir_ / "file", "x");
   ProfileFile under_a_file((dir_ / "file/m.ini").string());
   under_a_file.WriteString("Setting", "Path", "/new/");
   expect_refused(under_a_file);
 
   if (geteuid() == 0) GTEST_SKIP() << "root may write a read-only file";
   const fs::path path = dir_ / "m.ini";
-  { std::ofstream(path, std::ios::binary) << "[Setting]\nPath=/old/\n"; }
+  test::WriteFileBytes(path, "[Setting]\nPath=/old/\n");
   fs::permissions(path, fs::perms::owner_read);
   ProfileFile read_only(path.string());
   read_only.WriteString("Setting", "Path", "/new/");

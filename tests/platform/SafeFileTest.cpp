@@ -1,4 +1,3 @@
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/resource.h>
@@ -18,6 +17,7 @@
 
 #include "platform/Errors.h"
 #include "platform/SafeFile.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/ScratchFile.h"
 
 namespace m2l {
@@ -210,42 +210,34 @@ TEST_F(SafeFileTest, FailedWriteLeavesTheOldFileAndNoTemporaryFile) {
   EXPECT_EQ(Names(folder_), std::set<std::string>{"out.prc"});
 }
 
-// The body runs in a child process, as "nobody" when asked and the tests run
-// as root (permission checks do not hold for root); its outcome comes back
-// through a pipe. A child that does not end within the time limit is killed
-// and gives "blocked".
+// The conditions of the writer's child: as the unprivileged user when asked
+// and the tests run as root (permission checks do not hold for root).
+test::ChildSetup WriterSetup(bool unprivileged) {
+  test::ChildSetup setup;
+  setup.unprivileged = unprivileged;
+  setup.time_limit_seconds = 10;
+  return setup;
+}
+
+// The body runs in a child process under WriterSetup; its outcome is what
+// the child wrote to standard output. A child that does not end within the
+// time limit is killed and gives "blocked".
 std::string InChild(const std::function<std::string()>& body, bool unprivileged) {
-  constexpr unsigned kTimeLimitSeconds = 10;
-  const passwd* nobody = ::getpwnam("nobody");
-  if (unprivileged && ::geteuid() == 0 && nobody == nullptr) return "no user nobody";
-  int fds[2];
-  if (::pipe(fds) != 0) return "no pipe";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(fds[0]);
-    ::alarm(kTimeLimitSeconds);
-    std::string result = "could not become nobody";
-    if (!unprivileged || ::geteuid() != 0 ||
-        (::setgroups(0, nullptr) == 0 && ::setgid(nobody->pw_gid) == 0 &&
-         ::setuid(nobody->pw_uid) == 0)) {
-      result = body();
-    }
-    const ssize_t written = ::write(fds[1], result.data(), result.size());
-    ::_exit(written == static_cast<ssize_t>(result.size()) ? 0 : 1);
-  }
-  ::close(fds[1]);
-  std::string result;
-  char buffer[256];
-  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) result.append(buffer, n);
-  ::close(fds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (WIFSIGNALED(status)) return WTERMSIG(status) == SIGALRM ? "blocked" : "killed";
-  return result;
+  const test::ChildResult run = test::RunChild(WriterSetup(unprivileged), body);
+  if (run.timed_out) return "blocked";
+  if (run.term_signal != 0) return "killed";
+  if (run.exit_status != 0)
+    return "exit status " + std::to_string(run.exit_status) + ": " + run.err;
+  return run.out;
 }
 
 std::string AsUnprivileged(const std::function<std::string()>& body) {
   return InChild(body, /*unprivileged=*/true);
+}
+
+// Why AsUnprivileged cannot run here, or ""; a test that needs it skips.
+std::string WhyNoUnprivilegedWriter() {
+  return test::WhyChildCannotRun(WriterSetup(/*unprivileged=*/true));
 }
 
 // A FIFO, a device or a socket at the output name, also behind a link, is
@@ -316,6 +308,7 @@ TEST_F(SafeFileTest, FileToKeepIsNeverReplaced) {
 // as "nobody".
 TEST_F(SafeFileTest, AnotherUsersLinkInASharedFolderIsNotFollowed) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to give links to other users";
+  if (const std::string why = WhyNoUnprivilegedWriter(); !why.empty()) GTEST_SKIP() << why;
   const passwd* nobody = ::getpwnam("nobody");
   ASSERT_NE(nobody, nullptr);
   const uid_t kOther = nobody->pw_uid + 1;  // neither the folder's owner nor the writer
@@ -361,6 +354,7 @@ TEST_F(SafeFileTest, AnotherUsersLinkInASharedFolderIsNotFollowed) {
 }
 
 TEST_F(SafeFileTest, FileTheUserMayNotWriteIsRefused) {
+  if (const std::string why = WhyNoUnprivilegedWriter(); !why.empty()) GTEST_SKIP() << why;
   ::chmod(folder_.c_str(), 0777);
   const std::string path = Path("readonly.prc");
   test::WriteFileBytes(path, "kept");
@@ -375,6 +369,7 @@ TEST_F(SafeFileTest, FileTheUserMayNotWriteIsRefused) {
 // target is refused rather than written in place: a failure or a kill in
 // the middle of an in-place write would leave it half written.
 TEST_F(SafeFileTest, TargetThatCannotBeReplacedWholeIsRefusedAndKept) {
+  if (const std::string why = WhyNoUnprivilegedWriter(); !why.empty()) GTEST_SKIP() << why;
   struct FolderCase {
     const char* name;
     mode_t folder_mode;

@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 
 #include "platform/SettingsLocation.h"
@@ -57,7 +56,7 @@ TEST(SettingsLocationTest, InstalledMeansTheMarkerBesideTheProgramsData) {
   fs::create_directories(scratch / "prefix/share/mirel2lekto/installed");
   EXPECT_FALSE(IsInstalled(exe)) << "a folder is no marker";
   fs::remove(scratch / "prefix/share/mirel2lekto/installed");
-  { std::ofstream(scratch / "prefix/share/mirel2lekto/installed") << "x\n"; }
+  test::WriteFileBytes(scratch / "prefix/share/mirel2lekto/installed", "x\n");
   EXPECT_TRUE(IsInstalled(exe));
   // The build gives the marker's place for its own install layout.
   EXPECT_FALSE(IsInstalled(exe, "../lib/mirel2lekto/installed"));
@@ -89,7 +88,7 @@ TEST(SettingsLocationTest, DesktopFolderFromTheUserDirsFileElseHome) {
   fs::create_directories(scratch / "cfg");
   const UserFolders user{(scratch / "cfg").string(), (scratch / "home").string()};
   EXPECT_EQ(DesktopFolder(user), user.home + "/") << "no user-dirs.dirs";
-  { std::ofstream(scratch / "cfg/user-dirs.dirs") << "XDG_DESKTOP_DIR=\"$HOME/デスクトップ\"\n"; }
+  test::WriteFileBytes(scratch / "cfg/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/デスクトップ\"\n");
   EXPECT_EQ(DesktopFolder(user), user.home + "/") << "a desktop folder that does not exist";
   fs::create_directories(scratch / "home/デスクトップ");
   EXPECT_EQ(DesktopFolder(user), user.home + "/デスクトップ/");

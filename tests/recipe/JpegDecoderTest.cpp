@@ -30,16 +30,6 @@ int CountScans(const std::string& jpeg) {
   return scans;
 }
 
-// The message of the EJpegError that decoding raises, or "" when none.
-std::string DecodeError(const std::string& jpeg) {
-  try {
-    DecodeJpeg(Bytes(jpeg));
-  } catch (const EJpegError& e) {
-    return e.what();
-  }
-  return "";
-}
-
 struct DecodeCase {
   const char* name;
   JpegOptions options;
@@ -310,18 +300,19 @@ TEST(JpegDecoder, RefusesImagesAboveThePixelLimitBeforeDecoding) {
   for (const Size size : {Size{10000, 5001}, Size{65500, 65500}, Size{50001, 1000}}) {
     SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
     ASSERT_GT(std::uint64_t{size.width} * size.height, kMaxPicturePixels);
-    EXPECT_EQ(DecodeError(WithJpegSize(small, size.width, size.height)), "JPEG image too large");
+    EXPECT_EQ(DecodeAsTheLoaderDoes(WithJpegSize(small, size.width, size.height)).Error,
+              "JPEG image too large");
   }
 }
 
 TEST(JpegDecoder, RefusesProgressiveImagesOfTooManyScans) {
   const std::string at_limit = MakeJpeg(Options(24, 16, 1, true, kMaxProgressiveScans));
   ASSERT_EQ(CountScans(at_limit), kMaxProgressiveScans);
-  EXPECT_EQ(DecodeError(at_limit), "");
+  EXPECT_EQ(DecodeAsTheLoaderDoes(at_limit).Error, "");
   for (const int scans : {kMaxProgressiveScans + 1, 127}) {
     const std::string jpeg = MakeJpeg(Options(24, 16, 1, true, scans));
     ASSERT_EQ(CountScans(jpeg), scans);
-    EXPECT_EQ(DecodeError(jpeg), "progressive JPEG with more than 100 scans");
+    EXPECT_EQ(DecodeAsTheLoaderDoes(jpeg).Error, "progressive JPEG with more than 100 scans");
   }
 }
 

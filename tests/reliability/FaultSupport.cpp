@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
 #include <stdexcept>
 
 #include "convert/Conversion.h"
@@ -32,11 +31,7 @@ constexpr fs::perms kEnterable =
 
 void PutFile(const fs::path& path, std::string_view bytes, fs::perms mode) {
   fs::create_directories(path.parent_path());
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
-  }
+  WriteFileBytes(path, bytes);
   fs::permissions(path, mode);
 }
 

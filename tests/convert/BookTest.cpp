@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,12 +13,12 @@
 #include "palmdoc/PalmDocReader.h"
 #include "platform/Errors.h"
 #include "platform/TextEncoding.h"
+#include "tests/support/RecipeFiles.h"
 #include "tests/support/TestEpoch.h"
 
 namespace m2l {
 namespace {
 
-namespace fs = std::filesystem;
 
 const FixedClock kClock{test::kTestEpoch};
 
@@ -48,13 +47,10 @@ std::vector<std::string> BodyLines(const TRecipeManagement& recipe) {
 }
 
 std::vector<TRecipeManagement> LoadExamples() {
-  std::vector<fs::path> files;
-  for (const auto& entry : fs::directory_iterator(fs::path(M2L_SOURCE_DIR) / "examples"))
-    if (entry.path().extension() == ".rci") files.push_back(entry.path());
-  std::sort(files.begin(), files.end());
+  const std::vector<std::string> files = test::ExampleFiles();
   std::vector<TRecipeManagement> recipes(files.size());
   for (std::size_t i = 0; i < files.size(); ++i)
-    EXPECT_TRUE(recipes[i].LoadFromFile(files[i].string())) << files[i];
+    EXPECT_TRUE(recipes[i].LoadFromFile(files[i])) << files[i];
   return recipes;
 }
 

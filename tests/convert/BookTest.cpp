@@ -19,7 +19,6 @@
 namespace m2l {
 namespace {
 
-
 const FixedClock kClock{test::kTestEpoch};
 
 // A text cut at its LF line ends.

@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <utility>
+
 #include "platform/Errors.h"
 
 namespace m2l {

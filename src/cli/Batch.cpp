@@ -153,12 +153,16 @@ Batch::Batch(BatchSettings settings, Reporter& reporter, const Clock& clock,
       reporter_(reporter),
       clock_(clock),
       stop_(stop),
-      pool_(settings_.threads != 0 ? settings_.threads : UsableProcessors(),
-            settings_.start_thread) {
+      pool_(std::make_unique<ThreadPool>(
+          settings_.threads != 0 ? settings_.threads : UsableProcessors(),
+          settings_.start_thread)) {
   if (settings_.output_dir) prefix_size_ = OutputPrefix(*settings_.output_dir).size();
 }
 
-Batch::~Batch() = default;
+Batch::~Batch() {
+  // Left to the exit, which ends the threads where they sleep.
+  if (settings_.threads_end_with_process) (void)pool_.release();
+}
 
 void Batch::Plan() {
   const std::size_t n = inputs_.Size();
@@ -177,7 +181,7 @@ void Batch::Plan() {
   std::vector<std::uint8_t> exists(n);
   const std::size_t runs = (n + kPlanRun - 1) / kPlanRun;
   std::mutex refused_mutex;
-  pool_.ForEach(runs, [&](std::size_t run) {
+  pool_->ForEach(runs, [&](std::size_t run) {
     OutputKeys keys;
     std::string refusal;
     const std::size_t end = std::min(n, (run + 1) * kPlanRun);
@@ -344,7 +348,7 @@ void Batch::Run(std::FILE* print) {
                     stop_);
   Printer* p = printer ? &*printer : nullptr;
 
-  pool_.ForEachWaiting(
+  pool_->ForEachWaiting(
       workers, [this, p](std::size_t) { Work(p); }, [this] { reporter_.Tick(); },
       Reporter::kTickInterval);
   reporter_.FinishProgress();

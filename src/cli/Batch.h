@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -60,6 +61,12 @@ struct BatchSettings {
   unsigned threads = 0;
   ThreadStarter start_thread = StartThread;
   OutputFormat format = OutputFormat::kPrc;
+  // The process ends with the run: its threads are then left asleep when
+  // the batch is destroyed, for the process's exit to end. Stopping them
+  // would wake each one to give back its stack (a discard of pages that
+  // interrupts every processor the process ran on) and be joined, which
+  // took 1 to 2 ms at the end of a 30 ms run.
+  bool threads_end_with_process = false;
 };
 
 // The conversions of one run. Files are added in argument order (walk order
@@ -86,7 +93,7 @@ class Batch {
   Batch& operator=(const Batch&) = delete;
 
   // The run's threads, which the walk that adds the files may use too.
-  ThreadPool& Pool() { return pool_; }
+  ThreadPool& Pool() { return *pool_; }
 
   void Add(const InputFile& input) { inputs_.Add(input); }
   std::size_t Size() const { return inputs_.Size(); }
@@ -113,7 +120,7 @@ class Batch {
   // the plan, then `jobs` of them convert files, and the others (all of
   // them but one with -j 1) code the records of long documents. When no
   // thread can be started, the calling thread does the work.
-  ThreadPool pool_;
+  std::unique_ptr<ThreadPool> pool_;
 
   InputList inputs_;
   // The output plan (cli/OutputPlan.h): each input's role and the next

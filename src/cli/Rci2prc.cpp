@@ -146,6 +146,7 @@ int Convert(const Options& options, const StopSignals& signals) {
   BatchSettings settings{options.output_dir, options.use_compression, options.print,
                          options.jobs != 0 ? options.jobs : processors, processors};
   settings.format = options.format;
+  settings.threads_end_with_process = true;
   Batch batch(settings, reporter, clock, signals.Flag());
   WalkPaths(
       options.paths, reporter, signals.Flag(),

@@ -24,20 +24,24 @@ namespace m2l {
 // recipe's document is a few records, and handing them out would only cost.
 inline constexpr std::size_t kParallelRecords = 64;
 
-// The coded records, packed in the order they were coded.
+// The coded records of one text, each placed where a coder put it (see
+// CodedRecords.cpp).
 struct CodedRecords {
   struct Place {
     std::size_t offset;
     std::size_t size;
   };
   ByteBuffer bytes;
-  std::vector<Place> places;  // by record
-  std::atomic<std::size_t> used{0};
+  std::size_t span_bytes = 0;         // the size of a coder's span
+  std::size_t first_span = 0;         // where the first span begins in bytes
+  std::vector<Place> places;          // by record
+  std::atomic<std::size_t> spans{0};  // spans handed out
 
   std::span<const std::uint8_t> Record(std::size_t k) const {
     return {reinterpret_cast<const std::uint8_t*>(bytes.Data()) + places[k].offset, places[k].size};
   }
-  std::size_t Size() const { return used.load(); }
+  // The coded bytes of every record.
+  std::size_t Size() const;
 };
 
 // Codes the n records of text (4096 bytes each, the last one the rest).

@@ -34,8 +34,8 @@ class DocStream {
   void Seek(std::size_t position) { position_ = position; }
   std::size_t Position() const { return position_; }
   std::size_t Size() const { return bytes_.Size(); }
-  // Room for `size` bytes, allocated at once (a large stream with huge
-  // pages, ByteBuffer).
+  // Room for `size` bytes, allocated at once (a large stream in a mapping
+  // of its own, ByteBuffer).
   void Reserve(std::size_t size) { bytes_.Reserve(size); }
   // Cuts the stream to `size` bytes (size <= Size()); the position stays.
   void Truncate(std::size_t size) { bytes_.Resize(std::min(size, bytes_.Size())); }

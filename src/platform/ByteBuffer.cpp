@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -14,26 +13,26 @@
 namespace m2l {
 namespace {
 
-constexpr std::size_t kHugePage = ByteBuffer::kLargeBytes;
+constexpr std::size_t kLargeUnit = ByteBuffer::kLargeBytes;
 
-std::size_t RoundUpToHugePages(std::size_t bytes) {
-  return (bytes + kHugePage - 1) / kHugePage * kHugePage;
+std::size_t RoundUpToLargeUnits(std::size_t bytes) {
+  return (bytes + kLargeUnit - 1) / kLargeUnit * kLargeUnit;
 }
 
-// A large buffer is mapped with one huge page more than it needs and the
-// unaligned ends are unmapped again: the kernel backs only whole, aligned
-// 2 MB ranges with huge pages.
+// A large buffer is a mapping of its own, with the system's small pages:
+// each is zero-filled where it is first touched, by the thread that
+// touches it, and the text path writes its large buffers in pieces on the
+// pool, so that cost is shared out. Transparent huge pages were asked for
+// here once; on the machine of docs/performance.md a fresh huge page cost
+// 0.1 ms at one touch and 7 ms at another (the host backs the guest's
+// memory as it is first used), one thread stalled for it while the others
+// waited on the same page, and a 10 MB conversion took 36 ms against 30 ms
+// with small pages (medians of 25 alternating runs).
 char* MapLarge(std::size_t capacity) {
-  const std::size_t span = capacity + kHugePage;
-  void* mapped = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* mapped =
+      ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapped == MAP_FAILED) throw std::bad_alloc();
-  const auto start = reinterpret_cast<std::uintptr_t>(mapped);
-  const std::uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
-  if (aligned > start) ::munmap(mapped, aligned - start);
-  const std::uintptr_t end = aligned + capacity;
-  if (start + span > end) ::munmap(reinterpret_cast<void*>(end), start + span - end);
-  (void)::madvise(reinterpret_cast<void*>(aligned), capacity, MADV_HUGEPAGE);  // only a hint
-  return reinterpret_cast<char*>(aligned);
+  return static_cast<char*>(mapped);
 }
 
 // Large mappings that were freed, kept for the next large buffers: a
@@ -97,7 +96,7 @@ MappingCache& Cache() {
 // The allocation for a buffer of `capacity` bytes; *allocated is what it
 // really holds.
 char* Allocate(std::size_t capacity, std::size_t* allocated) {
-  if (capacity >= kHugePage) {
+  if (capacity >= kLargeUnit) {
     if (char* kept = Cache().Take(capacity, allocated); kept != nullptr) return kept;
     *allocated = capacity;
     return MapLarge(capacity);
@@ -110,17 +109,17 @@ char* Allocate(std::size_t capacity, std::size_t* allocated) {
 
 void Free(char* data, std::size_t capacity) noexcept {
   if (data == nullptr) return;
-  if (capacity >= kHugePage) {
+  if (capacity >= kLargeUnit) {
     if (!Cache().Keep(data, capacity)) ::munmap(data, capacity);
   } else {
     std::free(data);
   }
 }
 
-// Large capacities are whole huge pages, so that the mapping can be freed
-// exactly as it was made.
+// Large capacities are whole 2 MB units, so that a freed mapping fits the
+// next buffers of about its size.
 std::size_t CapacityFor(std::size_t bytes) {
-  return bytes >= kHugePage ? RoundUpToHugePages(bytes) : bytes;
+  return bytes >= kLargeUnit ? RoundUpToLargeUnits(bytes) : bytes;
 }
 
 }  // namespace

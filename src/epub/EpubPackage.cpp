@@ -1,11 +1,10 @@
 #include "epub/EpubPackage.h"
 
-#include <zip.h>
-
 #include <cstdint>
 #include <memory>
 
 #include "epub/EpubFormat.h"
+#include "epub/ZipLibrary.h"
 #include "platform/Errors.h"
 
 namespace m2l {
@@ -68,10 +67,10 @@ DosTime ToDosTime(std::time_t t) {
 }
 
 struct SourceFree {
-  void operator()(zip_source_t* source) const { zip_source_free(source); }
+  void operator()(zip_source_t* source) const { Zip().source_free(source); }
 };
 struct ArchiveDiscard {
-  void operator()(zip_t* archive) const { zip_discard(archive); }
+  void operator()(zip_t* archive) const { Zip().discard(archive); }
 };
 using SourcePtr = std::unique_ptr<zip_source_t, SourceFree>;
 using ArchivePtr = std::unique_ptr<zip_t, ArchiveDiscard>;
@@ -82,8 +81,8 @@ using ArchivePtr = std::unique_ptr<zip_t, ArchiveDiscard>;
 
 // For an error of our own, which then must be released.
 [[noreturn]] void Fail(std::string_view what, zip_error_t* error) {
-  std::string reason = zip_error_strerror(error);
-  zip_error_fini(error);
+  std::string reason = Zip().error_strerror(error);
+  Zip().error_fini(error);
   Fail(what, reason.c_str());
 }
 
@@ -91,63 +90,65 @@ using ArchivePtr = std::unique_ptr<zip_t, ArchiveDiscard>;
 // bytes the caller keeps alive until Finish.
 class MemoryArchive {
  public:
-  explicit MemoryArchive(DosTime time) : time_(time) {
+  explicit MemoryArchive(DosTime time) : zip_(Zip()), time_(time) {
     zip_error_t error;
-    zip_error_init(&error);
-    buffer_.reset(zip_source_buffer_create(nullptr, 0, 0, &error));
+    zip_.error_init(&error);
+    buffer_.reset(zip_.source_buffer_create(nullptr, 0, 0, &error));
     if (!buffer_) Fail("cannot make a buffer", &error);
     // The buffer outlives the archive: its bytes are read back after the
     // archive is closed.
-    zip_source_keep(buffer_.get());
-    archive_.reset(zip_open_from_source(buffer_.get(), ZIP_CREATE | ZIP_TRUNCATE, &error));
+    zip_.source_keep(buffer_.get());
+    archive_.reset(zip_.open_from_source(buffer_.get(), ZIP_CREATE | ZIP_TRUNCATE, &error));
     if (!archive_) {
-      zip_source_free(buffer_.get());  // the reference the failed open did not take
+      zip_.source_free(buffer_.get());  // the reference the failed open did not take
       Fail("cannot open an archive", &error);
     }
   }
 
   void Add(std::string_view name, std::string_view bytes, bool deflate) {
-    zip_source_t* source = zip_source_buffer(archive_.get(), bytes.data(), bytes.size(), 0);
-    if (source == nullptr) Fail("cannot add a file", zip_strerror(archive_.get()));
+    zip_source_t* source = zip_.source_buffer(archive_.get(), bytes.data(), bytes.size(), 0);
+    if (source == nullptr) Fail("cannot add a file", zip_.strerror(archive_.get()));
     zip_int64_t index =
-        zip_file_add(archive_.get(), std::string(name).c_str(), source, ZIP_FL_ENC_GUESS);
+        zip_.file_add(archive_.get(), std::string(name).c_str(), source, ZIP_FL_ENC_GUESS);
     if (index < 0) {
-      zip_source_free(source);
-      Fail("cannot add a file", zip_strerror(archive_.get()));
+      zip_.source_free(source);
+      Fail("cannot add a file", zip_.strerror(archive_.get()));
     }
     auto entry = static_cast<zip_uint64_t>(index);
     std::int32_t method = deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE;
-    if (zip_set_file_compression(archive_.get(), entry, method, deflate ? kDeflateLevel : 0) != 0 ||
-        zip_file_set_dostime(archive_.get(), entry, time_.time, time_.date, 0) != 0) {
-      Fail("cannot set a file's attributes", zip_strerror(archive_.get()));
+    if (zip_.set_file_compression(archive_.get(), entry, method, deflate ? kDeflateLevel : 0) !=
+            0 ||
+        zip_.file_set_dostime(archive_.get(), entry, time_.time, time_.date, 0) != 0) {
+      Fail("cannot set a file's attributes", zip_.strerror(archive_.get()));
     }
   }
 
   // Writes the archive and returns its bytes.
   std::string Finish() {
-    if (zip_close(archive_.get()) != 0)
-      Fail("cannot write the archive", zip_strerror(archive_.get()));
+    if (zip_.close(archive_.get()) != 0)
+      Fail("cannot write the archive", zip_.strerror(archive_.get()));
     archive_.release();  // zip_close freed it
     zip_source_t* source = buffer_.get();
-    if (zip_source_open(source) != 0)
-      Fail("cannot read the archive", zip_error_strerror(zip_source_error(source)));
+    if (zip_.source_open(source) != 0)
+      Fail("cannot read the archive", zip_.error_strerror(zip_.source_error(source)));
     std::string bytes;
     zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_source_stat(source, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0) {
-      zip_source_close(source);
-      Fail("cannot read the archive", zip_error_strerror(zip_source_error(source)));
+    zip_.stat_init(&stat);
+    if (zip_.source_stat(source, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0) {
+      zip_.source_close(source);
+      Fail("cannot read the archive", zip_.error_strerror(zip_.source_error(source)));
     }
     bytes.resize(stat.size);
-    zip_int64_t got = zip_source_read(source, bytes.data(), stat.size);
-    zip_source_close(source);
+    zip_int64_t got = zip_.source_read(source, bytes.data(), stat.size);
+    zip_.source_close(source);
     if (got < 0 || static_cast<zip_uint64_t>(got) != stat.size) {
-      Fail("cannot read the archive", zip_error_strerror(zip_source_error(source)));
+      Fail("cannot read the archive", zip_.error_strerror(zip_.source_error(source)));
     }
     return bytes;
   }
 
  private:
+  const ZipLibrary& zip_;
   DosTime time_;
   SourcePtr buffer_;
   ArchivePtr archive_;

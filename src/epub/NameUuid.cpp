@@ -1,12 +1,12 @@
 #include "epub/NameUuid.h"
 
 #include <fcntl.h>
-#include <nettle/sha1.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <vector>
 
+#include "epub/Sha1Library.h"
 #include "platform/Errors.h"
 #include "platform/OwnedHandles.h"
 
@@ -26,18 +26,20 @@ constexpr std::size_t kReadChunk = 1 << 16;
 }  // namespace
 
 struct NameUuid::Hash {
+  const Sha1Library& sha1 = Sha1();
   sha1_ctx context;
 };
 
 NameUuid::NameUuid(const std::array<std::uint8_t, 16>& name_space) : hash_(new Hash) {
-  sha1_init(&hash_->context);
-  sha1_update(&hash_->context, name_space.size(), name_space.data());
+  hash_->sha1.init(&hash_->context);
+  hash_->sha1.update(&hash_->context, name_space.size(), name_space.data());
 }
 
 NameUuid::~NameUuid() = default;
 
 void NameUuid::Add(std::string_view bytes) {
-  sha1_update(&hash_->context, bytes.size(), reinterpret_cast<const std::uint8_t*>(bytes.data()));
+  hash_->sha1.update(&hash_->context, bytes.size(),
+                     reinterpret_cast<const std::uint8_t*>(bytes.data()));
 }
 
 void NameUuid::AddFile(const std::string& path, const std::atomic<bool>* cancel) {
@@ -53,13 +55,13 @@ void NameUuid::AddFile(const std::string& path, const std::atomic<bool>* cancel)
       if (errno == EINTR) continue;
       throw EFOpenError(path, ErrnoReason(errno));
     }
-    sha1_update(&hash_->context, static_cast<std::size_t>(got), buffer.data());
+    hash_->sha1.update(&hash_->context, static_cast<std::size_t>(got), buffer.data());
   }
 }
 
 std::string NameUuid::Urn() {
   std::uint8_t digest[SHA1_DIGEST_SIZE];
-  sha1_digest(&hash_->context, sizeof digest, digest);
+  hash_->sha1.digest(&hash_->context, sizeof digest, digest);
   static_assert(SHA1_DIGEST_SIZE >= kUuidSize);
   digest[kVersionByte] = static_cast<std::uint8_t>((digest[kVersionByte] & 0x0F) | kVersion5);
   digest[kVariantByte] = static_cast<std::uint8_t>((digest[kVariantByte] & 0x3F) | kVariantRfc4122);

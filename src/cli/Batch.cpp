@@ -1,5 +1,6 @@
 #include "cli/Batch.h"
 
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -36,6 +37,9 @@ constexpr auto kPollInterval = std::chrono::milliseconds(100);
 // costs little next to its 2 * 256 lookups, few enough that 10,000 inputs
 // give every thread of 15 several runs.
 constexpr std::size_t kPlanRun = 256;
+// A run of this many files or more gives its plan's memory back before the
+// conversions (see Run).
+constexpr std::size_t kTrimAfterPlan = 10000;
 constexpr double kInverseGoldenRatio = 0.6180339887498949;
 
 }  // namespace
@@ -333,6 +337,12 @@ void Batch::Work(Printer* printer) {
 
 void Batch::Run(std::FILE* print) {
   Plan();
+  // The walk and the plan of a large run leave their working memory free
+  // in the heaps of the threads that did them, where the conversions, each
+  // in a heap of its own thread, would not reuse it: given back (0.07 ms
+  // for 10,000 files, 0.25 ms for 100,000), a run of 100,000 files peaked
+  // at 13.9 to 14.2 MB instead of 14.6 to 15.7 MB.
+  if (inputs_.Size() >= kTrimAfterPlan) ::malloc_trim(0);
   std::size_t total = static_cast<std::size_t>(
       std::count_if(roles_.begin(), roles_.end(), [](Role r) { return r != Role::kDropped; }));
   std::size_t chains =

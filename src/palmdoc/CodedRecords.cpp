@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <mutex>
 
 #include "palmdoc/PalmDocCompressor.h"
 #include "palmdoc/PalmDocFormat.h"
@@ -95,10 +96,16 @@ void CodeRecord(std::string_view text, std::size_t k, CodedRecords& coded, SpanL
 // processor, at most one per record.
 std::size_t CodersFor(std::size_t n) { return std::min(n, UsableProcessors()) + 1; }
 
-// What the coders and the writer of WriteCodedRecords share.
+// What the coders of WriteCodedRecords share: which records are claimed and
+// which are coded, and the file's end so far.
 class Progress {
  public:
-  explicit Progress(std::size_t n) : n_(n), done_(std::make_unique<std::atomic<bool>[]>(n)) {}
+  Progress(int fd, std::uint64_t offset, std::size_t n)
+      : fd_(fd),
+        offset_(offset),
+        n_(n),
+        done_(std::make_unique<std::atomic<bool>[]>(n)),
+        sizes_(n) {}
 
   // Claims the next record and codes it; false when none is left to claim,
   // or the work has failed.
@@ -109,44 +116,71 @@ class Progress {
     try {
       CodeRecord(text, k, coded, span);
     } catch (...) {
-      Fail();
+      failed_.store(true);
       throw;
     }
     done_[k].store(true, std::memory_order_release);
-    Changed();
     return true;
   }
-  // The records from `first` on that are coded, up to `most` of them.
-  std::size_t ReadyFrom(std::size_t first, std::size_t most) const {
-    std::size_t k = first;
-    while (k < n_ && k - first < most && done_[k].load(std::memory_order_acquire)) ++k;
-    return k - first;
+
+  // Writes the coded records that follow the file's end so far, in order,
+  // unless another thread is writing (which then writes them too, or the
+  // next coder done, or WriteRest). Every coder writes so, after each
+  // record: a thread of its own that wrote and coded in between fell behind
+  // while it coded, and wrote its last 2 ms of records when the others were
+  // done (of a 9 ms coding of 10 MB).
+  void WriteReady(const CodedRecords& coded) {
+    std::unique_lock lock(write_mutex_, std::try_to_lock);
+    if (lock.owns_lock()) Write(coded);
   }
-  // Waits until record k is coded or the work has failed; false then.
-  bool WaitFor(std::size_t k) {
-    for (;;) {
-      const std::uint32_t seen = changes_.load(std::memory_order_acquire);
-      if (failed_.load()) return false;
-      if (done_[k].load(std::memory_order_acquire)) return true;
-      changes_.wait(seen);
-    }
+  // Writes what is left once every record is coded; returns every record's
+  // coded size.
+  std::vector<std::size_t> WriteRest(const CodedRecords& coded) {
+    std::lock_guard lock(write_mutex_);
+    Write(coded);
+    return std::move(sizes_);
   }
-  void Fail() {
-    failed_.store(true);
-    Changed();
-  }
+
+  void Fail() { failed_.store(true); }
 
  private:
-  void Changed() {
-    changes_.fetch_add(1, std::memory_order_release);
-    changes_.notify_all();
+  // write_mutex_ is held.
+  void Write(const CodedRecords& coded) {
+    try {
+      for (;;) {
+        std::size_t end = written_;
+        while (end < n_ && end - written_ < kRecordsPerWrite &&
+               done_[end].load(std::memory_order_acquire))
+          ++end;
+        if (end == written_) return;
+        pieces_.clear();
+        std::size_t bytes = 0;
+        for (std::size_t k = written_; k < end; ++k) {
+          const std::span<const std::uint8_t> record = coded.Record(k);
+          pieces_.push_back({const_cast<std::uint8_t*>(record.data()), record.size()});
+          sizes_[k] = record.size();
+          bytes += record.size();
+        }
+        if (!WriteAllAt(fd_, pieces_, offset_)) throw EWriteError(ErrnoReason(errno));
+        offset_ += bytes;
+        written_ = end;
+      }
+    } catch (...) {
+      failed_.store(true);
+      throw;
+    }
   }
 
+  const int fd_;
+  std::uint64_t offset_;  // where the next record goes; guarded by write_mutex_
   const std::size_t n_;
   std::unique_ptr<std::atomic<bool>[]> done_;  // by record
   std::atomic<std::size_t> next_{0};           // the next record to claim
-  std::atomic<std::uint32_t> changes_{0};      // a record was coded, or the work failed
   std::atomic<bool> failed_{false};
+  std::mutex write_mutex_;          // held by the thread that writes
+  std::size_t written_ = 0;         // the records written; guarded by write_mutex_
+  std::vector<std::size_t> sizes_;  // of the records written; guarded by write_mutex_
+  std::vector<iovec> pieces_;       // guarded by write_mutex_
 };
 
 }  // namespace
@@ -170,53 +204,23 @@ std::unique_ptr<CodedRecords> CompressRecordsAhead(std::string_view text, std::s
   return coded;
 }
 
-// One call writes: it takes the records in order as they are ready, and
-// codes the next unclaimed one itself while the one it needs is not; the
-// other calls code until no record is left to claim.
+// Every call codes records and writes those that are ready; the calling
+// thread writes the rest once all are coded.
 std::vector<std::size_t> WriteCodedRecords(int fd, std::uint64_t offset, std::string_view text,
                                            std::size_t n) {
   const std::size_t coders = CodersFor(n);
   const auto coded = MakeRecords(n, coders);
-  Progress progress(n);
-  std::vector<std::size_t> sizes(n);
-  const auto write = [&] {
+  Progress progress(fd, offset, n);
+  OnPool(coders, [&](std::size_t) {
     SpanLeft span;
-    std::vector<iovec> pieces;
-    for (std::size_t written = 0; written < n;) {
-      const std::size_t ready = progress.ReadyFrom(written, kRecordsPerWrite);
-      if (ready == 0) {
-        if (progress.CodeNext(text, *coded, span)) continue;
-        if (!progress.WaitFor(written)) return;  // a coder's error is raised
-        continue;
-      }
-      pieces.clear();
-      std::size_t bytes = 0;
-      for (std::size_t k = written; k < written + ready; ++k) {
-        const std::span<const std::uint8_t> record = coded->Record(k);
-        pieces.push_back({const_cast<std::uint8_t*>(record.data()), record.size()});
-        sizes[k] = record.size();
-        bytes += record.size();
-      }
-      if (!WriteAllAt(fd, pieces, offset)) throw EWriteError(ErrnoReason(errno));
-      offset += bytes;
-      written += ready;
-    }
-  };
-  OnPool(coders, [&](std::size_t call) {
     try {
-      if (call == 0) {
-        write();
-      } else {
-        SpanLeft span;
-        while (progress.CodeNext(text, *coded, span)) {
-        }
-      }
+      while (progress.CodeNext(text, *coded, span)) progress.WriteReady(*coded);
     } catch (...) {
       progress.Fail();
       throw;
     }
   });
-  return sizes;
+  return progress.WriteRest(*coded);
 }
 
 }  // namespace m2l

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "palmdoc/PalmDocFormat.h"
@@ -89,12 +88,16 @@ std::uint32_t Bucket4(std::uint32_t word, unsigned bits) {
 // (the generation of a head compared with the record's at every position):
 // the link pass is then a load and two stores per chain, and the 16-bit
 // tables take half the cache; the coder ran 1.07 to 1.12 times as fast.
-// Made when the thread first codes a record (in static thread storage it
-// would be cleared for every thread the process starts).
+// In static thread storage, which every thread the process starts gets
+// cleared (96 KB, some 20 us of its start). Made on the heap instead when a
+// thread first coded a record, they were the first allocation of most of a
+// long text's coders, and a thread's first allocation makes its own heap
+// (mappings made under the process's memory map lock): a few coders of
+// every 10 MB document then waited 5 to 7 ms for their first record, and
+// the file's writer for them.
 std::uint16_t* ThreadHeads() {
-  thread_local std::unique_ptr<std::uint16_t[]> heads;
-  if (!heads) heads = std::make_unique_for_overwrite<std::uint16_t[]>(kMaxHeads);
-  return heads.get();
+  static thread_local std::uint16_t heads[kMaxHeads];
+  return heads;
 }
 
 // links3[p + 1] becomes 1 + the newest position before p whose 3 bytes hash

@@ -270,7 +270,27 @@ void TPalmDoc::SaveToFile(const std::string& path, const ProtectedFiles* keep) {
   ByteBuffer converted;
   const std::string_view text = TextToStore(converted);
   const std::size_t n = TextRecordsFor(text.size());
-  if (!UseCompression || n < kParallelRecords) {
+  if (!UseCompression) {
+    // The records are the text's 4096-byte pieces one behind the other, so
+    // the file is the front and then the text as it is, written from it
+    // rather than from a copy.
+    const TDocRecord record0 = PrepareHeader(text.size(), n);
+    std::vector<std::size_t> sizes(n, kTextRecordSize);
+    if (n > 0) sizes.back() = text.size() - (n - 1) * kTextRecordSize;
+    WriteFileReplacing(
+        path,
+        [&](int fd) {
+          DocStream front;
+          front.Reserve(FirstTextOffset(n));
+          WriteFront(Header, record0, sizes, front);
+          if (!WriteAllAt(fd, front.Bytes(), 0) || !WriteAllAt(fd, text, FirstTextOffset(n))) {
+            throw EWriteError(ErrnoReason(errno));
+          }
+        },
+        keep);
+    return;
+  }
+  if (n < kParallelRecords) {
     WriteFileReplacing(path, Build(text).View(), keep);
     return;
   }

@@ -295,6 +295,24 @@ TEST(DocClassTest, SaveReplacesLongerFileWholly) {
             1);
 }
 
+// Without compression the file is written from the stored text itself, at
+// every length that ends a record early, fills it, or spans many.
+TEST(DocClassTest, UncompressedSaveWritesTheBuiltBytes) {
+  test::ScratchDir folder;
+  const std::string path = folder / "out.prc";
+  const FixedClock clock(test::kTestEpoch);
+  for (const std::size_t length : {std::size_t{0}, std::size_t{1}, kTextRecordSize,
+                                   kTextRecordSize + 1, 300 * kTextRecordSize - 7}) {
+    SCOPED_TRACE(length);
+    TPalmDoc doc(clock);
+    doc.UseCompression = false;
+    doc.SetText(test::JapaneseText(length));
+    test::WriteFileBytes(path, "old database");
+    doc.SaveToFile(path);
+    EXPECT_EQ(test::ReadFileBytes(path), doc.BuildDatabase());
+  }
+}
+
 // A long text's records go to the file while they are coded, by whichever
 // thread holds the next one: the file holds the built bytes, on a pool whose
 // threads all start, some, or none (the saving thread codes them all), and

@@ -113,12 +113,7 @@ class Progress {
     if (failed_.load()) return false;
     const std::size_t k = next_.fetch_add(1);
     if (k >= n_) return false;
-    try {
-      CodeRecord(text, k, coded, span);
-    } catch (...) {
-      failed_.store(true);
-      throw;
-    }
+    CodeRecord(text, k, coded, span);
     done_[k].store(true, std::memory_order_release);
     return true;
   }
@@ -141,33 +136,29 @@ class Progress {
     return std::move(sizes_);
   }
 
+  // Stops the coders once a coder's or a write's error is on its way out.
   void Fail() { failed_.store(true); }
 
  private:
   // write_mutex_ is held.
   void Write(const CodedRecords& coded) {
-    try {
-      for (;;) {
-        std::size_t end = written_;
-        while (end < n_ && end - written_ < kRecordsPerWrite &&
-               done_[end].load(std::memory_order_acquire))
-          ++end;
-        if (end == written_) return;
-        pieces_.clear();
-        std::size_t bytes = 0;
-        for (std::size_t k = written_; k < end; ++k) {
-          const std::span<const std::uint8_t> record = coded.Record(k);
-          pieces_.push_back({const_cast<std::uint8_t*>(record.data()), record.size()});
-          sizes_[k] = record.size();
-          bytes += record.size();
-        }
-        if (!WriteAllAt(fd_, pieces_, offset_)) throw EWriteError(ErrnoReason(errno));
-        offset_ += bytes;
-        written_ = end;
+    for (;;) {
+      std::size_t end = written_;
+      while (end < n_ && end - written_ < kRecordsPerWrite &&
+             done_[end].load(std::memory_order_acquire))
+        ++end;
+      if (end == written_) return;
+      pieces_.clear();
+      std::size_t bytes = 0;
+      for (std::size_t k = written_; k < end; ++k) {
+        const std::span<const std::uint8_t> record = coded.Record(k);
+        pieces_.push_back({const_cast<std::uint8_t*>(record.data()), record.size()});
+        sizes_[k] = record.size();
+        bytes += record.size();
       }
-    } catch (...) {
-      failed_.store(true);
-      throw;
+      if (!WriteAllAt(fd_, pieces_, offset_)) throw EWriteError(ErrnoReason(errno));
+      offset_ += bytes;
+      written_ = end;
     }
   }
 

@@ -155,6 +155,15 @@ void WriteFront(const TDocHeader& header, const TDocRecord& record0,
   WriteDocRecord(record0, out);
 }
 
+// WriteFront's bytes written at the start of the file open at fd.
+void WriteFrontAt(int fd, const TDocHeader& header, const TDocRecord& record0,
+                  std::span<const std::size_t> sizes) {
+  DocStream front;
+  front.Reserve(FirstTextOffset(sizes.size()));
+  WriteFront(header, record0, sizes, front);
+  if (!WriteAllAt(fd, front.Bytes(), 0)) throw EWriteError(ErrnoReason(errno));
+}
+
 }  // namespace
 
 TPalmDoc::TPalmDoc() : clock_(&DefaultClock()) {}
@@ -280,12 +289,8 @@ void TPalmDoc::SaveToFile(const std::string& path, const ProtectedFiles* keep) {
     WriteFileReplacing(
         path,
         [&](int fd) {
-          DocStream front;
-          front.Reserve(FirstTextOffset(n));
-          WriteFront(Header, record0, sizes, front);
-          if (!WriteAllAt(fd, front.Bytes(), 0) || !WriteAllAt(fd, text, FirstTextOffset(n))) {
-            throw EWriteError(ErrnoReason(errno));
-          }
+          WriteFrontAt(fd, Header, record0, sizes);
+          if (!WriteAllAt(fd, text, FirstTextOffset(n))) throw EWriteError(ErrnoReason(errno));
         },
         keep);
     return;
@@ -300,11 +305,7 @@ void TPalmDoc::SaveToFile(const std::string& path, const ProtectedFiles* keep) {
   WriteFileReplacing(
       path,
       [&](int fd) {
-        const std::vector<std::size_t> sizes = WriteCodedRecords(fd, FirstTextOffset(n), text, n);
-        DocStream front;
-        front.Reserve(FirstTextOffset(n));
-        WriteFront(Header, record0, sizes, front);
-        if (!WriteAllAt(fd, front.Bytes(), 0)) throw EWriteError(ErrnoReason(errno));
+        WriteFrontAt(fd, Header, record0, WriteCodedRecords(fd, FirstTextOffset(n), text, n));
       },
       keep);
 }

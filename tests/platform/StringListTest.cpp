@@ -275,6 +275,24 @@ TEST(CopyCrLfAsLfTest, DropsEveryCrBeforeAnLfAndCountsThePairs) {
   }
 }
 
+// Every text of ten bytes drawn from CR, LF and 0x8D (a byte one bit from
+// CR): breaks and pairs packed several to a word and across its edge.
+TEST(StringListTest, DenseLineBreaksAreCountedAsAByteByByteSplitCutsThem) {
+  const char bytes[] = {'\r', '\n', '\x8D'};
+  std::string text(10, ' ');
+  for (int code = 0; code < 59049; ++code) {  // 3^10
+    for (int i = 0, rest = code; i < 10; ++i, rest /= 3) text[i] = bytes[rest % 3];
+    std::string rendered;
+    for (const std::string& line : SplitSlowly(text)) rendered += line + "\r\n";
+    ASSERT_EQ(StringList(text).Text(), rendered) << testing::PrintToString(text);
+    std::string out(text.size(), '?');
+    std::size_t pairs = 99;
+    out.resize(CopyCrLfAsLf(text, out.data(), &pairs));
+    ASSERT_EQ(out, DropCrBeforeLfSlowly(text)) << testing::PrintToString(text);
+    ASSERT_EQ(pairs, text.size() - out.size());
+  }
+}
+
 TEST(ByteBufferTest, LargeBuffersKeepTheirBytesThroughGrowthCopyAndMove) {
   ByteBuffer buffer;
   std::string expected;

@@ -188,7 +188,6 @@ bool LineCursor::Next(std::string_view& line) {
 
 void StringList::SetText(std::string_view text) {
   Clear();
-  text = LineCursor::BeforeNul(text);
   // Counted first, so that the buffer and the offsets are allocated once at
   // their final sizes; a long text is counted and written piece by piece on
   // the pool's idle threads.
@@ -201,20 +200,31 @@ void StringList::SetText(std::string_view text) {
     ends_.resize(counted.lines);
   };
   if (text.size() < kParallelTextBytes) {
+    text = LineCursor::BeforeNul(text);
     allocate(CountLines(text));
     RenderLines(text, text_.Data(), 0, ends_.data());
     return;
   }
+  // The text ends at its first NUL. Each piece is looked at for one in the
+  // round that counts it, and counted up to it; the pieces behind the first
+  // piece that holds one are left out.
   const LinePieces pieces(text);
+  std::vector<std::string_view> kept(pieces.Count());
   std::vector<PieceLines> counts(pieces.Count() + 1);  // then where each piece starts
-  ForEachPiece(pieces.Count(), [&](std::size_t i) { counts[i + 1] = CountLines(pieces.Piece(i)); });
-  for (std::size_t i = 0; i < pieces.Count(); ++i) {
+  ForEachPiece(pieces.Count(), [&](std::size_t i) {
+    kept[i] = LineCursor::BeforeNul(pieces.Piece(i));
+    counts[i + 1] = CountLines(kept[i]);
+  });
+  std::size_t used = 0;
+  while (used < pieces.Count() && kept[used].size() == pieces.Piece(used).size()) ++used;
+  used = std::min(used + 1, pieces.Count());
+  for (std::size_t i = 0; i < used; ++i) {
     counts[i + 1].lines += counts[i].lines;
     counts[i + 1].bytes += counts[i].bytes;
   }
-  allocate(counts.back());
-  ForEachPiece(pieces.Count(), [&](std::size_t i) {
-    RenderLines(pieces.Piece(i), text_.Data() + counts[i].bytes, counts[i].bytes,
+  allocate(counts[used]);
+  ForEachPiece(used, [&](std::size_t i) {
+    RenderLines(kept[i], text_.Data() + counts[i].bytes, counts[i].bytes,
                 ends_.data() + counts[i].lines);
   });
 }

@@ -3,8 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <memory>
+#include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/ByteBuffer.h"
@@ -14,6 +17,29 @@ namespace m2l {
 // The line break that StringList::Text puts after every line, and that the
 // document text uses throughout.
 inline constexpr std::string_view kLineBreak = "\r\n";
+
+// An allocator that leaves the elements a vector's resize makes unwritten
+// (default-initialised). SetText writes every line end it makes room for,
+// a long text's on the pool's threads, which then share the first touch of
+// the offsets' pages too instead of the calling thread zeroing them first.
+template <class T>
+struct UnwrittenAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UnwrittenAllocator<U>;
+  };
+  UnwrittenAllocator() = default;
+  template <class U>
+  UnwrittenAllocator(const UnwrittenAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
 
 // The lines of a text as StringList::SetText cuts them: at every CR LF pair,
 // lone CR and lone LF; a line break at the very end gives no empty last
@@ -109,7 +135,8 @@ class StringList {
   void EndItem();
 
   ByteBuffer text_;                  // every item followed by CR LF
-  std::vector<std::uint32_t> ends_;  // where each item's bytes end in text_
+  // Where each item's bytes end in text_.
+  std::vector<std::uint32_t, UnwrittenAllocator<std::uint32_t>> ends_;
   bool plain_ = true;                // no item holds a CR, an LF or a NUL byte
 };
 

@@ -172,8 +172,8 @@ TEST(StringListWriterTest, LinesOfAListGiveWhatTheirTextGives) {
 
 // Long texts are cut into lines and converted to LF on the pool's threads
 // piece by piece, with the results of one thread: line breaks of every kind
-// fall on and around the pieces' ends, and a NUL byte far into the text
-// still ends its lines.
+// fall on and around the pieces' ends, and a NUL byte far into the text, at
+// a piece's start or in its first line still ends its lines.
 TEST(StringListTest, LongTextsWorkedOnThePoolGiveTheResultsOfOneThread) {
   std::mt19937 random(7);
   const char* const pieces[] = {"\r", "\n", "\r\n", "\n\r", "\x82\xa0", "abc", "\x8D\x8A"};
@@ -189,6 +189,11 @@ TEST(StringListTest, LongTextsWorkedOnThePoolGiveTheResultsOfOneThread) {
   texts[1][texts[1].size() / 2] = '\0';
   texts[2] += "no break at the end";
   ThreadPool pool(4);
+  // A NUL that opens a piece, and one in the first line.
+  texts.push_back(texts[0]);
+  pool.ForEach(1, [&](std::size_t) { texts.back()[PieceEnds(texts.back())[1]] = '\0'; });
+  texts.push_back(texts[0]);
+  texts.back()[3] = '\0';
   for (const std::string& text : texts) {
     const StringList alone(text);
     const auto to_lf = [&](std::size_t* pairs) {

@@ -134,10 +134,10 @@ class StringList {
   // end: its CR LF follows.
   void EndItem();
 
-  ByteBuffer text_;                  // every item followed by CR LF
+  ByteBuffer text_;  // every item followed by CR LF
   // Where each item's bytes end in text_.
   std::vector<std::uint32_t, UnwrittenAllocator<std::uint32_t>> ends_;
-  bool plain_ = true;                // no item holds a CR, an LF or a NUL byte
+  bool plain_ = true;  // no item holds a CR, an LF or a NUL byte
 };
 
 // Fills a string list from a text that arrives in pieces, with the items

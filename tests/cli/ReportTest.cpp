@@ -170,7 +170,7 @@ TEST(FormatProgressTest, JapaneseLineFitsTheTerminal) {
                 line.starts_with("rci2prc: 1234/10000 ファイル"))
         << line;
   }
-  EXPECT_NE(FormatProgress(1234, 10000, 10.0, 120).find(" 123 ファイル/秒、残り 1:11"),
+  EXPECT_NE(FormatProgress(1234, 10000, 10.0, 120).find(" 毎秒 123 ファイル、残り 1:11"),
             std::string::npos);
 }
 

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "convert/Book.h"
+#include "platform/BlankText.h"
 #include "platform/TextEncoding.h"
 #include "platform/Translation.h"
 
@@ -54,6 +55,7 @@ class Parser {
         throw EUsage(Tr("--no-compress cannot be used with --format epub"));
     }
     if (title_ && !options_.book) throw EUsage(Tr("--title needs --book"));
+    if (title_ && IsBlankUtf8(*title_)) throw EUsage(Tr("the title is blank"));
     if (options_.paths.empty()) throw EUsage(Tr("no PATH given"));
     // An EPUB book takes its title as given; a PalmDoc book's name must
     // have a Shift-JIS form.

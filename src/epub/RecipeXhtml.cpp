@@ -5,6 +5,7 @@
 #include "compose/DishInfoLines.h"
 #include "compose/Labels.h"
 #include "compose/RecipeText.h"
+#include "compose/VisibleTitle.h"
 #include "epub/EpubFormat.h"
 #include "epub/EpubText.h"
 #include "platform/StringList.h"
@@ -91,11 +92,9 @@ void AppendNameAmount(PageWriter& w, std::string_view name, std::string_view amo
 }  // namespace
 
 std::string RecipeTitle(const TRecipeManagement& recipe, std::string_view input_path) {
-  std::string title = XmlLine(Trim(LineCursor::BeforeNul(recipe.DishName)));
-  if (!Trim(title).empty()) return title;
-  std::string_view name = input_path.substr(input_path.rfind('/') + 1);
-  std::string_view stem = name.substr(0, name.rfind('.'));
-  return XmlLineFromUtf8(stem.empty() ? name : stem);
+  const VisibleTitle title = PickVisibleTitle(recipe.DishName, input_path);
+  return title.encoding == VisibleTitle::Encoding::kShiftJis ? XmlLine(title.text)
+                                                             : XmlLineFromUtf8(title.text);
 }
 
 RecipePage BuildRecipePage(const TRecipeManagement& recipe, const std::string& title) {

@@ -23,9 +23,8 @@ struct RecipePage {
   bool has_dish_photo = false;         // document.images[0] is then the dish photograph
 };
 
-// The recipe's title for the publication, escaped: its dish name on one
-// line, or, when that is blank, the input's file name without its extension
-// (the whole file name when that leaves nothing).
+// The recipe's title for the publication (PickVisibleTitle's), escaped and
+// on one line.
 std::string RecipeTitle(const TRecipeManagement& recipe, std::string_view input_path);
 
 // Stands for the page's name ("r0001") until it is placed: a control byte,

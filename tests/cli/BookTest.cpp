@@ -145,6 +145,13 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"TitleNotUtf8",
                   {"--book", "b.prc", "--title", "\xff\x1b", "a.rci"},
                   "the title '\\xff\\x1b' has no Shift-JIS form"},
+        UsageCase{"TitleEmpty", {"--book", "b.prc", "--title=", "a.rci"}, "the title is blank"},
+        UsageCase{"TitleBlank",
+                  {"--book", "b.prc", "--title", " \t\xE3\x80\x80", "a.rci"},
+                  "the title is blank"},
+        UsageCase{"EpubTitleBlank",
+                  {"--format=epub", "--book", "b.epub", "--title", " ", "a.rci"},
+                  "the title is blank"},
         UsageCase{"NoPath", {"--book", "b.prc"}, "no PATH given"}),
     [](const auto& info) { return std::string(info.param.name); });
 

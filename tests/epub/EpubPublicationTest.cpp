@@ -180,8 +180,11 @@ TEST_F(EpubPublicationTest, TitleFallsBackToTheFileNameAndBlankAuthorsAreNoCreat
   } cases[] = {
       {"", "/x/y/ぶた汁.v2.rci", "ぶた汁.v2"},
       {" \r\n ", "z.rci", "z"},
-      {"", ".rci", ".rci"},
+      {"", ".rci", "（名前なし）"},
       {"", "noext", "noext"},
+      {"　\x7f　", "/x/カレー.rci", "カレー"},
+      {"　", "/x/　 .rci", "（名前なし）"},
+      {"", "/x/\t.rci", "（名前なし）"},
       {"\r\n 肉\r\nじゃが ", "a.rci", "肉 じゃが"},
   };
   for (const auto& c : cases) {

@@ -87,6 +87,8 @@ std::vector<EpubFixture> OddRecipes() {
 
   RciRecipe blank = WithText(" \t ");
   recipes.push_back(Make("blank-name.rci", blank));
+  // Nothing to show in the dish name nor in the file's name.
+  recipes.push_back(Make("\xE3\x80\x80.rci", WithText(Sjis("\xE3\x80\x80 \xE3\x80\x80"))));
 
   RciRecipe gray;
   gray.DishName = Sjis("白黒");

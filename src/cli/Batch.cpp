@@ -11,10 +11,7 @@
 #include <optional>
 #include <utility>
 
-#include "cli/DisplayText.h"
 #include "cli/OutputPlan.h"
-#include "convert/Conversion.h"
-#include "epub/EpubConversion.h"
 #include "platform/Errors.h"
 #include "platform/MessageLine.h"
 #include "platform/Paths.h"
@@ -192,7 +189,7 @@ void Batch::Plan() {
     for (std::size_t i = run * kPlanRun; i < end; ++i) {
       const InputFile input = inputs_[i];
       key_hashes[i] = OutputKeyHash(
-          keys.Key(OutputPathFor(input, settings_.output_dir, settings_.format), &refusal));
+          keys.Key(OutputPathFor(input, settings_.output_dir, *settings_.format), &refusal));
       if (!refusal.empty()) {
         const std::lock_guard lock(refused_mutex);
         refused_.emplace_back(static_cast<std::uint32_t>(i), refusal);
@@ -208,7 +205,7 @@ void Batch::Plan() {
   OutputPlan plan = PlanOutputs(
       std::move(key_hashes),
       [&](std::uint32_t i) {
-        return keys.Key(OutputPathFor(inputs_[i], settings_.output_dir, settings_.format));
+        return keys.Key(OutputPathFor(inputs_[i], settings_.output_dir, *settings_.format));
       },
       [&](std::uint32_t i) {
         InputIdentity identity;
@@ -246,10 +243,6 @@ bool Batch::ConvertOne(TRecipeManagement& recipe, std::uint32_t index, Printer* 
   // is being written.
   std::string about = input.path;
   try {
-    // An EPUB's identifier is a hash of the input's bytes, taken while the
-    // load decodes the file.
-    std::optional<InputIdentifierTask> identifier;
-    if (settings_.format == OutputFormat::kEpub && !printer) identifier.emplace(input.path);
     LoadFailure reason;
     if (!recipe.LoadFromFile(input.path, &reason)) {
       reporter_.Skipped(input.path, reason);
@@ -258,13 +251,10 @@ bool Batch::ConvertOne(TRecipeManagement& recipe, std::uint32_t index, Printer* 
     }
     if (printer) {
       // The printer counts the text once it is written.
-      printer->Put(index,
-                   DisplayText(BuildRecipeDatabase(recipe, settings_.use_compression, clock_)));
+      printer->Put(index, settings_.format->print_recipe(recipe, settings_.write, clock_));
       return true;
     }
-    // Reading the input again for its identifier fails as the input's.
-    const std::string epub_identifier = identifier ? identifier->Get() : std::string();
-    std::string output = OutputPathFor(input, settings_.output_dir, settings_.format);
+    std::string output = OutputPathFor(input, settings_.output_dir, *settings_.format);
     about = output;
     if (settings_.output_dir) MakeOutputFolders(output);
     // A link at the output's name that led into a folder not there when the
@@ -277,12 +267,8 @@ bool Batch::ConvertOne(TRecipeManagement& recipe, std::uint32_t index, Printer* 
         throw EFCreateError(output, refused->second);
       }
     }
-    if (settings_.format == OutputFormat::kEpub) {
-      WriteFileReplacing(output, BuildRecipeEpub(recipe, input.path, epub_identifier, clock_.Now()),
-                         &inputs_kept_);
-    } else {
-      ConvertRecipe(recipe, output, settings_.use_compression, clock_, &inputs_kept_);
-    }
+    settings_.format->write_recipe(
+        RecipeOutput{recipe, input.path, output, settings_.write, clock_, &inputs_kept_});
     reporter_.Converted();
     return true;
   } catch (const std::exception& error) {
@@ -321,7 +307,7 @@ void Batch::Work(Printer* printer) {
         if (printer && !printer->WaitTurn(i)) return;
         bool converted = ConvertOne(recipe, i, printer);
         if (converted && earlier != kEnd) {
-          reporter_.Replaced(OutputPathFor(inputs_[i], settings_.output_dir, settings_.format),
+          reporter_.Replaced(OutputPathFor(inputs_[i], settings_.output_dir, *settings_.format),
                              inputs_.Path(earlier), inputs_.Path(i));
         }
         if (converted) earlier = i;
@@ -360,7 +346,7 @@ void Batch::Run(std::FILE* print) {
 
   pool_->ForEachWaiting(
       workers, [this, p](std::size_t) { Work(p); }, [this] { reporter_.Tick(); },
-      Reporter::kTickInterval);
+      RunReport::kTickInterval);
   reporter_.FinishProgress();
 }
 

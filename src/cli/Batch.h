@@ -11,9 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "cli/FileWalk.h"
 #include "cli/OutputPlan.h"
 #include "cli/Report.h"
+#include "convert/FileWalk.h"
+#include "convert/OutputFormat.h"
 #include "platform/Clock.h"
 #include "platform/SafeFile.h"
 #include "platform/ThreadPool.h"
@@ -53,14 +54,14 @@ std::size_t TakeStride(std::size_t n);
 
 struct BatchSettings {
   std::optional<std::string> output_dir;
-  bool use_compression = true;
+  WriteSettings write;
   bool print = false;  // write the texts to the print stream instead of files
   unsigned jobs = 1;   // files in progress at once
   // The run's threads: 0 for one per usable processor. Long documents have
   // their records coded by the threads that convert no file.
   unsigned threads = 0;
   ThreadStarter start_thread = StartThread;
-  OutputFormat format = OutputFormat::kPrc;
+  const OutputFormat* format = &DefaultOutputFormat();
   // The process ends with the run: its threads are then left asleep when
   // the batch is destroyed, for the process's exit to end. Stopping them
   // would wake each one to give back its stack (a discard of pages that

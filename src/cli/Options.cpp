@@ -1,9 +1,9 @@
 #include "cli/Options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string_view>
 
-#include "convert/Book.h"
 #include "platform/BlankText.h"
 #include "platform/TextEncoding.h"
 #include "platform/Translation.h"
@@ -22,10 +22,21 @@ unsigned ParseJobs(std::string_view value) {
   return jobs;
 }
 
-OutputFormat ParseFormat(std::string_view value) {
-  if (value == "prc") return OutputFormat::kPrc;
-  if (value == "epub") return OutputFormat::kEpub;
-  throw EUsage(Format(Tr("unknown format '%s' (epub or prc)"), {std::string(value)}));
+// The formats' names in byte order: "a, b or c".
+std::string FormatNames() {
+  std::vector<std::string> names;
+  for (const OutputFormat& format : OutputFormats()) names.emplace_back(format.name);
+  std::sort(names.begin(), names.end());
+  std::string all = names.front();
+  for (std::size_t i = 1; i + 1 < names.size(); ++i) all += ", " + names[i];
+  // TRANSLATORS: the last two of a list of format names.
+  if (names.size() > 1) all = Format(Tr("%s or %s"), {all, names.back()});
+  return all;
+}
+
+const OutputFormat* ParseFormat(std::string_view value) {
+  if (const OutputFormat* format = FindOutputFormat(value)) return format;
+  throw EUsage(Format(Tr("unknown format '%s' (%s)"), {std::string(value), FormatNames()}));
 }
 
 class Parser {
@@ -49,21 +60,19 @@ class Parser {
     if (options_.action != Options::Action::kConvert) return options_;
     if (options_.book && options_.output_dir) throw EUsage(Tr("--book cannot be used with -o"));
     if (options_.print && options_.output_dir) throw EUsage(Tr("--print cannot be used with -o"));
-    if (options_.format == OutputFormat::kEpub) {
-      if (options_.print) throw EUsage(Tr("--print cannot be used with --format epub"));
-      if (!options_.use_compression)
-        throw EUsage(Tr("--no-compress cannot be used with --format epub"));
-    }
-    if (title_ && !options_.book) throw EUsage(Tr("--title needs --book"));
-    if (title_ && IsBlankUtf8(*title_)) throw EUsage(Tr("the title is blank"));
+    const OutputFormat& format = *options_.format;
+    const std::string name(format.name);
+    if (options_.print && !format.print_recipe)
+      throw EUsage(Format(Tr("--print cannot be used with --format %s"), {name}));
+    if (!options_.use_compression && !format.takes_no_compress)
+      throw EUsage(Format(Tr("--no-compress cannot be used with --format %s"), {name}));
+    if (options_.book && !format.book)
+      throw EUsage(Format(Tr("--book cannot be used with --format %s"), {name}));
+    if (options_.title && !options_.book) throw EUsage(Tr("--title needs --book"));
+    if (options_.title && IsBlankUtf8(*options_.title)) throw EUsage(Tr("the title is blank"));
     if (options_.paths.empty()) throw EUsage(Tr("no PATH given"));
-    // An EPUB book takes its title as given; a PalmDoc book's name must
-    // have a Shift-JIS form.
-    if (options_.book && options_.format == OutputFormat::kEpub) {
-      options_.book_title = title_ ? *title_ : SjisToUtf8(DefaultBookName());
-    } else if (options_.book) {
-      options_.book_name = title_ ? BookTitle(*title_) : DefaultBookName();
-    }
+    if (options_.title && format.book->title_in_sjis && !HasSjisForm(*options_.title))
+      throw EUsage(Format(Tr("the title '%s' has no Shift-JIS form"), {*options_.title}));
     return options_;
   }
 
@@ -99,7 +108,7 @@ class Parser {
       return;
     }
     if (name == "title") {
-      title_ = std::string(Value(option, value, has_value));
+      options_.title = std::string(Value(option, value, has_value));
       return;
     }
     if (has_value) {
@@ -159,23 +168,40 @@ class Parser {
     options_.book = std::string(file);
   }
 
-  static std::string BookTitle(const std::string& title) {
+  static bool HasSjisForm(const std::string& title) {
     try {
-      return BookName(title);
+      (void)Sjis(title);
+      return true;
     } catch (const Exception&) {
-      throw EUsage(Format(Tr("the title '%s' has no Shift-JIS form"), {title}));
+      return false;
     }
   }
 
   std::span<const char* const> args_;
   std::size_t next_ = 0;
   Options options_;
-  std::optional<std::string> title_;
 };
 
 }  // namespace
 
 Options ParseOptions(std::span<const char* const> args) { return Parser(args).Parse(); }
+
+namespace {
+
+// --format and one line for each format, its name in a column of its own.
+std::string FormatUsage() {
+  std::string text = Format(Tr("      --format FMT   the output format (default: %s):\n"),
+                            {std::string(DefaultOutputFormat().name)});
+  std::size_t width = 0;
+  for (const OutputFormat& format : OutputFormats()) width = std::max(width, format.name.size());
+  for (const OutputFormat& format : OutputFormats()) {
+    text += "                       " + std::string(format.name) +
+            std::string(width + 2 - format.name.size(), ' ') + Tr(format.usage) + "\n";
+  }
+  return text;
+}
+
+}  // namespace
 
 std::string UsageText(unsigned default_jobs) {
   // TRANSLATORS: each line of the usage on its own; the option names and
@@ -187,9 +213,7 @@ std::string UsageText(unsigned default_jobs) {
             "one cookbook.\n") +
          "\n" + Tr("  PATH               a recipe file, or a folder searched for recipe files\n") +
          Tr("  -o, --output DIR   write the outputs under DIR (default: beside each input)\n") +
-         Tr("      --format FMT   prc (default): PalmDoc e-books; epub: EPUB 3 publications\n"
-            "                     with the recipes' photographs\n") +
-         Tr("      --no-compress  store the text records uncompressed\n") +
+         FormatUsage() + Tr("      --no-compress  store the text records uncompressed\n") +
          Format(Tr("  -j, --jobs N       conversions at once (default: %s)\n"),
                 {std::to_string(default_jobs)}) +
          Tr("      --print        write each document's text to standard output as UTF-8\n"

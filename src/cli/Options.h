@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/OutputFormat.h"
+#include "convert/OutputFormat.h"
 #include "platform/Errors.h"
 
 namespace m2l {
@@ -21,18 +21,15 @@ struct Options {
   enum class Action { kConvert, kHelp, kVersion };
 
   Action action = Action::kConvert;
-  std::vector<std::string> paths;         // recipe files and folders, in order
-  std::optional<std::string> output_dir;  // -o DIR, as given
-  bool use_compression = true;            // cleared by --no-compress
-  unsigned jobs = 0;                      // -j N; 0 when not given
-  bool print = false;                     // --print
-  bool quiet = false;                     // -q
-  std::optional<std::string> book;        // --book FILE, as given
-  // With --book: --title in Shift-JIS, cut to fit, or "レシピ集".
-  std::string book_name;
-  // With --book and --format epub: --title as given (UTF-8), or "レシピ集".
-  std::string book_title;
-  OutputFormat format = OutputFormat::kPrc;  // --format epub|prc
+  std::vector<std::string> paths;                       // recipe files and folders, in order
+  std::optional<std::string> output_dir;                // -o DIR, as given
+  bool use_compression = true;                          // cleared by --no-compress
+  unsigned jobs = 0;                                    // -j N; 0 when not given
+  bool print = false;                                   // --print
+  bool quiet = false;                                   // -q
+  std::optional<std::string> book;                      // --book FILE, as given
+  std::optional<std::string> title;                     // --title TEXT, as given
+  const OutputFormat* format = &DefaultOutputFormat();  // --format NAME
 };
 
 // Upper bound of -j: far beyond any useful number of conversions at once,
@@ -44,9 +41,9 @@ inline constexpr unsigned kMaxJobs = 1024;
 // for an unknown option or a missing or malformed value; with --help or
 // --version nothing else is checked, otherwise --print together with -o and
 // a command line without PATH raise EUsage as well, as do --book with -o or
-// with "-" as FILE, --title without --book, a PalmDoc book's title without
-// a Shift-JIS form, and --format epub together with --print or
-// --no-compress.
+// with "-" as FILE, --title without --book, and what the format does not
+// take: --print, --no-compress, --book, or a title without a Shift-JIS form
+// for a book whose name is Shift-JIS.
 Options ParseOptions(std::span<const char* const> args);
 
 // The usage text, ending with a newline; default_jobs is shown as -j's

@@ -12,12 +12,11 @@
 #include <string>
 
 #include "cli/Batch.h"
-#include "cli/BookRun.h"
-#include "cli/EpubBookRun.h"
-#include "cli/FileWalk.h"
 #include "cli/Options.h"
 #include "cli/Report.h"
 #include "cli/StopSignals.h"
+#include "convert/FileWalk.h"
+#include "convert/OutputFormat.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/FileRead.h"
@@ -98,15 +97,13 @@ int Finish(const StopSignals& signals, Reporter& reporter, bool complete) {
 
 int ConvertBook(const Options& options, const StopSignals& signals, Reporter& reporter,
                 const Clock& clock) {
-  const unsigned jobs = options.jobs != 0 ? options.jobs : DefaultJobs();
-  if (options.format == OutputFormat::kEpub) {
-    bool written = RunEpubBook(options.paths, *options.book, options.book_title, jobs, reporter,
-                               clock, signals.Flag());
-    return Finish(signals, reporter, written);
-  }
-  BookSettings settings{*options.book, options.book_name, options.use_compression, options.print,
-                        jobs};
-  bool written = RunBook(options.paths, settings, reporter, clock, signals.Flag(), stdout);
+  BookOutput book{options.paths,
+                  *options.book,
+                  options.title,
+                  {options.use_compression},
+                  options.jobs != 0 ? options.jobs : DefaultJobs(),
+                  options.print ? stdout : nullptr};
+  bool written = options.format->book->run(book, RunContext{reporter, clock, signals.Flag()});
   return Finish(signals, reporter, written);
 }
 
@@ -143,8 +140,11 @@ int Convert(const Options& options, const StopSignals& signals) {
   if (options.book) return ConvertBook(options, signals, reporter, clock);
   // One thread for each processor the process may use, whatever -j says.
   const unsigned processors = DefaultJobs();
-  BatchSettings settings{options.output_dir, options.use_compression, options.print,
-                         options.jobs != 0 ? options.jobs : processors, processors};
+  BatchSettings settings{options.output_dir,
+                         {options.use_compression},
+                         options.print,
+                         options.jobs != 0 ? options.jobs : processors,
+                         processors};
   settings.format = options.format;
   settings.threads_end_with_process = true;
   Batch batch(settings, reporter, clock, signals.Flag());

@@ -126,11 +126,6 @@ void Reporter::Converted() {
   ++converted_;
 }
 
-void Reporter::Skipped(std::string_view path, const LoadFailure& reason) {
-  Skipped(path, reason.Damaged() ? SkipReason::kDamagedContents : SkipReason::kNotRecipeFile,
-          reason.detail);
-}
-
 void Reporter::Skipped(std::string_view path, SkipReason reason, std::string_view detail) {
   auto index = static_cast<std::size_t>(reason);
   WriteLine(

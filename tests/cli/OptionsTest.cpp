@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "cli/Options.h"
-#include "platform/TextEncoding.h"
 
 namespace m2l {
 namespace {
@@ -31,8 +30,8 @@ std::string Describe(const Options& o) {
   text += " print=" + std::to_string(o.print);
   text += " quiet=" + std::to_string(o.quiet);
   text += " book=" + (o.book ? "'" + *o.book + "'" : std::string("none"));
-  text += " book_name='" + SjisToUtf8(o.book_name) + "'";
-  text += " format=" + std::string(OutputExtension(o.format));
+  text += " title=" + (o.title ? "'" + *o.title + "'" : std::string("none"));
+  text += " format=" + std::string(o.format->name);
   return text;
 }
 
@@ -55,7 +54,7 @@ const ParseCase kParseCases[] = {
      {"--format", "prc", "a", "--format=epub"},
      [](Options& o) {
        o.paths = {"a"};
-       o.format = OutputFormat::kEpub;
+       o.format = FindOutputFormat("epub");
      }},
     {"--format prc, the default", {"--format=prc", "a"}, [](Options& o) { o.paths = {"a"}; }},
     {"-j with its value attached",
@@ -121,14 +120,13 @@ const ParseCase kParseCases[] = {
      [](Options& o) {
        o.paths = {"a"};
        o.book = "b.prc";
-       o.book_name = Sjis("レシピ集");
      }},
-    {"--book= and --title=, the title in Shift-JIS, with --print",
+    {"--book= and --title=, with --print",
      {"--book=b.prc", "--title=家のごはん", "--print", "a"},
      [](Options& o) {
        o.paths = {"a"};
        o.book = "b.prc";
-       o.book_name = Sjis("家のごはん");
+       o.title = "家のごはん";
        o.print = true;
      }},
     {"a dash alone is a path", {"-"}, [](Options& o) { o.paths = {"-"}; }},

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "cli/Batch.h"
-#include "cli/FileWalk.h"
 #include "cli/Report.h"
 #include "convert/Conversion.h"
+#include "convert/FileWalk.h"
 #include "epub/EpubConversion.h"
 #include "palmdoc/PalmDocReader.h"
 #include "platform/TextEncoding.h"
@@ -601,7 +601,7 @@ TEST_F(Rci2prcTest, BatchConvertsEveryFileWhenThreadsCannotStart) {
     ASSERT_NE(err, nullptr);
     {
       Reporter reporter(err, true, false);
-      BatchSettings settings{Abs(out).string(),      true, false, c.jobs, c.threads,
+      BatchSettings settings{Abs(out).string(),      {true}, false, c.jobs, c.threads,
                              StartingOnly(c.allowed)};
       const FixedClock clock(kTestEpoch);
       Batch batch(settings, reporter, clock, stop);

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/OutputFormat.h"
-#include "cli/Report.h"
+#include "convert/OutputFormat.h"
+#include "convert/RunReport.h"
 
 namespace m2l {
 
@@ -31,7 +31,7 @@ std::string OutputPrefix(const std::string& output_dir);
 // under it, keeping the input's folders inside its folder PATH. The output's
 // name is the input's with the format's extension in place of its own.
 std::string OutputPathFor(const InputFile& input, const std::optional<std::string>& output_dir,
-                          OutputFormat format = OutputFormat::kPrc);
+                          const OutputFormat& format = DefaultOutputFormat());
 
 // Creates the folders of output below its first existing_prefix bytes (the
 // output prefix, which is never created). Raises EFCreateError for output
@@ -47,7 +47,7 @@ void CreateOutputFolders(const std::string& output, std::size_t existing_prefix)
 // open error. No file is opened. Returns early once stop is set. With a
 // pool, the folders' entries are read on its threads ahead of the walk
 // (found is still called on this thread, in the same order).
-void WalkPaths(const std::vector<std::string>& paths, Reporter& reporter,
+void WalkPaths(const std::vector<std::string>& paths, RunReport& reporter,
                const std::atomic<bool>& stop, const std::function<void(InputFile)>& found,
                ThreadPool* pool = nullptr);
 

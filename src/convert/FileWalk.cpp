@@ -1,4 +1,4 @@
-#include "cli/FileWalk.h"
+#include "convert/FileWalk.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -77,7 +77,7 @@ Listing ReadListing(const std::string& prefix) {
 
 class Walker {
  public:
-  Walker(Reporter& reporter, const std::atomic<bool>& stop,
+  Walker(RunReport& reporter, const std::atomic<bool>& stop,
          const std::function<void(InputFile)>& found, ThreadPool* pool)
       : reporter_(reporter), stop_(stop), found_(found), pool_(pool) {}
 
@@ -147,7 +147,7 @@ class Walker {
     return true;
   }
 
-  Reporter& reporter_;
+  RunReport& reporter_;
   const std::atomic<bool>& stop_;
   const std::function<void(InputFile)>& found_;
   ThreadPool* pool_;
@@ -161,9 +161,9 @@ class Walker {
 std::string OutputPrefix(const std::string& output_dir) { return WithFinalDelimiter(output_dir); }
 
 std::string OutputPathFor(const InputFile& input, const std::optional<std::string>& output_dir,
-                          OutputFormat format) {
+                          const OutputFormat& format) {
   std::string folder = FolderWithDelimiter(input.path);
-  std::string name = OutputFileName(input.path, OutputExtension(format));
+  std::string name = OutputFileName(input.path, format.extension);
   if (!output_dir) return folder + name;
   std::size_t kept = std::min<std::size_t>(input.kept_from, folder.size());
   return OutputPrefix(*output_dir) + folder.substr(kept) + name;
@@ -180,7 +180,7 @@ void CreateOutputFolders(const std::string& output, std::size_t existing_prefix)
   }
 }
 
-void WalkPaths(const std::vector<std::string>& paths, Reporter& reporter,
+void WalkPaths(const std::vector<std::string>& paths, RunReport& reporter,
                const std::atomic<bool>& stop, const std::function<void(InputFile)>& found,
                ThreadPool* pool) {
   Walker walker(reporter, stop, found, pool);

@@ -1,13 +1,13 @@
-#include "cli/BookRun.h"
+#include "convert/BookRun.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 
-#include "cli/DisplayText.h"
-#include "cli/FileWalk.h"
 #include "convert/Book.h"
+#include "convert/DisplayText.h"
+#include "convert/FileWalk.h"
 #include "platform/Errors.h"
 #include "platform/SafeFile.h"
 #include "platform/ThreadPool.h"
@@ -20,7 +20,7 @@ namespace {
 // One file's load and composition: a boundary, so whatever it raises becomes
 // that file's line.
 void LoadOne(TRecipeManagement& recipe, const std::string& path, std::size_t index,
-             Reporter& reporter, const ComposeRecipe& compose) {
+             RunReport& reporter, const ComposeRecipe& compose) {
   try {
     LoadFailure reason;
     if (!recipe.LoadFromFile(path, &reason)) {
@@ -49,14 +49,14 @@ bool BookFiles::Holds(const std::string& path) const {
   return stat(path.c_str(), &info) == 0 && seen_.contains(FileId::Of(info));
 }
 
-BookFiles GatherBookFiles(const std::vector<std::string>& paths, Reporter& reporter,
+BookFiles GatherBookFiles(const std::vector<std::string>& paths, RunReport& reporter,
                           const std::atomic<bool>& stop) {
   BookFiles files;
   WalkPaths(paths, reporter, stop, [&files](InputFile input) { files.Add(input.path); });
   return files;
 }
 
-void LoadBookRecipes(const BookFiles& files, unsigned jobs, Reporter& reporter,
+void LoadBookRecipes(const BookFiles& files, unsigned jobs, RunReport& reporter,
                      const std::atomic<bool>& stop, const ComposeRecipe& compose) {
   const std::vector<std::string>& paths = files.Paths();
   std::atomic<std::size_t> cursor{0};
@@ -82,15 +82,15 @@ void LoadBookRecipes(const BookFiles& files, unsigned jobs, Reporter& reporter,
   std::size_t workers = std::clamp<std::size_t>(jobs, 1, std::max<std::size_t>(paths.size(), 1));
   ThreadPool pool(workers);
   pool.ForEachWaiting(
-      workers, work, [&reporter] { reporter.Tick(); }, Reporter::kTickInterval);
+      workers, work, [&reporter] { reporter.Tick(); }, RunReport::kTickInterval);
   reporter.FinishProgress();
 }
 
-bool RunBook(const std::vector<std::string>& paths, const BookSettings& settings,
-             Reporter& reporter, const Clock& clock, const std::atomic<bool>& stop,
-             std::FILE* print) {
+bool RunBook(const BookOutput& book_output, const RunContext& context) {
+  RunReport& reporter = context.report;
+  const std::string& path = book_output.path;
   std::optional<LoadedBook<BookRecipe>> book = LoadBook<BookRecipe>(
-      paths, settings.path, !settings.print, settings.jobs, reporter, stop,
+      book_output.paths, path, !book_output.print, book_output.jobs, reporter, context.stop,
       [](const TRecipeManagement& recipe, const std::string&) { return MakeBookRecipe(recipe); });
   if (!book) return false;
   std::vector<BookRecipe> recipes = std::move(book->recipes);
@@ -98,21 +98,23 @@ bool RunBook(const std::vector<std::string>& paths, const BookSettings& settings
 
   std::string text;
   try {
-    std::string database =
-        BuildBookDatabase(std::move(recipes), settings.name, settings.use_compression, clock);
+    const std::string name = book_output.title ? BookName(*book_output.title) : DefaultBookName();
+    std::string database = BuildBookDatabase(std::move(recipes), name,
+                                             book_output.settings.use_compression, context.clock);
     // A stop asked for while the book was built still leaves an old file as
     // it was.
-    if (stop.load()) return false;
-    if (!settings.print) {
-      WriteFileReplacing(settings.path, database);
+    if (context.stop.load()) return false;
+    if (!book_output.print) {
+      WriteFileReplacing(path, database);
       return true;
     }
     text = DisplayText(database);
   } catch (const std::exception& error) {
-    reporter.Failed(settings.path, error);
+    reporter.Failed(path, error);
     return false;
   }
   errno = 0;
+  std::FILE* print = book_output.print;
   if (std::fwrite(text.data(), 1, text.size(), print) == text.size() && std::fflush(print) == 0 &&
       !std::ferror(print)) {
     return true;

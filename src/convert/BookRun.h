@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/Report.h"
-#include "platform/Clock.h"
+#include "convert/OutputFormat.h"
+#include "convert/RunReport.h"
 #include "platform/SafeFile.h"
 #include "platform/Translation.h"
 
@@ -38,7 +38,7 @@ class BookFiles {
 // Gathers the PATHs as the batch does (WalkPaths: argument order, folders
 // depth-first in byte order, the recipe-file name test) and keeps each file
 // once. Returns early once stop is set.
-BookFiles GatherBookFiles(const std::vector<std::string>& paths, Reporter& reporter,
+BookFiles GatherBookFiles(const std::vector<std::string>& paths, RunReport& reporter,
                           const std::atomic<bool>& stop);
 
 // Called for each file that loads, on the thread that loaded it, with the
@@ -51,7 +51,7 @@ using ComposeRecipe = std::function<void(std::size_t index, const TRecipeManagem
 // composed file counts for the reporter's progress and summary. Stops
 // between files once stop is set. A PalmDoc book and other renderers share
 // this: only compose differs.
-void LoadBookRecipes(const BookFiles& files, unsigned jobs, Reporter& reporter,
+void LoadBookRecipes(const BookFiles& files, unsigned jobs, RunReport& reporter,
                      const std::atomic<bool>& stop, const ComposeRecipe& compose);
 
 // The recipes of a book that loaded, in the files' order, each beside the
@@ -70,7 +70,7 @@ struct LoadedBook {
 template <class Made>
 std::optional<LoadedBook<Made>> LoadBook(
     const std::vector<std::string>& paths, const std::string& book_path, bool refuse_own_input,
-    unsigned jobs, Reporter& reporter, const std::atomic<bool>& stop,
+    unsigned jobs, RunReport& reporter, const std::atomic<bool>& stop,
     const std::function<Made(const TRecipeManagement& recipe, const std::string& path)>& make) {
   const BookFiles files = GatherBookFiles(paths, reporter, stop);
   if (stop.load()) return std::nullopt;
@@ -99,22 +99,9 @@ std::optional<LoadedBook<Made>> LoadBook(
   return book;
 }
 
-struct BookSettings {
-  std::string path;  // the book's file, as given
-  std::string name;  // the database name, Shift-JIS
-  bool use_compression = true;
-  bool print = false;  // the book's text to the print stream instead of the file
-  unsigned jobs = 1;
-};
-
-// The whole run of rci2prc --book: gathers, loads and composes the recipes,
-// then writes the PalmDoc book through the safe writer (or its text, as
-// --print shows a document, to `print`). Nothing is written when no recipe
-// is left (a line says so), when the book's path is one of its inputs, when
-// the book cannot be built or written (a failure line), or once stop is set.
-// Returns true when the book was written or printed.
-bool RunBook(const std::vector<std::string>& paths, const BookSettings& settings,
-             Reporter& reporter, const Clock& clock, const std::atomic<bool>& stop,
-             std::FILE* print);
+// The PalmDoc book's run (BookForm::run): the book named book.title's
+// Shift-JIS form cut to fit (BookName), or DefaultBookName(); its text as
+// --print shows a document when book.print is set.
+bool RunBook(const BookOutput& book, const RunContext& context);
 
 }  // namespace m2l

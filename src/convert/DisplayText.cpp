@@ -1,4 +1,4 @@
-#include "cli/DisplayText.h"
+#include "convert/DisplayText.h"
 
 #include "palmdoc/PalmDocReader.h"
 #include "platform/TextEncoding.h"

@@ -1,0 +1,39 @@
+#include "convert/EpubBookRun.h"
+
+#include <optional>
+
+#include "convert/Book.h"
+#include "convert/BookRun.h"
+#include "epub/EpubConversion.h"
+#include "platform/SafeFile.h"
+#include "platform/TextEncoding.h"
+#include "recipe/RciClass.h"
+
+namespace m2l {
+
+bool RunEpubBook(const BookOutput& book_output, const RunContext& context) {
+  const std::string& path = book_output.path;
+  std::optional<LoadedBook<EpubBookRecipe>> book = LoadBook<EpubBookRecipe>(
+      book_output.paths, path, true, book_output.jobs, context.report, context.stop,
+      [](const TRecipeManagement& recipe, const std::string& input_path) {
+        return MakeEpubBookRecipe(recipe, input_path);
+      });
+  if (!book) return false;
+
+  try {
+    const std::string title =
+        book_output.title ? *book_output.title : SjisToUtf8(DefaultBookName());
+    std::string epub =
+        BuildBookEpub(book->recipes, title, InputIdentifier(book->paths), context.clock.Now());
+    // A stop asked for while the book was built still leaves an old file as
+    // it was.
+    if (context.stop.load()) return false;
+    WriteFileReplacing(path, epub);
+    return true;
+  } catch (const std::exception& error) {
+    context.report.Failed(path, error);
+  }
+  return false;
+}
+
+}  // namespace m2l

@@ -1,0 +1,54 @@
+#include "convert/OutputFormat.h"
+
+#include <array>
+
+#include "convert/BookRun.h"
+#include "convert/Conversion.h"
+#include "convert/DisplayText.h"
+#include "convert/EpubBookRun.h"
+#include "epub/EpubConversion.h"
+#include "platform/Translation.h"
+
+namespace m2l {
+namespace {
+
+void WritePrc(const RecipeOutput& output) {
+  ConvertRecipe(output.recipe, output.output_path, output.settings.use_compression, output.clock,
+                output.keep);
+}
+
+std::string PrintPrc(const TRecipeManagement& recipe, const WriteSettings& settings,
+                     const Clock& clock) {
+  return DisplayText(BuildRecipeDatabase(recipe, settings.use_compression, clock));
+}
+
+void WriteEpub(const RecipeOutput& output) {
+  const std::string identifier = InputIdentifier({&output.input_path, 1});
+  WriteFileReplacing(
+      output.output_path,
+      BuildRecipeEpub(output.recipe, output.input_path, identifier, output.clock.Now()),
+      output.keep);
+}
+
+constexpr BookForm kPrcBook{RunBook, true};
+constexpr BookForm kEpubBook{RunEpubBook, false};
+
+const std::array<OutputFormat, 2> kFormats{{
+    {"prc", ".prc", TrNoop("PalmDoc e-books"), true, WritePrc, PrintPrc, &kPrcBook},
+    {"epub", ".epub", TrNoop("EPUB 3 publications with the recipes' photographs"), false, WriteEpub,
+     nullptr, &kEpubBook},
+}};
+
+}  // namespace
+
+std::span<const OutputFormat> OutputFormats() { return kFormats; }
+
+const OutputFormat& DefaultOutputFormat() { return kFormats.front(); }
+
+const OutputFormat* FindOutputFormat(std::string_view name) {
+  for (const OutputFormat& format : kFormats)
+    if (format.name == name) return &format;
+  return nullptr;
+}
+
+}  // namespace m2l

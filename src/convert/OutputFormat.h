@@ -1,0 +1,88 @@
+#pragma once
+
+#include <atomic>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "convert/RunReport.h"
+#include "platform/Clock.h"
+#include "platform/SafeFile.h"
+#include "recipe/RciClass.h"
+
+namespace m2l {
+
+// What a run asks of every file it writes.
+struct WriteSettings {
+  bool use_compression = true;  // cleared by --no-compress, where a format takes it
+};
+
+// One loaded recipe to write.
+struct RecipeOutput {
+  const TRecipeManagement& recipe;
+  const std::string& input_path;   // the file it was loaded from
+  const std::string& output_path;  // where it goes
+  const WriteSettings& settings;
+  const Clock& clock;
+  const ProtectedFiles* keep;  // the run's inputs, which no output replaces; may be null
+};
+
+// One book to make of many recipe files.
+struct BookOutput {
+  std::vector<std::string> paths;    // recipe files and folders, in order
+  std::string path;                  // the book's file, as given
+  std::optional<std::string> title;  // UTF-8 as given; the default title otherwise
+  WriteSettings settings;
+  unsigned jobs = 1;           // files loaded at once
+  std::FILE* print = nullptr;  // the book's text to this instead of the file
+};
+
+// What a run of many files reports to and is stopped by.
+struct RunContext {
+  RunReport& report;
+  const Clock& clock;
+  const std::atomic<bool>& stop;
+};
+
+// A format's book form.
+struct BookForm {
+  // The whole book run: gathers the files, loads them, and writes the book
+  // through the safe writer (or prints its text). Nothing is written when no
+  // recipe is left (a line says so), when the book's path is one of its
+  // inputs, when it cannot be built or written (a failure line), or once
+  // stop is set. Returns true when the book was written or printed.
+  bool (*run)(const BookOutput& book, const RunContext& context);
+  // The title becomes a Shift-JIS name, so it must have a Shift-JIS form.
+  bool title_in_sjis;
+};
+
+// One output format: everything the options, the batch and the book decide
+// by the format. Adding a format is one entry in OutputFormats().
+struct OutputFormat {
+  std::string_view name;       // as --format names it
+  std::string_view extension;  // put by the output-name rule in place of the input's
+  const char* usage;           // its line in the usage text, marked with TrNoop
+  bool takes_no_compress;      // accepts --no-compress
+  // Writes one recipe through the safe writer. Raises on failure; an old
+  // file is then left as it was.
+  void (*write_recipe)(const RecipeOutput& output);
+  // The recipe's text as --print shows it (UTF-8, LF line ends); null when
+  // the format has no --print.
+  std::string (*print_recipe)(const TRecipeManagement& recipe, const WriteSettings& settings,
+                              const Clock& clock);
+  // Null when the format has no book form.
+  const BookForm* book;
+};
+
+// Every output format, the default first.
+std::span<const OutputFormat> OutputFormats();
+
+// The default format, PalmDoc.
+const OutputFormat& DefaultOutputFormat();
+
+// The format that --format names, or null.
+const OutputFormat* FindOutputFormat(std::string_view name);
+
+}  // namespace m2l

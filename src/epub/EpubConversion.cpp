@@ -1,8 +1,6 @@
 #include "epub/EpubConversion.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
 #include "epub/EpubPackage.h"
@@ -102,32 +100,5 @@ std::string InputIdentifier(std::span<const std::string> input_paths) {
   for (const std::string& path : input_paths) uuid.AddFile(path);
   return uuid.Urn();
 }
-
-InputIdentifierTask::InputIdentifierTask(std::string path) {
-  std::error_code error;
-  std::uintmax_t size = std::filesystem::file_size(path, error);
-  if (!error && size >= kThreadFrom) {
-    try {
-      identifier_ = std::async(std::launch::async, [path, cancel = cancel_] {
-        NameUuid uuid;
-        uuid.AddFile(path, cancel.get());
-        return uuid.Urn();
-      });
-      return;
-    } catch (const std::system_error&) {
-      // No thread to be had: hashed when asked for, as a small file is.
-    }
-  }
-  identifier_ = std::async(std::launch::deferred, [path = std::move(path)] {
-    return InputIdentifier(std::span(&path, 1));
-  });
-}
-
-InputIdentifierTask::~InputIdentifierTask() {
-  // The future's destructor waits for a started thread; this makes it quick.
-  cancel_->store(true);
-}
-
-std::string InputIdentifierTask::Get() { return identifier_.get(); }
 
 }  // namespace m2l

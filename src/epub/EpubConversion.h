@@ -1,10 +1,6 @@
 #pragma once
 
-#include <atomic>
-#include <cstdint>
 #include <ctime>
-#include <future>
-#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -49,30 +45,5 @@ std::string BuildBookEpub(std::vector<EpubBookRecipe>& recipes, std::string_view
 // order: a name-based UUID of their bytes one after another. Raises
 // EFOpenError when a file cannot be read.
 std::string InputIdentifier(std::span<const std::string> input_paths);
-
-// InputIdentifier of one file, worked out beside the recipe's load: started
-// before the load, a large file is read and hashed on a thread of its own
-// while the load decodes its photographs; a small one is hashed when Get is
-// called (a thread would cost more than it saves). When Get is not called
-// (the load failed), the destructor stops the thread's reading and waits for
-// it: a huge file that is no recipe file is not read to its end.
-class InputIdentifierTask {
- public:
-  // Inputs of at least this size are hashed on a thread of their own: a
-  // 4.6 MB file with a 12-megapixel photograph takes 3 ms to hash, against
-  // 65 ms to load.
-  static constexpr std::uintmax_t kThreadFrom = 1 << 20;
-
-  explicit InputIdentifierTask(std::string path);
-  ~InputIdentifierTask();
-  InputIdentifierTask(const InputIdentifierTask&) = delete;
-  InputIdentifierTask& operator=(const InputIdentifierTask&) = delete;
-  // Raises as InputIdentifier. Call it once.
-  std::string Get();
-
- private:
-  std::shared_ptr<std::atomic<bool>> cancel_ = std::make_shared<std::atomic<bool>>(false);
-  std::future<std::string> identifier_;
-};
 
 }  // namespace m2l

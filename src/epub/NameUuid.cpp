@@ -42,13 +42,12 @@ void NameUuid::Add(std::string_view bytes) {
                      reinterpret_cast<const std::uint8_t*>(bytes.data()));
 }
 
-void NameUuid::AddFile(const std::string& path, const std::atomic<bool>* cancel) {
+void NameUuid::AddFile(const std::string& path) {
   // O_NONBLOCK: a FIFO put in the input's place must not stop the run.
   FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (file.Get() < 0) throw EFOpenError(path, ErrnoReason(errno));
   std::vector<std::uint8_t> buffer(kReadChunk);
   for (;;) {
-    if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) return;
     ssize_t got = read(file.Get(), buffer.data(), buffer.size());
     if (got == 0) return;
     if (got < 0) {

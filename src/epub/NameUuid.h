@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -27,9 +26,8 @@ class NameUuid {
 
   void Add(std::string_view bytes);
   // Adds the whole contents of the file at path. Raises EFOpenError when it
-  // cannot be opened or read. With cancel, stops early (the UUID is then of
-  // no use) once *cancel is set.
-  void AddFile(const std::string& path, const std::atomic<bool>* cancel = nullptr);
+  // cannot be opened or read.
+  void AddFile(const std::string& path);
 
   // "urn:uuid:" and the UUID in lower-case hexadecimal with hyphens. Ends
   // the adding; call it once.

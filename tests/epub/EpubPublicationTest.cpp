@@ -281,31 +281,3 @@ TEST_F(EpubPublicationTest, SameInputGivesTheSameBytesInAnyTimeZone) {
 
 }  // namespace
 }  // namespace m2l::test
-
-namespace m2l::test {
-namespace {
-
-// Hashed on a thread of its own or when asked for, the identifier is the
-// one of the file's bytes; a file that cannot be read raises when asked for.
-TEST(InputIdentifierTaskTest, GivesTheInputsIdentifierOnEitherRoad) {
-  ScratchDir dir;
-  for (std::size_t size : {std::size_t{10}, std::size_t{InputIdentifierTask::kThreadFrom + 1}}) {
-    std::string path = dir.Write("f" + std::to_string(size), std::string(size, 'r'));
-    InputIdentifierTask task(path);
-    EXPECT_EQ(task.Get(), InputIdentifier(std::span(&path, 1))) << size;
-  }
-  InputIdentifierTask missing((dir.Path() / "missing.rci").string());
-  EXPECT_THROW(missing.Get(), EFOpenError);
-}
-
-// A file that fails its load is never asked for: its hash stops where it
-// is. Read to its end, this sparse terabyte would hold the test for minutes.
-TEST(InputIdentifierTaskTest, AnIdentifierNotAskedForStopsReading) {
-  ScratchDir dir;
-  std::string path = dir.Write("huge.rci", "");
-  ASSERT_EQ(truncate(path.c_str(), off_t{1} << 40), 0);
-  { InputIdentifierTask task(path); }
-}
-
-}  // namespace
-}  // namespace m2l::test

@@ -1,33 +1,89 @@
 #include "platform/TextEncoding.h"
 
+#include <cstdint>
+
 #include "platform/Errors.h"
-#include "platform/Iconv.h"
+#include "platform/SjisTable.h"
 #include "platform/Translation.h"
 
 namespace m2l {
 namespace {
 
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
+using sjis_table::kNone;
+
+constexpr std::uint16_t kReplacement = 0xFFFD;
+constexpr int kByteValues = 256;
+
+void AppendUtf8(std::string& out, std::uint16_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    const char bytes[] = {static_cast<char>(0xC0 | c >> 6), static_cast<char>(0x80 | (c & 0x3F))};
+    out.append(bytes, sizeof bytes);
+  } else {
+    const char bytes[] = {static_cast<char>(0xE0 | c >> 12),
+                          static_cast<char>(0x80 | (c >> 6 & 0x3F)),
+                          static_cast<char>(0x80 | (c & 0x3F))};
+    out.append(bytes, sizeof bytes);
+  }
+}
+
+// The BMP character at the start of utf8, removed from it; kNone for
+// anything else (bytes that are not UTF-8, a character past U+FFFF).
+std::uint16_t TakeCharacter(std::string_view& utf8) {
+  auto byte = [&utf8](std::size_t i) { return static_cast<unsigned char>(utf8[i]); };
+  const unsigned char b0 = byte(0);
+  std::size_t length = 0;
+  std::uint32_t value = 0;
+  std::uint32_t least = 0;
+  if (b0 < 0x80) {
+    length = 1, value = b0;
+  } else if ((b0 & 0xE0) == 0xC0) {
+    length = 2, value = b0 & 0x1F, least = 0x80;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    length = 3, value = b0 & 0x0F, least = 0x800;
+  } else {
+    return kNone;
+  }
+  if (utf8.size() < length) return kNone;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) return kNone;
+    value = value << 6 | (byte(i) & 0x3F);
+  }
+  if (value < least || (value >= 0xD800 && value <= 0xDFFF)) return kNone;
+  utf8.remove_prefix(length);
+  return static_cast<std::uint16_t>(value);
+}
 
 }  // namespace
 
 std::string Sjis(std::string_view utf8) {
-  Iconv cd("CP932", "UTF-8");
   std::string out;
-  std::string_view in = utf8;
-  if (!cd.Convert(in, out)) throw Exception(Format(Tr("no Shift-JIS form for \"%s\""), {utf8}));
+  out.reserve(utf8.size());
+  for (std::string_view in = utf8; !in.empty();) {
+    const std::uint16_t c = TakeCharacter(in);
+    const std::uint16_t code =
+        c == kNone ? kNone
+                   : sjis_table::kBlocks[sjis_table::kBlockOf[c >> 8] * kByteValues + (c & 0xFF)];
+    if (code == kNone) throw Exception(Format(Tr("no Shift-JIS form for \"%s\""), {utf8}));
+    if (code >= kByteValues) out += static_cast<char>(code >> 8);
+    out += static_cast<char>(code & 0xFF);
+  }
   return out;
 }
 
 std::string SjisToUtf8(std::string_view sjis) {
-  Iconv cd("UTF-8", "CP932");
   std::string out;
   out.reserve(sjis.size() * 3 / 2);
-  std::string_view in = sjis;
-  while (!cd.Convert(in, out)) {
-    cd.Reset();
-    out += kReplacement;
-    in.remove_prefix(1);
+  for (std::size_t i = 0; i < sjis.size(); ++i) {
+    const auto b = static_cast<unsigned char>(sjis[i]);
+    std::uint16_t c = sjis_table::kSingle[b];
+    const std::uint16_t row = sjis_table::kLeadRow[b];
+    if (c == kNone && row != kNone && i + 1 < sjis.size()) {
+      c = sjis_table::kRows[row * kByteValues + static_cast<unsigned char>(sjis[i + 1])];
+      if (c != kNone) ++i;
+    }
+    AppendUtf8(out, c == kNone ? kReplacement : c);
   }
   return out;
 }

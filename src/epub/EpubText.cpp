@@ -1,5 +1,6 @@
 #include "epub/EpubText.h"
 
+#include <array>
 #include <cstdint>
 
 #include "platform/StringList.h"
@@ -53,12 +54,30 @@ std::size_t ValidSequence(std::string_view s) {
   return length;
 }
 
+// The bytes that AppendEscaped does not copy as they are: XML's markup
+// characters, line breaks, control characters but the tab, and the lead
+// byte of the C1 controls' sequences.
+constexpr std::array<bool, 256> kSpecial = [] {
+  std::array<bool, 256> special{};
+  for (unsigned c = 0; c < kFirstPrintable; ++c) special[c] = c != static_cast<unsigned>(kTab);
+  for (unsigned char c : {'&', '<', '>', '"'}) special[c] = true;
+  special[kDelete] = true;
+  special[kC1Lead] = true;
+  return special;
+}();
+
 // Appends valid UTF-8 text escaped, with its line breaks as `line_break` and
 // the control characters XML cannot carry (or HTML calls errors) as U+FFFD.
+// Runs of plain bytes are copied whole.
 void AppendEscaped(std::string& out, std::string_view utf8, std::string_view line_break) {
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    char c = utf8[i];
-    auto u = static_cast<unsigned char>(c);
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    std::size_t plain = i;
+    while (plain < utf8.size() && !kSpecial[static_cast<unsigned char>(utf8[plain])]) ++plain;
+    out.append(utf8.substr(i, plain - i));
+    i = plain;
+    if (i == utf8.size()) break;
+    const char c = utf8[i++];
     switch (c) {
       case '&':
         out += "&amp;";
@@ -72,11 +91,8 @@ void AppendEscaped(std::string& out, std::string_view utf8, std::string_view lin
       case '"':
         out += "&quot;";
         continue;
-      case kTab:
-        out += c;
-        continue;
       case kCr:
-        if (i + 1 < utf8.size() && utf8[i + 1] == kLf) ++i;
+        if (i < utf8.size() && utf8[i] == kLf) ++i;
         out += line_break;
         continue;
       case kLf:
@@ -85,11 +101,10 @@ void AppendEscaped(std::string& out, std::string_view utf8, std::string_view lin
       default:
         break;
     }
-    if (u < kFirstPrintable || u == kDelete) {
+    if (static_cast<unsigned char>(c) != kC1Lead) {
       out += kReplacement;
-    } else if (u == kC1Lead && i + 1 < utf8.size() &&
-               static_cast<unsigned char>(utf8[i + 1]) >= kC1First &&
-               static_cast<unsigned char>(utf8[i + 1]) <= kC1Last) {
+    } else if (i < utf8.size() && static_cast<unsigned char>(utf8[i]) >= kC1First &&
+               static_cast<unsigned char>(utf8[i]) <= kC1Last) {
       out += kReplacement;
       ++i;
     } else {

@@ -60,6 +60,8 @@ TEST(EpubTextTest, Utf8FromOutsideKeepsValidCharactersOnly) {
       {"noncharacter U+FFFF", "\xEF\xBF\xBF", kFffd + kFffd + kFffd},
       {"cut sequence at the end", "x\xE3\x81", "x" + kFffd + kFffd},
       {"C1 control", "\xC2\x85", kFffd},
+      {"sign beside a C1 control", "\xC2\xA9\xC2\x85\xC2\xA9", "\xC2\xA9" + kFffd + "\xC2\xA9"},
+      {"markup at both ends", "&ab<", "&amp;ab&lt;"},
       {"C0 control", "a\x1b[0m", "a" + kFffd + "[0m"},
   };
   for (const auto& c : cases) {

@@ -66,6 +66,23 @@ DosTime ToDosTime(std::time_t t) {
   return {time, date};
 }
 
+// libzip keeps an entry's time as a time_t and writes its fields through
+// localtime_r, so the entries are given the time that shows the DOS fields
+// in the local zone: made once per archive here, as libzip's own
+// zip_file_set_dostime would make it with mktime for every entry (under
+// glibc's time-zone lock, which the threads of a batch then wait for).
+std::time_t LocalTimeShowing(DosTime dos) {
+  std::tm local{};
+  local.tm_isdst = -1;  // as the zone has it on that day
+  local.tm_year = (dos.date >> 9) + kDosFirstYear - 1900;
+  local.tm_mon = (dos.date >> 5 & 0xF) - 1;
+  local.tm_mday = dos.date & 0x1F;
+  local.tm_hour = dos.time >> 11;
+  local.tm_min = dos.time >> 5 & 0x3F;
+  local.tm_sec = (dos.time & 0x1F) * 2;
+  return std::mktime(&local);
+}
+
 struct SourceFree {
   void operator()(zip_source_t* source) const { Zip().source_free(source); }
 };
@@ -90,7 +107,7 @@ using ArchivePtr = std::unique_ptr<zip_t, ArchiveDiscard>;
 // bytes the caller keeps alive until Finish.
 class MemoryArchive {
  public:
-  explicit MemoryArchive(DosTime time) : zip_(Zip()), time_(time) {
+  explicit MemoryArchive(DosTime time) : zip_(Zip()), time_(LocalTimeShowing(time)) {
     zip_error_t error;
     zip_.error_init(&error);
     buffer_.reset(zip_.source_buffer_create(nullptr, 0, 0, &error));
@@ -118,7 +135,7 @@ class MemoryArchive {
     std::int32_t method = deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE;
     if (zip_.set_file_compression(archive_.get(), entry, method, deflate ? kDeflateLevel : 0) !=
             0 ||
-        zip_.file_set_dostime(archive_.get(), entry, time_.time, time_.date, 0) != 0) {
+        zip_.file_set_mtime(archive_.get(), entry, time_, 0) != 0) {
       Fail("cannot set a file's attributes", zip_.strerror(archive_.get()));
     }
   }
@@ -149,7 +166,7 @@ class MemoryArchive {
 
  private:
   const ZipLibrary& zip_;
-  DosTime time_;
+  std::time_t time_;
   SourcePtr buffer_;
   ArchivePtr archive_;
 };

@@ -8,7 +8,7 @@ namespace m2l {
 // clang-format off
 #define M2L_ZIP_FUNCTIONS(X)                                                  \
   X(close) X(discard) X(error_fini) X(error_init) X(error_strerror)           \
-  X(file_add) X(file_set_dostime) X(open_from_source) X(set_file_compression) \
+  X(file_add) X(file_set_mtime) X(open_from_source)   X(set_file_compression) \
   X(source_buffer) X(source_buffer_create) X(source_close) X(source_error)    \
   X(source_free) X(source_keep) X(source_open) X(source_read) X(source_stat)  \
   X(stat_init) X(strerror)

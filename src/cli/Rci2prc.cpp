@@ -84,8 +84,11 @@ std::string OwnCgroup() {
   return {};
 }
 
-int Finish(const StopSignals& signals, Reporter& reporter, bool complete) {
-  if (signals.Stopped()) {
+// committed: the run's one output is in place (a book renamed over its
+// target, or printed whole); a signal that came after that changes nothing
+// that is left to do, so the run reports what it did.
+int Finish(const StopSignals& signals, Reporter& reporter, bool complete, bool committed = false) {
+  if (signals.Stopped() && !committed) {
     reporter.Interrupted(signals.SignalNumber());
     reporter.Summary();
     return kExitSignalBase + signals.SignalNumber();
@@ -104,7 +107,7 @@ int ConvertBook(const Options& options, const StopSignals& signals, Reporter& re
                   options.jobs != 0 ? options.jobs : DefaultJobs(),
                   options.print ? stdout : nullptr};
   bool written = options.format->book->run(book, RunContext{reporter, clock, signals.Flag()});
-  return Finish(signals, reporter, written);
+  return Finish(signals, reporter, written, written);
 }
 
 int Convert(const Options& options, const StopSignals& signals) {

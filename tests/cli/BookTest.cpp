@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -253,6 +254,30 @@ TEST_P(BookStopTest, SignalLeavesTheOldBookAndGivesTheSignalsStatus) {
   EXPECT_EQ(Read("book.prc"), "an old book");
   for (const auto& entry : fs::directory_iterator(scratch_.Path()))
     EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
+}
+
+// The rename is the book's commit point: a signal that comes once the new
+// book is in place changes nothing that is left to do, so the run reports
+// what it did.
+TEST_F(BookTest, SignalAfterTheBookIsInPlaceIsASuccess) {
+  Put("a.rci", RecipeFile("一"));
+  Put("b.rci", RecipeFile("二"));
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  for (const char* format : {"prc", "epub"}) {
+    SCOPED_TRACE(format);
+    const std::string book = std::string("book.") + format;
+    Put(book, "an old book");
+    ProgramRun options = Options({"--format", format, "--book", book, "a.rci", "b.rci"});
+    options.setup.env.push_back("LD_PRELOAD=" M2L_BIN_DIR "/m2l_signal_after_rename.so");
+    options.setup.env.push_back("M2L_SIGNAL_AFTER_RENAME=" + book);
+    // The preloaded library comes before the sanitizers' runtime.
+    options.setup.env.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
+                                ":verify_asan_link_order=0");
+    ChildResult run = RunChild(options);
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.err, "rci2prc: 2 converted, 0 skipped, 0 failed\n");
+    EXPECT_NE(Read(book), "an old book");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, BookStopTest, ::testing::Values(SIGINT, SIGTERM),

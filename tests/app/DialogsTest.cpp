@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
 #include <filesystem>
@@ -31,6 +32,16 @@ void AnswerNextModal(std::function<void(QWidget*)> answer) {
   poll->start(10);
 }
 
+// Types a name into the dialog's file name field, as a user does.
+// QFileDialog::selectFile leaves that field alone while it has the focus,
+// which it gets when the dialog's window becomes active: whether that has
+// happened when an answer runs depends on how fast the build is.
+void TypeName(QFileDialog* dialog, const QString& name) {
+  auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  ASSERT_NE(edit, nullptr);
+  edit->setText(name);
+}
+
 TEST(DialogsTest, OpenDialogTakesATypedNameAddsTheSuffixAndRemembersIt) {
   test::ScratchDir dir;
   const QString folder = QString::fromStdString(dir.Path().string());
@@ -45,7 +56,7 @@ TEST(DialogsTest, OpenDialogTakesATypedNameAddsTheSuffixAndRemembersIt) {
     EXPECT_EQ(file_dialog->fileMode(), QFileDialog::AnyFile);
     EXPECT_EQ(file_dialog->acceptMode(), QFileDialog::AcceptOpen);
     file_dialog->setDirectory(folder);
-    file_dialog->selectFile(folder + "/missing");
+    TypeName(file_dialog, folder + "/missing");
     static_cast<QDialog*>(file_dialog)->accept();  // QFileDialog hides it
   });
   EXPECT_EQ(dialog.Execute(), dir.Path().string() + "/missing.rci");
@@ -89,7 +100,7 @@ TEST(DialogsTest, OpenDialogGivesTheBytesOfANameThatIsNotUtf8) {
     AnswerNextModal([&](QWidget* modal) {
       auto* file_dialog = qobject_cast<QFileDialog*>(modal);
       ASSERT_NE(file_dialog, nullptr);
-      file_dialog->selectFile(shown(c.chosen));  // as the dialog lists it
+      TypeName(file_dialog, shown(c.chosen));  // as the dialog lists it
       static_cast<QDialog*>(file_dialog)->accept();
     });
     EXPECT_EQ(dialog.Execute(), c.expected) << EscapeForTerminal(c.chosen);
@@ -121,7 +132,7 @@ TEST(DialogsTest, FolderChooserStartsAtItsFolderAndConfirmingNothingChangesNothi
     auto* file_dialog = qobject_cast<QFileDialog*>(modal);
     ASSERT_NE(file_dialog, nullptr);
     EXPECT_EQ(file_dialog->directory().absolutePath(), start) << "starts anew each time";
-    file_dialog->selectFile(start + "/out");
+    TypeName(file_dialog, start + "/out");
     static_cast<QDialog*>(file_dialog)->accept();
   });
   EXPECT_EQ(chooser.SelectDirectory("出力先"), (desktop / "out").string());

@@ -16,7 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The folder scripts/package was given; M2L_PACKAGE_DIR overrides it.
+// The build folder, where scripts/package puts the package made from it;
+// M2L_PACKAGE_DIR overrides it.
 std::optional<fs::path> FindPackage() {
   const char* set = std::getenv("M2L_PACKAGE_DIR");
   const fs::path dir = set && *set ? fs::path(set) : fs::path(M2L_PACKAGE_DIR);

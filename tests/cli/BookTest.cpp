@@ -17,6 +17,7 @@
 #include "recipe/RciClass.h"
 #include "tests/cli/Rci2prcFixture.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FolderWatch.h"
 #include "tests/support/RecipeFiles.h"
 #include "tests/support/ScratchFile.h"
 
@@ -236,14 +237,14 @@ class BookStopTest : public BookTest, public ::testing::WithParamInterface<int> 
 
 TEST_P(BookStopTest, SignalLeavesTheOldBookAndGivesTheSignalsStatus) {
   // Distinct files (a link would be the same file, kept once), enough of
-  // them to be loading for a while.
+  // them to be loading for a while after the second.
   const std::string bytes = RecipeFile("長い", {.text_bytes = 200000});
   for (int i = 0; i < 300; ++i) Put("long/r" + std::to_string(1000 + i) + ".rci", bytes);
   Put("book.prc", "an old book");
   ProgramRun options = Options({"-j1", "--book", "book.prc", "long"});
-  options.setup.stderr_terminal = true;  // the progress bar shows that loading is under way
+  FolderWatch watch(Abs("long"));
   Child process(options.setup, options.args);
-  ASSERT_TRUE(process.WaitForErr(" files/s, "));
+  ASSERT_TRUE(watch.WaitForOpened(2, ".rci"));
   process.Signal(GetParam());
   ChildResult run = process.Wait();
   EXPECT_EQ(run.term_signal, 0);

@@ -24,6 +24,7 @@
 #include "recipe/RciClass.h"
 #include "tests/cli/Rci2prcFixture.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FolderWatch.h"
 #include "tests/support/RecipeFiles.h"
 #include "tests/support/ScratchFile.h"
 #include "tests/support/ThreadStarters.h"
@@ -651,9 +652,9 @@ class Rci2prcStopTest : public Rci2prcTest, public ::testing::WithParamInterface
 TEST_P(Rci2prcStopTest, SignalStopsBetweenFilesWithExitStatusOfTheSignal) {
   MakeLongWork();
   const ProgramRun options = Options({"-j2", "long"});
+  FolderWatch watch(Abs("long"));
   Child process(options.setup, options.args);
-  // Wait until conversions are under way.
-  for (int i = 0; i < 6000 && !Exists("long/r0000.prc"); ++i) usleep(5000);
+  ASSERT_TRUE(watch.WaitForRenamedIn(".prc")) << "no output was written";
   process.Signal(GetParam());
   ChildResult run = process.Wait();
   EXPECT_EQ(run.term_signal, 0);
@@ -667,27 +668,41 @@ TEST_P(Rci2prcStopTest, SignalStopsBetweenFilesWithExitStatusOfTheSignal) {
 INSTANTIATE_TEST_SUITE_P(Signals, Rci2prcStopTest, ::testing::Values(SIGINT, SIGTERM),
                          [](const auto& info) { return info.param == SIGINT ? "Int" : "Term"; });
 
+// The bar appears once a run has lasted half a second: the run is held at its
+// second file until it has, and interrupted while it is still converting.
 TEST_F(Rci2prcStopTest, ProgressBarOnlyOnATerminalAndNotWhenQuiet) {
   MakeLongWork();
-  ProgramRun options = Options({"-j1", "long"});
-  {
-    options.setup.stderr_terminal = true;
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    bool terminal;
+    bool bar;
+  } cases[] = {
+      {"terminal", {"-j1", "long"}, true, true},
+      {"pipe", {"-j1", "long"}, false, false},
+      {"quiet terminal", {"-j1", "-q", "long"}, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramRun options = Options(c.args);
+    options.setup.stderr_terminal = c.terminal;
+    FolderWatch watch(Abs("long"));
     Child process(options.setup, options.args);
-    EXPECT_TRUE(process.WaitForErr(" files/s, "));
+    ASSERT_TRUE(watch.WaitForOpened(2, ".rci"));
+    process.Pause();
+    usleep(3 * 500 * 1000);  // three times the delay before a bar appears
+    process.Resume();
+    if (c.bar) {
+      EXPECT_TRUE(process.WaitForErr(" files/s, "));
+    } else {
+      // Files converted after the delay, on whose ends a bar is drawn if at all.
+      ASSERT_TRUE(watch.WaitForOpened(20, ".rci"));
+    }
     process.Signal(SIGINT);
     ChildResult run = process.Wait();
     EXPECT_EQ(run.exit_status, 128 + SIGINT);
-    EXPECT_NE(run.err.find("/400 files ["), std::string::npos) << run.err;
-  }
-  for (bool terminal : {false, true}) {
-    options.args = {kRci2prc, "-j1", terminal ? "-q" : "-j1", "long"};
-    options.setup.stderr_terminal = terminal;
-    Child process(options.setup, options.args);
-    usleep(1500 * 1000);  // three times the delay before a bar appears
-    process.Signal(SIGINT);
-    ChildResult run = process.Wait();
-    EXPECT_EQ(run.exit_status, 128 + SIGINT);
-    EXPECT_EQ(run.err.find("files/s"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("/400 files [") != std::string::npos, c.bar) << run.err;
+    EXPECT_EQ(run.err.find("files/s") != std::string::npos, c.bar) << run.err;
   }
   ExpectCleanOutputs();
 }

@@ -216,6 +216,16 @@ Child::~Child() {
 
 void Child::Signal(int number) const { ::kill(pid_, number); }
 
+void Child::Pause() const {
+  ::kill(pid_, SIGSTOP);
+  siginfo_t info{};
+  while (::waitid(P_PID, static_cast<id_t>(pid_), &info, WSTOPPED | WEXITED | WNOWAIT) < 0 &&
+         errno == EINTR) {
+  }
+}
+
+void Child::Resume() const { ::kill(pid_, SIGCONT); }
+
 bool Child::WaitForErr(const std::string& text) {
   while (result_.err.find(text) == std::string::npos) {
     if (!ReadSome(-1)) return false;

@@ -71,6 +71,10 @@ class Child {
   Child& operator=(const Child&) = delete;
 
   void Signal(int number) const;
+  // Stops the child (SIGSTOP) and returns once it is stopped; Resume lets it
+  // run on. Time passes for it meanwhile, as when a terminal's user stops it.
+  void Pause() const;
+  void Resume() const;
   // Reads standard error until it holds `text` or the child ends; true when
   // it was seen.
   bool WaitForErr(const std::string& text);

@@ -49,6 +49,10 @@ std::string BuildRecipeEpub(const TRecipeManagement& recipe, std::string_view in
   RecipePage page = BuildRecipePage(recipe, publication.title);
   PlaceRecipePage(page, 1);
   publication.nav = std::move(page.sections);
+  // A navigation lists one entry at least: a page that shows no section is
+  // reached by its title.
+  if (publication.nav.empty())
+    publication.nav.push_back({publication.title, page.document.content.path, {}});
   publication.documents.push_back(std::move(page.document));
   MarkCover(publication, {page.has_dish_photo});
   return BuildEpubArchive(publication);
@@ -83,7 +87,9 @@ std::string BuildBookEpub(std::vector<EpubBookRecipe>& recipes, std::string_view
     // The parts stay where they are until the archive is built.
     for (std::size_t k = 0; k < page.document.images.size(); ++k)
       page.document.images[k].jpeg = part.jpegs[k];
-    publication.nav.push_back({part.title, page.document.content.path, std::move(page.sections)});
+    // The dishes only: each page's own table reaches its sections, and a
+    // navigation of every section is more than calibre can index.
+    publication.nav.push_back({part.title, page.document.content.path, {}});
     publication.documents.push_back(std::move(page.document));
     has_dish_photo.push_back(page.has_dish_photo);
     if (!part.creator.empty() && std::find(publication.creators.begin(), publication.creators.end(),

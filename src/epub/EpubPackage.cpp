@@ -16,6 +16,9 @@ using namespace epub;
 // once, and its text (118 MB for 10,000 recipes) deflates to a third.
 constexpr zip_uint32_t kDeflateLevel = 6;
 
+constexpr std::string_view kLandmarksHeading = "ランドマーク";
+constexpr std::string_view kBodymatterText = "本文";
+
 constexpr std::string_view kXmlDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 
 // The manifest id of a file in the content folder: its name without folder
@@ -25,6 +28,38 @@ std::string ManifestId(std::string_view path, bool image) {
   std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
   name = name.substr(0, name.rfind('.'));
   return (image ? "img-" : "") + std::string(name);
+}
+
+bool HasImages(const EpubPublication& publication) {
+  for (const auto& document : publication.documents)
+    if (!document.images.empty()) return true;
+  return false;
+}
+
+// What a reader or a library needs to know of the publication's access:
+// text that says everything (the photographs have text alternatives), the
+// headings and navigation to move by, no hazards. It describes and claims no
+// conformance.
+void AppendAccessibility(std::string& opf, bool images) {
+  auto meta = [&opf](std::string_view property, std::string_view value) {
+    opf += "    <meta property=\"schema:";
+    opf += property;
+    opf += "\">";
+    opf += value;
+    opf += "</meta>\n";
+  };
+  meta("accessMode", "textual");
+  if (images) meta("accessMode", "visual");
+  meta("accessModeSufficient", "textual");
+  meta("accessibilityFeature", "structuralNavigation");
+  meta("accessibilityFeature", "tableOfContents");
+  meta("accessibilityFeature", "readingOrder");
+  if (images) meta("accessibilityFeature", "alternativeText");
+  meta("accessibilityHazard", "none");
+  meta("accessibilitySummary",
+       images ? "レシピの文章はすべて文字で読めます。見出しと目次で料理と項目を移動できます。"
+                "写真には何の写真かを示す代替テキストがあります。"
+              : "レシピの文章はすべて文字で読めます。見出しと目次で料理と項目を移動できます。");
 }
 
 void AppendNavList(std::string& out, const std::vector<EpubNavEntry>& entries, int depth) {
@@ -196,6 +231,7 @@ std::string PackageDocument(const EpubPublication& publication) {
   }
   opf +=
       "    <meta property=\"dcterms:modified\">" + ModifiedTime(publication.modified) + "</meta>\n";
+  AppendAccessibility(opf, HasImages(publication));
   // The EPUB 2 form of the cover, for readers that know only that one.
   for (const auto& document : publication.documents) {
     for (const EpubImage& image : document.images) {
@@ -236,9 +272,19 @@ std::string NavigationDocument(const EpubPublication& publication) {
   nav += "<head>\n  <meta charset=\"UTF-8\"/>\n  <title>" + publication.title + "</title>\n";
   nav += "  <link rel=\"stylesheet\" type=\"text/css\" href=\"" + std::string(kStyleName) +
          "\"/>\n</head>\n<body>\n";
-  nav += "<nav epub:type=\"toc\" id=\"toc\">\n  <h1>" + publication.title + "</h1>\n";
+  nav +=
+      "<nav epub:type=\"toc\" role=\"doc-toc\" id=\"toc\">\n  <h1>" + publication.title + "</h1>\n";
   AppendNavList(nav, publication.nav, 1);
-  nav += "</nav>\n</body>\n</html>\n";
+  nav += "</nav>\n";
+  // Where the reading begins: the first document of the spine.
+  if (!publication.documents.empty()) {
+    nav += "<nav epub:type=\"landmarks\" id=\"landmarks\" hidden=\"hidden\">\n  <h2>" +
+           std::string(kLandmarksHeading) +
+           "</h2>\n  <ol>\n    <li><a epub:type=\"bodymatter\" href=\"" +
+           publication.documents.front().content.path + "\">" + std::string(kBodymatterText) +
+           "</a></li>\n  </ol>\n</nav>\n";
+  }
+  nav += "</body>\n</html>\n";
   return nav;
 }
 
@@ -253,19 +299,33 @@ std::string ContainerDocument() {
          "</container>\n";
 }
 
+// Shaped for a phone's screen, in CSS that every reader shows: every text
+// breaks where it must rather than run off the side (the older property and
+// value first, for readers that lack the newer), and no photograph is taller
+// than the screen (pixels first, for readers without viewport units), with
+// its aspect ratio kept.
 std::string_view StyleSheet() {
-  return "body { margin: 0 0.8em; line-height: 1.6; }\n"
+  return "body { margin: 0 0.8em; line-height: 1.6; word-wrap: break-word; "
+         "overflow-wrap: break-word; overflow-wrap: anywhere; }\n"
          "h1 { font-size: 1.5em; margin: 0.6em 0 0.4em; }\n"
          "h2 { clear: both; font-size: 1.15em; margin: 1.2em 0 0.4em; "
          "border-bottom: 1px solid #999; }\n"
+         "h3 { font-size: 1em; margin: 0.6em 0 0.2em; }\n"
          "p { margin: 0.2em 0; }\n"
          ".label { font-weight: bold; }\n"
+         "nav.sections ul { list-style: none; margin: 0.2em 0 0.6em; padding: 0; }\n"
+         "nav.sections li { display: inline; margin-right: 1em; }\n"
+         "img { width: auto; height: auto; max-width: 100%; max-height: 600px; "
+         "max-height: 90vh; }\n"
          ".dish-photo { margin: 0.5em 0; text-align: center; }\n"
-         ".dish-photo img { max-width: 100%; height: auto; }\n"
-         ".maker-photo { float: right; max-width: 30%; height: auto; margin: 0 0 0.4em 0.6em; }\n"
-         "ul.materials, ol.steps { list-style: none; margin: 0.2em 0; padding: 0; }\n"
-         "ol.steps li { margin: 0.4em 0; }\n"
-         ".condiment-title { font-weight: bold; margin-top: 0.5em; }\n";
+         ".maker-photo { float: right; max-width: 30%; max-height: 200px; max-height: 30vh; "
+         "margin: 0 0 0.4em 0.6em; }\n"
+         "table.materials { width: 100%; border-collapse: collapse; margin: 0.2em 0; }\n"
+         "table.materials td { vertical-align: top; padding: 0.1em 0.6em 0.1em 0; "
+         "border-bottom: 1px dotted #bbb; }\n"
+         "table.materials td.amount { text-align: right; padding-right: 0; }\n"
+         "ol.steps { margin: 0.2em 0; padding-left: 2em; }\n"
+         "ol.steps li { margin: 0.4em 0; }\n";
 }
 
 std::string BuildEpubArchive(const EpubPublication& publication) {

@@ -19,8 +19,10 @@ namespace m2l {
 // kPlacePlaceholder.
 struct RecipePage {
   EpubPublication::Document document;
-  std::vector<EpubNavEntry> sections;  // "料理情報", "材料", "作り方"[, "追加情報"]
-  bool has_dish_photo = false;         // document.images[0] is then the dish photograph
+  // The sections the page shows ("料理情報", "材料", "作り方", "追加情報"),
+  // those with nothing to show left out.
+  std::vector<EpubNavEntry> sections;
+  bool has_dish_photo = false;  // document.images[0] is then the dish photograph
 };
 
 // The recipe's title for the publication (PickVisibleTitle's), escaped and
@@ -31,11 +33,14 @@ std::string RecipeTitle(const TRecipeManagement& recipe, std::string_view input_
 // which escaped text never holds.
 inline constexpr char kPlacePlaceholder = '\x01';
 
-// Lays the recipe out as an XHTML content document: the title as heading,
-// the dish photograph, then the sections of the PalmDoc document with the
-// same labels and values (the author's photograph beside the author's line),
-// the steps as an ordered list. title is RecipeTitle's. Safe to call on
-// several threads at once.
+// Lays the recipe out as an XHTML content document for a phone's screen:
+// the title as heading, a short table of the page's sections, the dish
+// photograph, then the sections of the PalmDoc document with the same
+// labels and values in the same order, where a label without a value and a
+// section without content are left out, the dish information's numbers are
+// in ordinary digits, the materials are rows of name and amount, and the
+// steps a numbered list (the author's photograph beside the author's line).
+// title is RecipeTitle's. Safe to call on several threads at once.
 RecipePage BuildRecipePage(const TRecipeManagement& recipe, const std::string& title);
 
 // Gives the page its place in book order, from 1: the document becomes

@@ -11,4 +11,10 @@ namespace m2l {
 // unchanged. Never fails.
 std::string ToFullWidth(std::string_view text);
 
+// The way back for documents that show numbers in ordinary digits (EPUB):
+// each full-width digit of a Shift-JIS text becomes its ASCII digit, and a
+// full-width point between two of them ("１．５") a '.'; every other
+// character, double-byte ones included, is copied as it is.
+std::string FoldFullWidthDigits(std::string_view sjis);
+
 }  // namespace m2l

@@ -7,6 +7,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cctype>
 #include <ctime>
 #include <filesystem>
 #include <map>
@@ -18,6 +19,7 @@
 #include "compose/RecipeText.h"
 #include "epub/EpubConversion.h"
 #include "epub/EpubPackage.h"
+#include "platform/BlankText.h"
 #include "platform/Errors.h"
 #include "platform/TextEncoding.h"
 #include "recipe/RciClass.h"
@@ -53,26 +55,83 @@ std::vector<std::string> Lines(const std::string& sjis) {
   return lines;
 }
 
+// Ordinary digits for the full-width ones, and a point between two digits.
+std::string AsciiDigits(std::string line) {
+  const char* digits[] = {"０", "１", "２", "３", "４", "５", "６", "７", "８", "９"};
+  for (int d = 0; d <= 9; ++d) {
+    for (std::size_t at; (at = line.find(digits[d])) != std::string::npos;)
+      line.replace(at, std::string_view(digits[d]).size(), 1, static_cast<char>('0' + d));
+  }
+  for (std::size_t at = 0; (at = line.find("．", at)) != std::string::npos; ++at) {
+    if (at > 0 && std::isdigit(static_cast<unsigned char>(line[at - 1])) && at + 3 < line.size() &&
+        std::isdigit(static_cast<unsigned char>(line[at + 3])))
+      line.replace(at, 3, ".");
+  }
+  return line;
+}
+
 // What each section of the content document must read: the PalmDoc section
-// text line by line, its heading as the section's heading and without the
-// empty line that follows it there; the dish information gets its title as
-// heading.
+// text line by line, with exactly the differences of the phone's layout.
+// Each section's heading is its first line (the dish information gets its
+// title), without the empty line that follows it there; a dish information
+// line whose value is blank is left out, and its numbers and the servings
+// are in ordinary digits; a material row with neither name nor amount, an
+// empty condiment title, a blank step are left out, each condiment of a
+// group is a line of its own, and a step's number is the list's (not in the
+// text); a section with nothing under its heading is left out.
 std::map<std::string, std::vector<std::string>> ExpectedSections(const TRecipeManagement& r) {
-  auto headed = [](std::vector<std::string> lines) {
-    lines.erase(lines.begin() + 1);
-    return lines;
-  };
   std::map<std::string, std::vector<std::string>> sections;
-  std::vector<std::string> dish = Lines(BuildDishInfoText(r));
-  dish.insert(dish.begin(), "料理情報");
+
+  std::vector<std::string> dish = {"料理情報"};
+  for (const std::string& line : Lines(BuildDishInfoText(r))) {
+    bool blank_value = false;
+    for (std::string_view label : {"料理名：", "キャッチフレーズ：", "ジャンル：", "製作者："})
+      if (line.starts_with(label) && IsBlankUtf8(std::string_view(line).substr(label.size())))
+        blank_value = true;
+    bool number = false;
+    for (std::string_view label : {"材料費：", "調理時間：", "カロリー："})
+      if (line.starts_with(label)) number = true;
+    if (!blank_value) dish.push_back(number ? AsciiDigits(line) : line);
+  }
   sections["dish-info"] = dish;
-  sections["materials"] = headed(Lines(BuildMaterialsText(r)));
-  sections["steps"] = headed(Lines(BuildStepsText(r)));
+
+  std::vector<std::string> palm = Lines(BuildMaterialsText(r));
+  std::vector<std::string> materials = {AsciiDigits(palm[0])};
+  std::size_t plain = 0;
+  for (std::int32_t i = 0; i < r.Materials.Count(); ++i)
+    if (r.Materials.Items(i).Kind == 1) ++plain;
+  for (std::size_t i = 2; i < 2 + plain; ++i)
+    if (palm[i] != "…") materials.push_back(palm[i]);
+  for (std::size_t i = 2 + plain; i + 1 < palm.size(); i += 2) {
+    if (!IsBlankUtf8(palm[i])) materials.push_back(palm[i]);
+    std::string list = palm[i + 1].substr(3, palm[i + 1].size() - 6);  // inside "（" "）"
+    std::size_t from = 0;
+    for (std::size_t at; !list.empty(); from = at + 3) {
+      at = list.find(" , ", from);
+      if (list.substr(from, at - from) != "…") materials.push_back(list.substr(from, at - from));
+      if (at == std::string::npos) break;
+    }
+  }
+  sections["materials"] = materials;
+
+  std::vector<std::string> steps = {"作り方"};
+  std::vector<std::string> palm_steps = Lines(BuildStepsText(r));
+  for (std::size_t i = 2; i < palm_steps.size(); ++i) {
+    std::string line = palm_steps[i];
+    if (line.starts_with("（")) {
+      line = line.substr(line.find("） ") + std::string_view("） ").size());
+      if (line.empty()) continue;
+    }
+    steps.push_back(line);
+  }
+  sections["steps"] = steps;
+
   if (r.AdditionalInfo.Count() > 0) {
     std::vector<std::string> extra = Lines(BuildAdditionalInfoText(r));
-    if (extra.size() == 1) extra.emplace_back();  // "追加情報" CR LF CR LF and nothing
-    sections["additional-info"] = headed(extra);
+    extra.erase(extra.begin() + 1, extra.begin() + std::min<std::size_t>(2, extra.size()));
+    sections["additional-info"] = extra;
   }
+  std::erase_if(sections, [](const auto& s) { return s.second.size() <= 1; });
   return sections;
 }
 
@@ -133,18 +192,26 @@ TEST_F(EpubPublicationTest, ContentShowsThePalmDocSectionsWithTheSameLabelsAndVa
     ASSERT_NE(content, nullptr);
     EXPECT_EQ(SectionLines(content->data), ExpectedSections(recipe));
 
-    // The navigation lists the sections under their titles, in order.
+    // The navigation and the page's own table list the sections it shows,
+    // under their titles, in order; the reading begins at the recipe.
     const ZipEntry* nav = FindEntry(entries, "EPUB/nav.xhtml");
     ASSERT_NE(nav, nullptr);
-    std::vector<std::string> titles = {"料理情報", "材料", "作り方"};
-    std::vector<std::string> hrefs = {"r0001.xhtml#dish-info", "r0001.xhtml#materials",
-                                      "r0001.xhtml#steps"};
-    if (recipe.AdditionalInfo.Count() > 0) {
-      titles.push_back("追加情報");
-      hrefs.push_back("r0001.xhtml#additional-info");
+    std::vector<NavLink> toc;
+    std::vector<std::string> table;
+    const std::pair<const char*, const char*> titles[] = {{"dish-info", "料理情報"},
+                                                          {"materials", "材料"},
+                                                          {"steps", "作り方"},
+                                                          {"additional-info", "追加情報"}};
+    for (const auto& [id, title] : titles) {
+      if (!ExpectedSections(recipe).contains(id)) continue;
+      toc.push_back({title, "r0001.xhtml#" + std::string(id), 1, ""});
+      table.push_back("#" + std::string(id));
     }
-    EXPECT_EQ(ElementTexts(nav->data, "a"), titles);
-    EXPECT_EQ(AttributeValues(nav->data, "a", "href"), hrefs);
+    EXPECT_EQ(NavLinks(nav->data, "toc"), toc);
+    EXPECT_EQ(AttributeValues(content->data, "a", "href"), table);
+    EXPECT_EQ(NavLinks(nav->data, "landmarks"),
+              (std::vector<NavLink>{{"本文", "r0001.xhtml", 1, "bodymatter"}}));
+    EXPECT_EQ(AttributeValues(nav->data, "nav", "role"), std::vector<std::string>{"doc-toc"});
   }
 }
 
@@ -157,8 +224,7 @@ TEST_F(EpubPublicationTest, MetadataNamesTheDishTheAuthorAndTheCover) {
   EXPECT_EQ(ElementTexts(opf->data, "creator"), std::vector<std::string>{"佐藤花子"});
   EXPECT_EQ(ElementTexts(opf->data, "language"), std::vector<std::string>{"ja"});
   EXPECT_EQ(ElementTexts(opf->data, "identifier"), std::vector<std::string>{kId});
-  EXPECT_EQ(ElementTexts(opf->data, "meta"),
-            std::vector<std::string>({"2023-11-14T22:13:20Z", ""}));
+  EXPECT_EQ(ElementTexts(opf->data, "meta").front(), "2023-11-14T22:13:20Z");
   EXPECT_EQ(AttributeValues(opf->data, "item", "properties"),
             (std::vector<std::string>{"nav", "cover-image"}));
   EXPECT_EQ(AttributeValues(opf->data, "item", "href")[3], "images/r0001-dish.jpg");
@@ -167,9 +233,59 @@ TEST_F(EpubPublicationTest, MetadataNamesTheDishTheAuthorAndTheCover) {
   ASSERT_NE(content, nullptr);
   EXPECT_EQ(AttributeValues(content->data, "img", "src"),
             (std::vector<std::string>{"images/r0001-dish.jpg", "images/r0001-maker.jpg"}));
+  // The text alternatives say what each photograph is; the heading beside
+  // it names the dish, the author's line the author.
   EXPECT_EQ(AttributeValues(content->data, "img", "alt"),
-            (std::vector<std::string>{"鶏の照り焼き", "製作者：佐藤花子"}));
+            (std::vector<std::string>{"料理の写真", "製作者の写真"}));
   EXPECT_EQ(AttributeValues(content->data, "img", "width"), (std::vector<std::string>{"96", "24"}));
+}
+
+// The package says how the publication can be read: visual access only
+// where there are photographs, and then their text alternatives; text is
+// enough either way; no hazards; a summary; no conformance claim.
+TEST_F(EpubPublicationTest, PackageDescribesItsAccessibility) {
+  const std::vector<std::pair<std::string, std::string>> common = {
+      {"schema:accessModeSufficient", "textual"},
+      {"schema:accessibilityFeature", "structuralNavigation"},
+      {"schema:accessibilityFeature", "tableOfContents"},
+      {"schema:accessibilityFeature", "readingOrder"},
+      {"schema:accessibilityHazard", "none"}};
+  const struct {
+    EpubFixture recipe;
+    bool photographs;
+  } cases[] = {{FullRecipe(), true}, {EpubFixture{"empty.rci", BuildRciFile({}), "", ""}, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.recipe.file);
+    std::vector<ZipEntry> entries =
+        ReadZip(BuildRecipeEpub(Load(c.recipe), c.recipe.file, kId, kEpoch));
+    const ZipEntry* opf = FindEntry(entries, "EPUB/package.opf");
+    ASSERT_NE(opf, nullptr);
+    std::vector<std::string> properties = AttributeValues(opf->data, "meta", "property");
+    std::vector<std::string> values = ElementTexts(opf->data, "meta");
+    std::multimap<std::string, std::string> meta;
+    for (std::size_t i = 0; i < properties.size(); ++i) meta.emplace(properties[i], values[i]);
+    auto values_of = [&meta](const std::string& property) {
+      std::vector<std::string> out;
+      for (auto [it, end] = meta.equal_range(property); it != end; ++it) out.push_back(it->second);
+      return out;
+    };
+    for (const auto& [property, value] : common) {
+      std::vector<std::string> got = values_of(property);
+      EXPECT_NE(std::find(got.begin(), got.end(), value), got.end()) << property << " " << value;
+    }
+    const std::vector<std::string> modes = c.photographs
+                                               ? std::vector<std::string>{"textual", "visual"}
+                                               : std::vector<std::string>{"textual"};
+    EXPECT_EQ(values_of("schema:accessMode"), modes);
+    std::vector<std::string> features = values_of("schema:accessibilityFeature");
+    EXPECT_EQ(std::count(features.begin(), features.end(), "alternativeText"), c.photographs);
+    ASSERT_EQ(values_of("schema:accessibilitySummary").size(), 1u);
+    EXPECT_NE(values_of("schema:accessibilitySummary")[0].find("文字で読めます"),
+              std::string::npos);
+    EXPECT_EQ(c.photographs, values_of("schema:accessibilitySummary")[0].find("代替テキスト") !=
+                                 std::string::npos);
+    EXPECT_TRUE(values_of("dcterms:conformsTo").empty());
+  }
 }
 
 TEST_F(EpubPublicationTest, TitleFallsBackToTheFileNameAndBlankAuthorsAreNoCreators) {
@@ -242,15 +358,15 @@ TEST_F(EpubPublicationTest, BookHasADocumentAndANavigationEntryPerDishInBookOrde
                            "properties=\"cover-image\""),
             std::string::npos);
 
-  // Dishes, each followed by its sections.
-  std::vector<std::string> hrefs = AttributeValues(nav->data, "a", "href");
-  ASSERT_GE(hrefs.size(), 4u);
-  EXPECT_EQ(std::vector<std::string>(hrefs.begin(), hrefs.begin() + 4),
-            (std::vector<std::string>{"r0001.xhtml", "r0001.xhtml#dish-info",
-                                      "r0001.xhtml#materials", "r0001.xhtml#steps"}));
-  std::vector<std::string> texts = ElementTexts(nav->data, "a");
-  EXPECT_EQ(texts[0], "empty");  // no dish name: the file's
-  EXPECT_EQ(std::count(texts.begin(), texts.end(), "印刷用"), 2);
+  // The dishes only, one level, in book order; the reading begins at the
+  // first.
+  std::vector<NavLink> toc = NavLinks(nav->data, "toc");
+  ASSERT_EQ(toc.size(), 6u);
+  EXPECT_EQ(toc[0], (NavLink{"empty", "r0001.xhtml", 1, ""}));  // no dish name: the file's
+  EXPECT_EQ(toc[2], (NavLink{"印刷用", "r0003.xhtml", 1, ""}));
+  EXPECT_EQ(toc[5], (NavLink{"印刷用", "r0006.xhtml", 1, ""}));
+  EXPECT_EQ(NavLinks(nav->data, "landmarks"),
+            (std::vector<NavLink>{{"本文", "r0001.xhtml", 1, "bodymatter"}}));
 
   // Every document and image is there, the images as the files hold them.
   const ZipEntry* cmyk = FindEntry(entries, "EPUB/images/r0006-maker.jpg");
@@ -262,6 +378,81 @@ TEST_F(EpubPublicationTest, BookHasADocumentAndANavigationEntryPerDishInBookOrde
 
   std::vector<EpubBookRecipe> none;
   EXPECT_THROW(BuildBookEpub(none, "レシピ集", kId, kEpoch), Exception);
+}
+
+// A phone's page shows no label without a value and no heading without
+// content, the dish information's numbers in ordinary digits, and steps
+// numbered as the PalmDoc document numbers them.
+TEST_F(EpubPublicationTest, PageLeavesOutEmptyLabelsAndSectionsAndShowsOrdinaryDigits) {
+  RciRecipe numbers;
+  numbers.DishName = Sjis("数");
+  numbers.CostFlag = 0, numbers.Cost = 800;
+  numbers.CookingTimeFlag = 0, numbers.CookingMinutes = 90;
+  numbers.CalorieFlag = 0, numbers.Calories = 540;
+  numbers.Servings = 3;
+  numbers.Entries = {Material(Sjis("鶏もも肉"), Sjis("２枚")), Material(" ", "")};
+  RciRecipe in_steps = numbers;
+  in_steps.WriteExtension = false;
+  in_steps.CookingTimeIndex = 8;
+  RciRecipe blank;
+  blank.Genre = 255;
+  blank.Servings = 255;
+  blank.DishName = "  ";
+  blank.CatchPhrase = Sjis("　\t　");
+  blank.AuthorFlag = 1;
+  blank.Entries = {Material("", ""), CondimentGroup(" ", {}, {})};
+  blank.Steps = {{" "}, {""}};
+  blank.AdditionalFlag = 1;
+  blank.Additional = {"\r\n \r\n"};
+  RciRecipe steps;
+  steps.Genre = 255;
+  steps.Servings = 255;
+  steps.Steps = {{Sjis("切る")}, {"\r\n"}, {" "}, {Sjis("煮る")}, {Sjis("盛る")}};
+  steps.Entries = {CondimentGroup("", {Sjis("塩")}, {Sjis("少々")})};
+
+  const struct {
+    const char* name;
+    RciRecipe recipe;
+    std::map<std::string, std::vector<std::string>> sections;
+    std::vector<std::string> step_values;  // the li elements' value attributes
+    std::vector<NavLink> toc;
+  } cases[] = {
+      {"numbers",
+       numbers,
+       {{"dish-info",
+         {"料理情報", "料理名：数", "ジャンル：肉", "材料費：800円", "調理時間：90分",
+          "カロリー：540ｋｃａｌ"}},
+        {"materials", {"材料（4人分）", "鶏もも肉…２枚"}}},
+       {},
+       {{"料理情報", "r0001.xhtml#dish-info", 1, ""}, {"材料", "r0001.xhtml#materials", 1, ""}}},
+      {"time in steps",
+       in_steps,
+       {{"dish-info",
+         {"料理情報", "料理名：数", "ジャンル：肉", "材料費：800円", "調理時間：1.5時間"}},
+        {"materials", {"材料（4人分）", "鶏もも肉…２枚"}}},
+       {},
+       {{"料理情報", "r0001.xhtml#dish-info", 1, ""}, {"材料", "r0001.xhtml#materials", 1, ""}}},
+      // Nothing to show: the navigation reaches the page by its title.
+      {"blank", blank, {}, {}, {{"blank", "r0001.xhtml", 1, ""}}},
+      {"steps",
+       steps,
+       {{"materials", {"材料", "塩…少々"}}, {"steps", {"作り方", "切る", "煮る", "盛る"}}},
+       {"4"},
+       {{"材料", "r0001.xhtml#materials", 1, ""}, {"作り方", "r0001.xhtml#steps", 1, ""}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TRecipeManagement& recipe =
+        Load(EpubFixture{std::string(c.name) + ".rci", BuildRciFile(c.recipe), "", ""});
+    std::vector<ZipEntry> entries = ReadZip(BuildRecipeEpub(recipe, "blank.rci", kId, kEpoch));
+    const ZipEntry* content = FindEntry(entries, "EPUB/r0001.xhtml");
+    const ZipEntry* nav = FindEntry(entries, "EPUB/nav.xhtml");
+    ASSERT_TRUE(content && nav);
+    EXPECT_EQ(SectionLines(content->data), c.sections);
+    EXPECT_EQ(AttributeValues(content->data, "li", "value"), c.step_values);
+    EXPECT_EQ(NavLinks(nav->data, "toc"), c.toc);
+    EXPECT_EQ(ElementTexts(content->data, "h2").size(), c.sections.size());
+  }
 }
 
 // Entry times are the publication's time in UTC, whatever the zone.

@@ -54,21 +54,63 @@ void CollectInline(const xmlNode* node, std::vector<std::string>& lines) {
   }
 }
 
-// Each block (h2, p, li) begins a line; the text between blocks is layout.
+// Each block (h2, h3, p, li) begins a line, and so does each table row,
+// whose cells are joined with "…"; the text between blocks is layout.
 void CollectLines(const xmlNode* node, std::vector<std::string>& lines) {
   for (const xmlNode* n = node; n != nullptr; n = n->next) {
     if (n->type != XML_ELEMENT_NODE) continue;
     std::string_view name = Name(n);
-    if (name == "h2" || name == "p" || name == "li") {
+    if (name == "h2" || name == "h3" || name == "p" || name == "li") {
       lines.emplace_back();
       CollectInline(n->children, lines);
+    } else if (name == "tr") {
+      lines.emplace_back();
+      bool first = true;
+      for (const xmlNode* cell = n->children; cell != nullptr; cell = cell->next) {
+        if (cell->type != XML_ELEMENT_NODE) continue;
+        if (!first) lines.back() += "…";
+        first = false;
+        CollectInline(cell->children, lines);
+      }
     } else {
       CollectLines(n->children, lines);
     }
   }
 }
 
+std::string Attribute(xmlNode* node, const char* name) {
+  xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
+  std::string text = value ? reinterpret_cast<const char*>(value) : "";
+  xmlFree(value);
+  return text;
+}
+
+void CollectLinks(xmlNode* node, int depth, std::vector<NavLink>& links) {
+  for (xmlNode* n = node; n != nullptr; n = n->next) {
+    if (n->type != XML_ELEMENT_NODE) continue;
+    if (Name(n) == "a") {
+      links.push_back({Text(n), Attribute(n, "href"), depth, Attribute(n, "type")});
+      continue;
+    }
+    CollectLinks(n->children, depth + (Name(n) == "ol" ? 1 : 0), links);
+  }
+}
+
 }  // namespace
+
+void PrintTo(const NavLink& link, std::ostream* os) {
+  *os << "{" << link.text << ", " << link.href << ", " << link.depth << ", " << link.type << "}";
+}
+
+std::vector<NavLink> NavLinks(const std::string& nav_xhtml, std::string_view epub_type) {
+  std::vector<NavLink> links;
+  DocPtr doc = Parse(nav_xhtml);
+  if (!doc) return links;
+  Walk(xmlDocGetRootElement(doc.get()), [&](xmlNode* n) {
+    if (Name(n) == "nav" && Attribute(n, "type") == epub_type) CollectLinks(n->children, 0, links);
+  });
+  return links;
+}
 
 std::vector<ZipEntry> ReadZip(const std::string& bytes) {
   std::vector<ZipEntry> entries;

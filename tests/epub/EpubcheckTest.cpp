@@ -3,26 +3,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
-#include <filesystem>
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "OddRecipes.h"
-#include "epub/EpubConversion.h"
-#include "recipe/RciClass.h"
+#include "PublicationCases.h"
 #include "tests/support/ChildProcess.h"
-#include "tests/support/RecipeFiles.h"
 #include "tests/support/ScratchFile.h"
 
 namespace m2l::test {
 namespace {
 
-namespace fs = std::filesystem;
-
-constexpr std::time_t kEpoch = 1700000000;
 constexpr const char* kEpubcheck = "/usr/bin/epubcheck";
 constexpr const char* kJava = "/usr/bin/java";
 constexpr const char* kEpubcheckJar = "/usr/share/java/epubcheck.jar";
@@ -51,55 +41,7 @@ CheckResult Epubcheck(const std::string& path) {
   return {run.exit_status, run.out + run.err};
 }
 
-// One publication to check: its name and how to make it from recipe files in
-// a scratch folder.
-struct CheckCase {
-  std::string name;
-  std::function<std::string(const ScratchDir&)> build;
-};
-
-void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
-
-std::string RecipeEpub(const std::string& path) {
-  TRecipeManagement recipe;
-  EXPECT_TRUE(recipe.LoadFromFile(path)) << path;
-  return BuildRecipeEpub(recipe, path, InputIdentifier(std::span(&path, 1)), kEpoch);
-}
-
-// A test name from a file name: letters, digits and "_" only.
-std::string CaseName(std::string prefix, const std::string& file) {
-  for (char c : fs::path(file).stem().string())
-    prefix += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-  return prefix;
-}
-
-std::vector<CheckCase> Cases() {
-  std::vector<CheckCase> cases;
-  for (const std::string& file : ExampleFiles()) {
-    cases.push_back(
-        {CaseName("example_", file), [file](const ScratchDir&) { return RecipeEpub(file); }});
-  }
-  for (const EpubFixture& f : OddRecipes()) {
-    cases.push_back({CaseName("odd_", f.file), [f](const ScratchDir& dir) {
-                       return RecipeEpub(dir.Write(f.file, f.bytes));
-                     }});
-  }
-  cases.push_back({"book", [](const ScratchDir& dir) {
-                     std::vector<std::string> paths = ExampleFiles();
-                     for (const EpubFixture& f : OddRecipes())
-                       paths.push_back(dir.Write(f.file, f.bytes));
-                     TRecipeManagement recipe;
-                     std::vector<EpubBookRecipe> book;
-                     for (const std::string& path : paths) {
-                       EXPECT_TRUE(recipe.LoadFromFile(path)) << path;
-                       book.push_back(MakeEpubBookRecipe(recipe, path));
-                     }
-                     return BuildBookEpub(book, "レシピ集", InputIdentifier(paths), kEpoch);
-                   }});
-  return cases;
-}
-
-class EpubcheckTest : public ::testing::TestWithParam<CheckCase> {};
+class EpubcheckTest : public ::testing::TestWithParam<PublicationCase> {};
 
 TEST_P(EpubcheckTest, ReportsNoErrorAndNoWarning) {
   ScratchDir dir;
@@ -112,7 +54,7 @@ TEST_P(EpubcheckTest, ReportsNoErrorAndNoWarning) {
       << result.output;
 }
 
-INSTANTIATE_TEST_SUITE_P(Publications, EpubcheckTest, ::testing::ValuesIn(Cases()),
+INSTANTIATE_TEST_SUITE_P(Publications, EpubcheckTest, ::testing::ValuesIn(PublicationCases()),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace

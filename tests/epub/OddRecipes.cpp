@@ -124,6 +124,35 @@ std::vector<EpubFixture> OddRecipes() {
   maker_only.AuthorPhoto = {MakeJpeg({.Width = 10, .Height = 12})};
   recipes.push_back(Make("maker-photo.rci", maker_only));
 
+  // What a phone's narrow screen must take: a long unbroken URL and path in
+  // every kind of text, a tall photograph, many condiment groups.
+  std::string url = "https://example.com/";
+  while (url.size() < 240) url += "recipes/nikujaga_no_tsukurikata";
+  RciRecipe long_url = WithText(url.substr(0, 250));
+  long_url.Steps.push_back({"/home/user/" + std::string(400, 'a') + ".txt"});
+  long_url.Additional = {url + url + url};
+  recipes.push_back(Make("long-url.rci", long_url));
+
+  RciRecipe tall;
+  tall.DishName = Sjis("縦長の写真");
+  tall.DishPhotoFlag = 1;
+  tall.DishPhoto = {MakeJpeg({.Width = 200, .Height = 3000})};
+  tall.AuthorFlag = 1;
+  tall.AuthorName = Sjis("縦長");
+  tall.AuthorPhotoFlag = 1;
+  tall.AuthorPhoto = {MakeJpeg({.Width = 100, .Height = 1500})};
+  recipes.push_back(Make("tall-photo.rci", tall));
+
+  RciRecipe groups;
+  groups.DishName = Sjis("調味料の多い鍋");
+  groups.Entries = {Material(Sjis("白菜"), Sjis("１／４株"))};
+  for (int g = 1; g <= 12; ++g) {
+    groups.Entries.push_back(CondimentGroup(Sjis("たれ") + std::to_string(g),
+                                            {Sjis("しょうゆ\r\nみりん\r\n砂糖")},
+                                            {Sjis("大さじ２\r\n大さじ１\r\n小さじ１")}));
+  }
+  recipes.push_back(Make("many-groups.rci", groups));
+
   recipes.push_back(FullRecipe());
   return recipes;
 }

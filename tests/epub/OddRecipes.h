@@ -17,7 +17,9 @@ struct EpubFixture {
 // Recipes with odd contents: every field empty, codes past their tables, a
 // 255-byte name cut inside a two-byte character, NULs, lone CRs, control
 // bytes, markup and bytes that do not decode, a blank dish name; and
-// photographs: none, grayscale, CMYK, progressive, dish and author.
+// photographs: none, grayscale, CMYK, progressive, dish and author; and for
+// a phone's screen a long unbroken URL, a 200 x 3000 photograph and twelve
+// condiment groups.
 std::vector<EpubFixture> OddRecipes();
 
 // A recipe with every part filled and both photographs.

@@ -16,6 +16,8 @@ constexpr char kCompressedKey[] = "Compressed";
 
 constexpr const char* kRefusedMessage =
     TrNoop("settings file not read; the defaults hold and it is kept");
+constexpr const char* kNotKeptMessage =
+    TrNoop("not an absolute path, ignored; the settings are not kept");
 
 }  // namespace
 
@@ -29,6 +31,11 @@ void SettingsStore::ReportRefused(const std::string& reason) {
 }
 
 WindowSettings SettingsStore::Load() {
+  if (location_.settings_file.empty()) {
+    log_ << FileLine(kProgramName, location_.unusable_setting, Tr(kNotKeptMessage), {}) << '\n'
+         << std::flush;
+    return {location_.default_output_folder, true};
+  }
   const ProfileFile file(location_.settings_file);
   if (file.State() == ProfileState::kRefused) {
     ReportRefused(file.RefusedReason());
@@ -39,7 +46,7 @@ WindowSettings SettingsStore::Load() {
 }
 
 void SettingsStore::Save(const WindowSettings& settings) {
-  if (refused_) return;
+  if (refused_ || location_.settings_file.empty()) return;
   ProfileFile file(location_.settings_file);
   if (file.State() == ProfileState::kRefused) return ReportRefused(file.RefusedReason());
   file.WriteString(kSettingsSection, kPathKey, settings.output_folder);

@@ -25,7 +25,9 @@ class SettingsStore {
   // The settings, or the defaults (the default output folder, compressed)
   // for what the file lacks. A file that is refused (not a regular file,
   // larger than 64 KB, unreadable) is not read: the defaults hold, one line
-  // goes to log, and Save leaves the file alone.
+  // goes to log, and Save leaves the file alone. Without a settings file
+  // (SettingsLocation::unusable_setting says why) the defaults hold, one
+  // line says why, and Save writes nothing.
   WindowSettings Load();
 
   // Writes both keys, keeping the file's other lines (read anew, so that

@@ -100,6 +100,15 @@ int Run(int& argc, char** argv) {
   const m2l::UserFolders user = m2l::UserFoldersFromEnvironment();
   const m2l::SettingsLocation settings = m2l::FindSettingsLocation(
       executable, user, m2l::IsInstalled(executable, M2L_INSTALLED_MARKER));
+  // The window program has no usage error to give: it says why it uses the
+  // clock and goes on.
+  if (const auto bad = m2l::InvalidSourceDateEpoch()) {
+    std::cerr << m2l::FileLine(m2l::kProgramName, "SOURCE_DATE_EPOCH=" + *bad,
+                               m2l::Tr("ignored, not a number of seconds from 1970 to the end of "
+                                       "9999 UTC; the clock's time is used"),
+                               {})
+              << '\n';
+  }
   const m2l::SystemClock clock;
 
   // Decided before Qt starts: without a screen the command-line route runs

@@ -232,6 +232,13 @@ int RunRci2prc(std::span<const char* const> args) {
       case Options::Action::kConvert:
         break;
     }
+    // Refused before anything is written: every output would carry the date.
+    if (const auto bad = InvalidSourceDateEpoch()) {
+      WriteTo(stderr, FileLine(kProgram, "SOURCE_DATE_EPOCH=" + *bad,
+                               Tr("not a number of seconds from 1970 to the end of 9999 UTC"), {}) +
+                          "\n");
+      return kExitUsage;
+    }
     return Convert(options, signals);
   } catch (const std::exception& error) {
     WriteTo(stderr,

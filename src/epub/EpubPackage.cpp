@@ -5,7 +5,9 @@
 
 #include "epub/EpubFormat.h"
 #include "epub/ZipLibrary.h"
+#include "platform/Clock.h"
 #include "platform/Errors.h"
+#include "platform/Translation.h"
 
 namespace m2l {
 namespace {
@@ -87,8 +89,8 @@ constexpr int kDosLastYear = 2107;
 
 DosTime ToDosTime(std::time_t t) {
   std::tm utc{};
-  gmtime_r(&t, &utc);
-  int year = utc.tm_year + 1900;
+  // A time gmtime_r cannot express lies beyond every year it can.
+  int year = gmtime_r(&t, &utc) != nullptr ? utc.tm_year + 1900 : kDosLastYear + 1;
   if (year < kDosFirstYear) return {0, static_cast<std::uint16_t>(1 << 5 | 1)};  // 1980-01-01
   if (year > kDosLastYear) {
     utc = std::tm{};
@@ -210,7 +212,8 @@ class MemoryArchive {
 
 std::string ModifiedTime(std::time_t t) {
   std::tm utc{};
-  gmtime_r(&t, &utc);
+  if (t < 0 || t > kLastOutputTime || gmtime_r(&t, &utc) == nullptr)
+    throw Exception(Format(Tr("date out of range: %s seconds since 1970"), {std::to_string(t)}));
   char text[32];
   std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
   return std::string(text, n);

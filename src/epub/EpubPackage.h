@@ -53,7 +53,8 @@ std::string ContainerDocument();
 // The style sheet every content document links to.
 std::string_view StyleSheet();
 
-// "2026-12-20T12:16:38Z": t in UTC, as dcterms:modified wants it.
+// "2026-12-20T12:16:38Z": t in UTC, as dcterms:modified wants it. Raises
+// Exception for a time before 1970 or after kLastOutputTime.
 std::string ModifiedTime(std::time_t t);
 
 // The whole EPUB file: a ZIP archive built in memory by libzip, "mimetype"

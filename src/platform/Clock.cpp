@@ -2,31 +2,36 @@
 
 #include <charconv>
 #include <cstdlib>
-#include <cstring>
-#include <optional>
 
 namespace m2l {
-
 namespace {
 
-// SOURCE_DATE_EPOCH as the reproducible-builds convention has it: a decimal
-// count of seconds since 1970-01-01 00:00:00 UTC, digits only. Anything else
-// (empty, a sign, spaces, letters, a value beyond time_t) is ignored.
-std::optional<std::time_t> SourceDateEpoch() {
+const char* SourceDateEpoch() {
   const char* value = std::getenv("SOURCE_DATE_EPOCH");
-  if (value == nullptr || *value == '\0') return std::nullopt;
-  const char* end = value + std::strlen(value);
-  if (*value < '0' || *value > '9') return std::nullopt;
-  std::time_t t = 0;
-  const auto [ptr, ec] = std::from_chars(value, end, t);
-  if (ec != std::errc() || ptr != end) return std::nullopt;
-  return t;
+  return value != nullptr && *value != '\0' ? value : nullptr;
 }
 
 }  // namespace
 
+std::optional<std::time_t> ParseSourceDateEpoch(std::string_view text) {
+  // from_chars alone would take a leading minus.
+  if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
+  std::time_t t = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), t);
+  if (error != std::errc() || end != text.data() + text.size() || t > kLastOutputTime)
+    return std::nullopt;
+  return t;
+}
+
+std::optional<std::string> InvalidSourceDateEpoch() {
+  const char* value = SourceDateEpoch();
+  if (value == nullptr || ParseSourceDateEpoch(value)) return std::nullopt;
+  return std::string(value);
+}
+
 std::time_t SystemClock::Now() const {
-  if (const auto t = SourceDateEpoch()) return *t;
+  if (const char* value = SourceDateEpoch())
+    if (const auto t = ParseSourceDateEpoch(value)) return *t;
   return std::time(nullptr);
 }
 

@@ -1,8 +1,27 @@
 #pragma once
 
 #include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace m2l {
+
+// The last second an output can carry: 9999-12-31 23:59:59 UTC (an EPUB's
+// dates have four-digit years).
+inline constexpr std::time_t kLastOutputTime = 253402300799;
+
+// The time of a SOURCE_DATE_EPOCH value, as the reproducible-builds
+// convention has it: decimal digits only, seconds since 1970-01-01 00:00:00
+// UTC, here no later than kLastOutputTime. nullopt for anything else (a
+// sign, spaces, letters, a later time).
+std::optional<std::time_t> ParseSourceDateEpoch(std::string_view text);
+
+// SOURCE_DATE_EPOCH's value when it is set to something that
+// ParseSourceDateEpoch refuses; nullopt when it is unset, empty or valid.
+// The programs look at it once at start (rci2prc refuses it, the window
+// program says that it uses the clock).
+std::optional<std::string> InvalidSourceDateEpoch();
 
 // The source of "now" for the output's dates; tests give a fixed one.
 class Clock {
@@ -11,8 +30,8 @@ class Clock {
   virtual std::time_t Now() const = 0;
 };
 
-// The system's time, or the time SOURCE_DATE_EPOCH gives when it is set to a
-// valid number of seconds since 1970 UTC (a malformed value is ignored).
+// The time SOURCE_DATE_EPOCH gives when it is valid, else the system's time
+// (an invalid value is ignored here).
 class SystemClock : public Clock {
  public:
   std::time_t Now() const override;

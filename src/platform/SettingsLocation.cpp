@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "platform/Errors.h"
 #include "platform/FileRead.h"
@@ -21,6 +22,16 @@ std::string Environment(const char* name) {
   return value ? value : "";
 }
 
+bool IsAbsolute(const std::string& path) { return !path.empty() && path.front() == kPathDelimiter; }
+
+// The home folder, or the current folder when there is none; ends with "/".
+std::string HomeOrCurrentFolder(const UserFolders& user) {
+  if (!user.home.empty()) return WithFinalDelimiter(user.home);
+  std::error_code error;
+  const std::filesystem::path current = std::filesystem::current_path(error);
+  return error ? "./" : WithFinalDelimiter(current.string());
+}
+
 }  // namespace
 
 UserFolders UserFoldersFromEnvironment() {
@@ -31,9 +42,10 @@ UserFolders UserFoldersFromEnvironment() {
       user.home = account->pw_dir;
     }
   }
+  if (!IsAbsolute(user.home)) user.relative_home = std::exchange(user.home, {});
   user.config_home = Environment("XDG_CONFIG_HOME");
-  if (user.config_home.empty() || user.config_home.front() != kPathDelimiter) {
-    user.config_home = WithFinalDelimiter(user.home) + ".config";
+  if (!IsAbsolute(user.config_home)) {
+    user.config_home = user.home.empty() ? "" : WithFinalDelimiter(user.home) + ".config";
   }
   return user;
 }
@@ -58,9 +70,12 @@ bool IsInstalled(const std::string& executable, const std::string& marker) {
 
 SettingsLocation FindSettingsLocation(const std::string& executable, const UserFolders& user,
                                       bool installed) {
-  if (!installed) return {SettingsFileBeside(executable), FolderWithDelimiter(executable)};
+  if (!installed) return {SettingsFileBeside(executable), FolderWithDelimiter(executable), {}};
+  if (user.config_home.empty())
+    return {{}, HomeOrCurrentFolder(user), "HOME=" + user.relative_home};
   return {WithFinalDelimiter(user.config_home) + "mirel2lekto/mirel2lekto.ini",
-          WithFinalDelimiter(user.home)};
+          HomeOrCurrentFolder(user),
+          {}};
 }
 
 std::optional<std::string> DesktopDirFromUserDirs(std::string_view text, const std::string& home) {
@@ -81,6 +96,7 @@ std::optional<std::string> DesktopDirFromUserDirs(std::string_view text, const s
     if (value.size() < 2 || value.front() != '"' || value.back() != '"') continue;
     value = value.substr(1, value.size() - 2);
     if (value.starts_with("$HOME/") || value == "$HOME") {
+      if (home.empty()) continue;  // no home folder to put in
       found = home + std::string(value.substr(5));
     } else if (value.starts_with("/")) {
       found = std::string(value);
@@ -92,6 +108,7 @@ std::optional<std::string> DesktopDirFromUserDirs(std::string_view text, const s
 std::string DesktopFolder(const UserFolders& user) {
   // The file is a few lines; a larger one is not read beyond that.
   constexpr std::size_t kMaxUserDirsSize = 64 * 1024;
+  if (user.config_home.empty()) return HomeOrCurrentFolder(user);
   const FileRead dirs =
       ReadFileToMemory(WithFinalDelimiter(user.config_home) + "user-dirs.dirs", kMaxUserDirsSize);
   const std::string& text = dirs.bytes;
@@ -103,7 +120,7 @@ std::string DesktopFolder(const UserFolders& user) {
       return WithFinalDelimiter(*desktop);
     }
   }
-  return WithFinalDelimiter(user.home);
+  return HomeOrCurrentFolder(user);
 }
 
 }  // namespace m2l

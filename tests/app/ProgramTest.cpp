@@ -19,6 +19,9 @@
 #include <vector>
 
 #include "FormTestSupport.h"
+#include "palmdoc/DocClass.h"
+#include "palmdoc/PalmDocFormat.h"
+#include "platform/ByteOrder.h"
 #include "platform/gui/ScreenAccess.h"
 #include "tests/support/ChildProcess.h"
 namespace m2l::test {
@@ -51,8 +54,14 @@ Outcome RunProgram(const std::vector<std::string>& args, const fs::path& runtime
   setup.cwd = runtime_dir.parent_path().string();
   setup.unset = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR",
                  "SOURCE_DATE_EPOCH"};
-  setup.env = {"XDG_RUNTIME_DIR=" + runtime_dir.string(),
-               "SOURCE_DATE_EPOCH=" + std::to_string(kTestEpoch)};
+  // The options' entries replace these.
+  for (std::string entry : {"XDG_RUNTIME_DIR=" + runtime_dir.string(),
+                            "SOURCE_DATE_EPOCH=" + std::to_string(kTestEpoch)}) {
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    if (std::none_of(options.env.begin(), options.env.end(),
+                     [&](const std::string& e) { return e.starts_with(name); }))
+      setup.env.push_back(entry);
+  }
   setup.env.insert(setup.env.end(), options.env.begin(), options.env.end());
   setup.unprivileged = options.unprivileged;
   setup.time_limit_seconds = kTimeLimitSeconds;
@@ -75,6 +84,17 @@ class ProgramTest : public ::testing::Test {
     fs::copy_file(M2L_BIN_DIR "/mirel2lekto", Program());
     fs::create_directory(Runtime());
     fs::permissions(Runtime(), fs::perms::owner_all);
+  }
+
+  // A copy installed under prefix/ (the marker beside the program's data, as
+  // the install step puts it); returns the prefix.
+  fs::path Install() const {
+    const fs::path prefix = scratch_.Path() / "prefix";
+    fs::create_directories(prefix / "bin");
+    fs::create_directories(prefix / "share/mirel2lekto");
+    fs::copy_file(M2L_BIN_DIR "/mirel2lekto", prefix / "bin/mirel2lekto");
+    fs::copy_file(M2L_INSTALLED_MARKER_FILE, prefix / "share/mirel2lekto/installed");
+    return prefix;
   }
 
   fs::path Bin() const { return scratch_.Path() / "bin"; }
@@ -109,6 +129,28 @@ TEST_F(ProgramTest, ConvertsItsArgumentWithoutAScreenAndEnds) {
   EXPECT_EQ(quiet.status, 0);
   EXPECT_EQ(quiet.errors, "");
   EXPECT_TRUE(fs::exists(scratch_.Path() / "a.prc"));
+}
+
+// A SOURCE_DATE_EPOCH that rci2prc refuses: the window program says so in
+// one line and dates the output with the clock.
+TEST_F(ProgramTest, InvalidSourceDateEpochIsIgnoredWithOneLine) {
+  const std::string recipe = Put("a.rci", RecipeFile("肉じゃが"));
+  for (const std::string value : {"253402300800", "9223372036854775807", "-1", "soon"}) {
+    SCOPED_TRACE(value);
+    const std::time_t before = std::time(nullptr);
+    Outcome run = RunProgram(
+        {Program(), recipe}, Runtime(),
+        {.unprivileged = false, .env = {"SOURCE_DATE_EPOCH=" + value}, .output_file = {}});
+    const std::time_t after = std::time(nullptr);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.errors, "mirel2lekto: SOURCE_DATE_EPOCH=" + value +
+                              ": ignored, not a number of seconds from 1970 to the end of 9999 "
+                              "UTC; the clock's time is used\n");
+    const std::string output = FileBytes(scratch_.Path() / "a.prc").value_or("");
+    ASSERT_GE(output.size(), palmdoc::kCreationDateOffset + 4);
+    const std::uint32_t created = LoadBE32(output, palmdoc::kCreationDateOffset);
+    EXPECT_TRUE(created >= PalmDate(before) && created <= PalmDate(after)) << created;
+  }
 }
 
 TEST_F(ProgramTest, ExitStatusAndOneLineTellWhatWentWrong) {
@@ -329,11 +371,7 @@ TEST_F(ProgramTest, WithAScreenTheArgumentIsConvertedAndTheWindowEnds) {
 // also as root, with the home folder as default output folder; a copy
 // without the marker keeps them beside itself (ConvertsItsArgument...).
 TEST_F(ProgramTest, InstalledCopyKeepsItsSettingsInTheConfigFolderAlsoAsRoot) {
-  const fs::path prefix = scratch_.Path() / "prefix";
-  fs::create_directories(prefix / "bin");
-  fs::create_directories(prefix / "share/mirel2lekto");
-  fs::copy_file(M2L_BIN_DIR "/mirel2lekto", prefix / "bin/mirel2lekto");
-  fs::copy_file(M2L_INSTALLED_MARKER_FILE, prefix / "share/mirel2lekto/installed");
+  const fs::path prefix = Install();
   const fs::path home = scratch_.Path() / "home";
   fs::create_directories(home);
   const std::string recipe = Put("a.rci", RecipeFile("肉じゃが"));
@@ -349,6 +387,53 @@ TEST_F(ProgramTest, InstalledCopyKeepsItsSettingsInTheConfigFolderAlsoAsRoot) {
               "[Setting]\nPath=" + home.string() + "/\nCompressed=1\n")
         << xdg;
     EXPECT_FALSE(fs::exists(prefix / "bin/mirel2lekto.ini")) << xdg;
+  }
+}
+
+// A relative HOME would put the settings below whatever folder the program
+// was started in: it is ignored like a relative XDG_CONFIG_HOME. Without a
+// configuration folder the settings are not kept and one line says why; the
+// recipe converts all the same, and the current folder stands in for the
+// home folder.
+TEST_F(ProgramTest, InstalledCopyIgnoresARelativeHome) {
+  const fs::path prefix = Install();
+  const std::string recipe = Put("a.rci", RecipeFile("肉じゃが"));
+  const fs::path xdg = scratch_.Path() / "xdg";
+  const struct {
+    const char* name;
+    std::vector<std::string> env;
+    const char* errors;
+    bool settings_kept;
+  } cases[] = {
+      {"relative HOME",
+       {"HOME=relhome", "XDG_CONFIG_HOME="},
+       "mirel2lekto: HOME=relhome: not an absolute path, ignored; the settings are not kept\n",
+       false},
+      {"relative HOME and XDG_CONFIG_HOME",
+       {"HOME=relhome", "XDG_CONFIG_HOME=relcfg"},
+       "mirel2lekto: HOME=relhome: not an absolute path, ignored; the settings are not kept\n",
+       false},
+      {"relative HOME, absolute XDG_CONFIG_HOME",
+       {"HOME=relhome", "XDG_CONFIG_HOME=" + xdg.string()},
+       "",
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(scratch_.Path() / "a.prc");
+    Outcome run = RunProgram({(prefix / "bin/mirel2lekto").string(), recipe}, Runtime(),
+                             {.unprivileged = false, .env = c.env, .output_file = {}});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.errors, c.errors);
+    EXPECT_EQ(FileBytes(scratch_.Path() / "a.prc"), ExpectedDatabase(recipe, true));
+    EXPECT_FALSE(fs::exists(scratch_.Path() / "relhome"));
+    EXPECT_FALSE(fs::exists(scratch_.Path() / "relcfg"));
+    EXPECT_FALSE(fs::exists(prefix / "bin/mirel2lekto.ini"));
+    if (c.settings_kept) {
+      // The program runs in the scratch folder (RunProgram).
+      EXPECT_EQ(FileBytes(xdg / "mirel2lekto/mirel2lekto.ini"),
+                "[Setting]\nPath=" + scratch_.Path().string() + "/\nCompressed=1\n");
+    }
   }
 }
 

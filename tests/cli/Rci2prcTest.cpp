@@ -123,6 +123,47 @@ TEST_F(Rci2prcTest, EpubFormatWritesTheCoresPublicationUnderTheOutputNameRule) {
   }
 }
 
+// Every output carries the date SOURCE_DATE_EPOCH gives, in years of four
+// digits: a value that is no such date is refused before anything is written.
+TEST_F(Rci2prcTest, SourceDateEpochThatIsNoDateFrom1970To9999IsAUsageError) {
+  Put("a.rci", RecipeFile("一"));
+  const std::vector<std::string> before = Listing();
+  const std::vector<std::vector<std::string>> commands = {
+      {"a.rci"},
+      {"--format", "epub", "a.rci"},
+      {"--book", "book.prc", "a.rci"},
+      {"--format", "epub", "--book", "book.epub", "a.rci"},
+      {"-o", "missing", "a.rci"},
+  };
+  const struct {
+    std::string value;
+    std::string shown;
+  } values[] = {
+      {"253402300800", "253402300800"},  // the first second of 10000
+      {"9223372036854775807", "9223372036854775807"},
+      {"-1", "-1"},
+      {"1e9", "1e9"},
+      {"\x1b[2J", "\\x1b[2J"},
+  };
+  for (const auto& v : values) {
+    for (const auto& command : commands) {
+      SCOPED_TRACE(v.shown + " " + command.front());
+      ProgramRun options = Options(command);
+      options.setup.env = {"SOURCE_DATE_EPOCH=" + v.value};
+      const ChildResult run = RunChild(options);
+      EXPECT_EQ(run.exit_status, 2);
+      EXPECT_EQ(run.err, "rci2prc: SOURCE_DATE_EPOCH=" + v.shown +
+                             ": not a number of seconds from 1970 to the end of 9999 UTC\n");
+      EXPECT_EQ(Listing(), before);
+    }
+  }
+  // The last second of 9999 is a date.
+  ProgramRun options = Options({"-q", "--format", "epub", "a.rci"});
+  options.setup.env = {"SOURCE_DATE_EPOCH=253402300799"};
+  EXPECT_EQ(RunChild(options).exit_status, 0);
+  EXPECT_TRUE(Exists("a.epub"));
+}
+
 // An EPUB cookbook: the files gathered as for a PalmDoc book, a bad one
 // skipped, the rest in walk order as the core builds the book; the title as
 // given, even one without a Shift-JIS form.

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <ctime>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <memory>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "epub/EpubConversion.h"
 #include "epub/EpubPackage.h"
 #include "platform/BlankText.h"
+#include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/TextEncoding.h"
 #include "recipe/RciClass.h"
@@ -468,6 +470,41 @@ TEST_F(EpubPublicationTest, SameInputGivesTheSameBytesInAnyTimeZone) {
   EXPECT_EQ(built[0], built[2]);
   // DOS time and date of the first entry: 22:13:20, 2023-11-14.
   EXPECT_EQ(built[0].substr(10, 4), DosBytes(22, 13, 20, 2023, 11, 14));
+}
+
+// The outputs' dates run from 1970 to the end of 9999, the years of a
+// four-digit date; the archive's entries keep MS-DOS times within their own
+// years, 1980 to 2107. A time beyond the range is refused, never written.
+TEST_F(EpubPublicationTest, DatesFromTheFirstSecondOf1970ToTheLastOf9999) {
+  const EpubFixture full = FullRecipe();
+  const TRecipeManagement& recipe = Load(full);
+  const struct {
+    std::time_t t;
+    const char* modified;  // nullptr: refused
+    std::string dos;
+  } cases[] = {
+      {0, "1970-01-01T00:00:00Z", DosBytes(0, 0, 0, 1980, 1, 1)},
+      {kEpoch, "2023-11-14T22:13:20Z", DosBytes(22, 13, 20, 2023, 11, 14)},
+      {kLastOutputTime, "9999-12-31T23:59:59Z", DosBytes(23, 59, 58, 2107, 12, 31)},
+      {kLastOutputTime + 1, nullptr, ""},
+      {std::numeric_limits<std::time_t>::max(), nullptr, ""},
+      {-1, nullptr, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.t);
+    if (c.modified == nullptr) {
+      EXPECT_THROW(BuildRecipeEpub(recipe, full.file, kId, c.t), Exception);
+      continue;
+    }
+    const std::string built = BuildRecipeEpub(recipe, full.file, kId, c.t);
+    EXPECT_EQ(built.substr(10, 4), c.dos);
+    const std::vector<ZipEntry> entries = ReadZip(built);
+    const ZipEntry* opf = FindEntry(entries, "EPUB/package.opf");
+    ASSERT_NE(opf, nullptr);
+    EXPECT_NE(opf->data.find(std::string("<meta property=\"dcterms:modified\">") + c.modified +
+                             "</meta>"),
+              std::string::npos);
+  }
 }
 
 }  // namespace

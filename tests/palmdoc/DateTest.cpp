@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <optional>
 #include <string>
 
 #include "palmdoc/DocClass.h"
@@ -89,9 +90,41 @@ TEST(SystemClockTest, SourceDateEpochReplacesNow) {
   }
 }
 
+TEST(SystemClockTest, SourceDateEpochFrom1970ToTheEndOf9999) {
+  const struct {
+    const char* text;
+    std::optional<std::time_t> time;
+  } cases[] = {
+      {"0", 0},
+      {"1700000000", 1700000000},
+      {"253402300799", kLastOutputTime},  // 9999-12-31 23:59:59 UTC
+      {"253402300800", std::nullopt},     // the year 10000
+      {"9223372036854775807", std::nullopt},
+      {"99999999999999999999999", std::nullopt},
+      {"", std::nullopt},
+      {"abc", std::nullopt},
+      {"12x", std::nullopt},
+      {"-5", std::nullopt},
+      {"+5", std::nullopt},
+      {" 5", std::nullopt},
+      {"5 ", std::nullopt},
+      {"1.5", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ParseSourceDateEpoch(c.text), c.time);
+    const test::ScopedEnv epoch("SOURCE_DATE_EPOCH", c.text);
+    // Empty counts as unset; every other refused value is reported.
+    EXPECT_EQ(InvalidSourceDateEpoch(),
+              c.time || *c.text == '\0' ? std::nullopt : std::optional<std::string>(c.text));
+  }
+  const test::ScopedEnv unset("SOURCE_DATE_EPOCH", nullptr);
+  EXPECT_EQ(InvalidSourceDateEpoch(), std::nullopt);
+}
+
 TEST(SystemClockTest, MalformedSourceDateEpochIsIgnored) {
-  for (const char* value :
-       {"", "abc", "12x", "-5", "+5", " 5", "5 ", "1.5", "99999999999999999999999"}) {
+  for (const char* value : {"", "abc", "12x", "-5", "+5", " 5", "5 ", "1.5",
+                            "99999999999999999999999", "253402300800", "9223372036854775807"}) {
     SCOPED_TRACE(value);
     const test::ScopedEnv epoch("SOURCE_DATE_EPOCH", value);
     const std::time_t before = std::time(nullptr);

@@ -92,23 +92,75 @@ TEST(SettingsLocationTest, DesktopFolderFromTheUserDirsFileElseHome) {
   EXPECT_EQ(DesktopFolder(user), user.home + "/") << "a desktop folder that does not exist";
   fs::create_directories(scratch / "home/デスクトップ");
   EXPECT_EQ(DesktopFolder(user), user.home + "/デスクトップ/");
+
+  // Without a home folder (a relative HOME), "$HOME/..." names nothing, and
+  // the current folder stands in for the home folder.
+  EXPECT_EQ(DesktopDirFromUserDirs("XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n", ""), std::nullopt);
+  const std::string current = fs::current_path().string() + "/";
+  EXPECT_EQ(DesktopFolder({(scratch / "cfg").string(), {}, "rel"}), current);
+  EXPECT_EQ(DesktopFolder({{}, {}, "rel"}), current);
 }
 
-TEST(SettingsLocationTest, ConfigHomeFollowsTheXdgRules) {
-  const test::ScopedEnv home("HOME", "/home/me");
+// A relative HOME or XDG_CONFIG_HOME would name a folder below wherever the
+// program was started: neither counts.
+TEST(SettingsLocationTest, ConfigHomeAndHomeFollowTheXdgRules) {
   const struct {
+    const char* home;
     const char* xdg;
     const char* config_home;
-  } cases[] = {{nullptr, "/home/me/.config"},
-               {"", "/home/me/.config"},
-               {"relative/cfg", "/home/me/.config"},
-               {"/xdg/cfg", "/xdg/cfg"}};
+    const char* user_home;
+    const char* relative_home;
+  } cases[] = {
+      {"/home/me", nullptr, "/home/me/.config", "/home/me", ""},
+      {"/home/me", "", "/home/me/.config", "/home/me", ""},
+      {"/home/me", "relative/cfg", "/home/me/.config", "/home/me", ""},
+      {"/home/me", "/xdg/cfg", "/xdg/cfg", "/home/me", ""},
+      {"relhome", nullptr, "", "", "relhome"},
+      {"relhome", "relative/cfg", "", "", "relhome"},
+      {"relhome", "/xdg/cfg", "/xdg/cfg", "", "relhome"},
+      {"./home/me", nullptr, "", "", "./home/me"},
+  };
   for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.home) + " " + (c.xdg ? c.xdg : "(unset)"));
+    const test::ScopedEnv home("HOME", c.home);
     const test::ScopedEnv xdg("XDG_CONFIG_HOME", c.xdg);
-    UserFolders user = UserFoldersFromEnvironment();
-    EXPECT_EQ(user.config_home, c.config_home) << (c.xdg ? c.xdg : "(unset)");
-    EXPECT_EQ(user.home, "/home/me");
+    const UserFolders user = UserFoldersFromEnvironment();
+    EXPECT_EQ(user.config_home, c.config_home);
+    EXPECT_EQ(user.home, c.user_home);
+    EXPECT_EQ(user.relative_home, c.relative_home);
   }
+}
+
+// An installed program with no configuration folder keeps no settings and
+// says which setting left it none; without a home folder its outputs go to
+// the current folder.
+TEST(SettingsLocationTest, InstalledWithARelativeHomeKeepsNoSettings) {
+  const std::string current = fs::current_path().string() + "/";
+  const struct {
+    const char* name;
+    UserFolders user;
+    const char* settings_file;
+    std::string default_output_folder;
+    const char* unusable_setting;
+  } cases[] = {
+      {"relative HOME", {{}, {}, "relhome"}, "", current, "HOME=relhome"},
+      {"relative HOME, absolute XDG_CONFIG_HOME",
+       {"/xdg", {}, "relhome"},
+       "/xdg/mirel2lekto/mirel2lekto.ini",
+       current,
+       ""},
+  };
+  for (const auto& c : cases) {
+    const SettingsLocation location = FindSettingsLocation("/usr/bin/mirel2lekto", c.user, true);
+    EXPECT_EQ(location.settings_file, c.settings_file) << c.name;
+    EXPECT_EQ(location.default_output_folder, c.default_output_folder) << c.name;
+    EXPECT_EQ(location.unusable_setting, c.unusable_setting) << c.name;
+  }
+  // A copy that is not installed keeps them beside itself whatever HOME is.
+  const SettingsLocation beside =
+      FindSettingsLocation("/opt/m/mirel2lekto", {{}, {}, "relhome"}, false);
+  EXPECT_EQ(beside.settings_file, "/opt/m/mirel2lekto.ini");
+  EXPECT_EQ(beside.default_output_folder, "/opt/m/");
 }
 
 TEST(SettingsLocationTest, ExecutablePathIsThisProgram) {

@@ -15,17 +15,6 @@
 #include "recipe/RciClass.h"
 
 namespace m2l {
-namespace {
-
-// "mirel2lekto: PATH: MESSAGE (REASON)" for an error about the file at path
-// (the reason when the error carries one).
-std::string ErrorLine(std::string_view path, const std::exception& error) {
-  const auto* own = dynamic_cast<const Exception*>(&error);
-  return FileLine(kProgramName, path, error.what(), own ? own->Reason() : std::string());
-}
-
-}  // namespace
-
 CommandLineOutcome CommandLineRoute(const std::string& argument, bool use_compression,
                                     const Clock& clock, std::ostream& log) {
   if (!IsRecipeFile(argument)) return CommandLineOutcome::kNoRecipeArgument;
@@ -45,7 +34,7 @@ CommandLineOutcome CommandLineRoute(const std::string& argument, bool use_compre
     ConvertRecipe(recipe, current, use_compression, clock, &keep);
     return CommandLineOutcome::kConverted;
   } catch (const std::exception& error) {
-    log << ErrorLine(current, error) << '\n' << std::flush;
+    log << ErrorLine(kProgramName, current, error) << '\n' << std::flush;
     throw;
   }
 }
@@ -71,7 +60,7 @@ int RunWithoutScreen(const std::string& argument, const SettingsLocation& locati
   try {
     store.Save(settings);
   } catch (const std::exception& error) {
-    err << ErrorLine(location.settings_file, error) << '\n' << std::flush;
+    err << ErrorLine(kProgramName, location.settings_file, error) << '\n' << std::flush;
   }
   return outcome == CommandLineOutcome::kConverted ? 0 : 1;
 }

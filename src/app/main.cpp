@@ -128,8 +128,7 @@ int main(int argc, char** argv) {
   try {
     return Run(argc, argv);
   } catch (const std::exception& error) {
-    std::cerr << m2l::kProgramName << ": "
-              << m2l::ToLocaleCharset(m2l::EscapeForTerminal(error.what())) << '\n';
+    std::cerr << m2l::ErrorLine(m2l::kProgramName, error) << '\n';
     return 1;
   }
 }

@@ -4,7 +4,9 @@
 #include <charconv>
 #include <string_view>
 
+#include "convert/Book.h"
 #include "platform/BlankText.h"
+#include "platform/MessageLine.h"
 #include "platform/TextEncoding.h"
 #include "platform/Translation.h"
 
@@ -16,8 +18,8 @@ unsigned ParseJobs(std::string_view value) {
   auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), jobs);
   if (value.empty() || error != std::errc() || end != value.data() + value.size() || jobs == 0 ||
       jobs > kMaxJobs) {
-    throw EUsage(
-        Format(Tr("invalid number of jobs '%s' (1 to %s)"), {value, std::to_string(kMaxJobs)}));
+    throw EUsage(LocalText{TrNoop("invalid number of jobs '%s' (1 to %s)"),
+                           {std::string(value), std::to_string(kMaxJobs)}});
   }
   return jobs;
 }
@@ -36,7 +38,7 @@ std::string FormatNames() {
 
 const OutputFormat* ParseFormat(std::string_view value) {
   if (const OutputFormat* format = FindOutputFormat(value)) return format;
-  throw EUsage(Format(Tr("unknown format '%s' (%s)"), {std::string(value), FormatNames()}));
+  throw EUsage(LocalText{TrNoop("unknown format '%s' (%s)"), {std::string(value), FormatNames()}});
 }
 
 class Parser {
@@ -72,7 +74,7 @@ class Parser {
     if (options_.title && IsBlankUtf8(*options_.title)) throw EUsage(Tr("the title is blank"));
     if (options_.paths.empty()) throw EUsage(Tr("no PATH given"));
     if (options_.title && format.book->title_in_sjis && !HasSjisForm(*options_.title))
-      throw EUsage(Format(Tr("the title '%s' has no Shift-JIS form"), {*options_.title}));
+      throw EUsage(LocalText{TrNoop("the title '%s' has no Shift-JIS form"), {*options_.title}});
     return options_;
   }
 
@@ -81,7 +83,8 @@ class Parser {
   // next argument.
   std::string_view Value(std::string_view option, std::string_view attached, bool has_attached) {
     if (has_attached) return attached;
-    if (next_ == args_.size()) throw EUsage(Format(Tr("option '%s' needs a value"), {option}));
+    if (next_ == args_.size())
+      throw EUsage(LocalText{TrNoop("option '%s' needs a value"), {std::string(option)}});
     return args_[next_++];
   }
 
@@ -114,9 +117,9 @@ class Parser {
     if (has_value) {
       if (name == "no-compress" || name == "print" || name == "quiet" || name == "help" ||
           name == "version") {
-        throw EUsage(Format(Tr("option '%s' takes no value"), {option}));
+        throw EUsage(LocalText{TrNoop("option '%s' takes no value"), {option}});
       }
-      throw EUsage(Format(Tr("unknown option '%s'"), {option}));
+      throw EUsage(LocalText{TrNoop("unknown option '%s'"), {option}});
     }
     if (name == "no-compress") {
       options_.use_compression = false;
@@ -129,7 +132,7 @@ class Parser {
     } else if (name == "version") {
       if (options_.action == Options::Action::kConvert) options_.action = Options::Action::kVersion;
     } else {
-      throw EUsage(Format(Tr("unknown option '%s'"), {option}));
+      throw EUsage(LocalText{TrNoop("unknown option '%s'"), {option}});
     }
   }
 
@@ -152,7 +155,7 @@ class Parser {
           options_.action = Options::Action::kHelp;
           break;
         default:
-          throw EUsage(Format(Tr("unknown option '%s'"), {option}));
+          throw EUsage(LocalText{TrNoop("unknown option '%s'"), {option}});
       }
     }
   }
@@ -204,25 +207,44 @@ std::string FormatUsage() {
 }  // namespace
 
 std::string UsageText(unsigned default_jobs) {
+  // The default title is data, shown as it is in every locale.
+  const std::string default_title = SjisToUtf8(DefaultBookName());
   // TRANSLATORS: each line of the usage on its own; the option names and
-  // PATH, DIR, FILE, TEXT and N stay as they are, and the descriptions begin
-  // in the column where the English ones do.
-  return std::string(Tr("Usage: rci2prc [options] PATH...\n")) +
-         Tr("       rci2prc --book FILE [--title TEXT] [options] PATH...\n") +
-         Tr("Convert recipe files (.rci) into PalmDoc e-books (.prc), or all of them into\n"
-            "one cookbook.\n") +
-         "\n" + Tr("  PATH               a recipe file, or a folder searched for recipe files\n") +
-         Tr("  -o, --output DIR   write the outputs under DIR (default: beside each input)\n") +
-         FormatUsage() + Tr("      --no-compress  store the text records uncompressed\n") +
-         Format(Tr("  -j, --jobs N       conversions at once (default: %s)\n"),
-                {std::to_string(default_jobs)}) +
-         Tr("      --print        write each document's text to standard output as UTF-8\n"
-            "                     instead of a file\n") +
-         Tr("      --book FILE    write every recipe into the one e-book FILE, whose table\n"
-            "                     of contents lists the dishes (with --print: its text)\n") +
-         Tr("      --title TEXT   the book's name (default: レシピ集)\n") +
-         Tr("  -q, --quiet        no progress bar and no summary\n") +
-         Tr("  -h, --help         usage\n") + Tr("      --version      version\n");
+  // PATH, DIR, FILE, FMT, TEXT and N stay as they are, and the descriptions
+  // begin in the column where the English ones do.
+  std::string text =
+      std::string(Tr("Usage: rci2prc [options] PATH...\n")) +
+      Tr("       rci2prc --book FILE [--title TEXT] [options] PATH...\n") +
+      Tr("Convert recipe files (.rci) into PalmDoc e-books (.prc) or EPUB files, or all\n"
+         "of them into one cookbook.\n") +
+      "\n" + Tr("  PATH               a recipe file, or a folder searched for recipe files\n") +
+      Tr("  -o, --output DIR   write the outputs under DIR (default: beside each input)\n") +
+      FormatUsage() + Tr("      --no-compress  store the text records uncompressed\n") +
+      Format(Tr("  -j, --jobs N       conversions at once (default: %s)\n"),
+             {std::to_string(default_jobs)}) +
+      Tr("      --print        write each document's text to standard output as UTF-8\n"
+         "                     instead of a file\n") +
+      Tr("      --book FILE    write every recipe into the one e-book FILE, whose table\n"
+         "                     of contents lists the dishes (with --print: its text)\n");
+  std::string rest =
+      std::string(Tr("  -q, --quiet        no progress bar and no summary\n")) +
+      Tr("  -h, --help         usage\n") + Tr("      --version      version\n") + "\n" +
+      Tr("Examples:\n") +
+      Tr("  rci2prc -o books recipes/       every recipe under recipes/ into books/\n") +
+      Tr("  rci2prc --format epub --book book.epub recipes/\n"
+         "                                  one EPUB cookbook of them all\n") +
+      "\n" + Tr("The manual: man rci2prc\n");
+  return ToLocaleCharset(text) +
+         FormatWithPaths(Tr("      --title TEXT   the cookbook's title (default: %s)\n"),
+                         {default_title}) +
+         ToLocaleCharset(rest);
+}
+
+std::string VersionText() {
+  return "rci2prc (mirel2lekto) " M2L_VERSION
+         "\n"
+         "Copyright the mirel2lekto authors\n"
+         "License: MIT <https://opensource.org/licenses/MIT>\n";
 }
 
 }  // namespace m2l

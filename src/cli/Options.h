@@ -46,8 +46,14 @@ inline constexpr unsigned kMaxJobs = 1024;
 // for a book whose name is Shift-JIS.
 Options ParseOptions(std::span<const char* const> args);
 
-// The usage text, ending with a newline; default_jobs is shown as -j's
-// default.
+// The usage text in the locale's character set, ending with a newline, with
+// two examples and the manual's name; default_jobs is shown as -j's default.
 std::string UsageText(unsigned default_jobs);
+
+// What --version prints: the version, the copyright line and the licence.
+std::string VersionText();
+
+// The line that follows a usage error.
+inline constexpr const char* kTryHelp = TrNoop("Try 'rci2prc --help' for more information.");
 
 }  // namespace m2l

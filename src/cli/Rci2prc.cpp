@@ -219,16 +219,14 @@ int RunRci2prc(std::span<const char* const> args) {
       options = ParseOptions(args);
     } catch (const EUsage& error) {
       // The message quotes the argument, which may hold any bytes.
-      WriteTo(stderr, std::string(kProgram) + ": " +
-                          ToLocaleCharset(EscapeForTerminal(error.what())) + "\n" +
-                          ToLocaleCharset(UsageText(DefaultJobs())));
+      WriteTo(stderr, ErrorLine(kProgram, error) + "\n" + ToLocaleCharset(Tr(kTryHelp)) + "\n");
       return kExitUsage;
     }
     switch (options.action) {
       case Options::Action::kHelp:
-        return PrintToStandardOutput(ToLocaleCharset(UsageText(DefaultJobs())));
+        return PrintToStandardOutput(UsageText(DefaultJobs()));
       case Options::Action::kVersion:
-        return PrintToStandardOutput("rci2prc (mirel2lekto) " M2L_VERSION "\n");
+        return PrintToStandardOutput(VersionText());
       case Options::Action::kConvert:
         break;
     }
@@ -241,8 +239,7 @@ int RunRci2prc(std::span<const char* const> args) {
     }
     return Convert(options, signals);
   } catch (const std::exception& error) {
-    WriteTo(stderr,
-            std::string(kProgram) + ": " + ToLocaleCharset(EscapeForTerminal(error.what())) + "\n");
+    WriteTo(stderr, ErrorLine(kProgram, error) + "\n");
   } catch (...) {
     WriteTo(stderr, std::string(kProgram) + ": " + ToLocaleCharset(Tr("unknown error")) + "\n");
   }

@@ -142,17 +142,13 @@ void Reporter::Failed(std::string_view path, std::string_view message, std::stri
 }
 
 void Reporter::Failed(std::string_view path, const std::exception& error) {
-  const auto* own = dynamic_cast<const Exception*>(&error);
-  Failed(path, error.what(), own != nullptr ? std::string_view(own->Reason()) : std::string_view());
+  WriteLine(ErrorLine(kProgramName, path, error) + "\n");
+  std::lock_guard lock(mutex_);
+  ++failed_;
 }
 
 void Reporter::Error(std::string_view what, const std::exception& error) {
-  const auto* own = dynamic_cast<const Exception*>(&error);
-  std::string line = std::string(kProgram) + ToLocaleCharset(what) + ": " +
-                     ToLocaleCharset(EscapeForTerminal(error.what()));
-  if (own != nullptr && !own->Reason().empty())
-    line += " (" + ToLocaleCharset(EscapeForTerminal(own->Reason())) + ")";
-  WriteLine(line + "\n");
+  WriteLine(ErrorLine(std::string(kProgram) + std::string(what), error) + "\n");
   std::lock_guard lock(mutex_);
   ++failed_;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/Errors.h"
 #include "platform/Translation.h"
 
 namespace m2l {
@@ -82,23 +83,44 @@ std::string EscapeForTerminal(std::string_view text) {
   return out;
 }
 
-std::string FileLine(std::string_view program, std::string_view path, std::string_view message,
-                     std::string_view reason) {
+namespace {
+
+// "PROGRAM: " and the path's "PATH: " when there is one.
+std::string LineStart(std::string_view program, const std::string_view* path) {
   std::string line = ToLocaleCharset(program);
   line += ": ";
-  line += EscapeForTerminal(path);
-  line += ": ";
-  line += ToLocaleCharset(EscapeForTerminal(message));
-  if (!reason.empty()) {
-    line += " (";
-    line += ToLocaleCharset(EscapeForTerminal(reason));
-    line += ")";
+  if (path != nullptr) {
+    line += EscapeForTerminal(*path);
+    line += ": ";
   }
   return line;
 }
 
-std::string FormatWithPaths(std::string_view message,
-                            std::initializer_list<std::string_view> paths) {
+void AppendReason(std::string& line, std::string_view reason) {
+  if (reason.empty()) return;
+  line += " (";
+  line += ToLocaleCharset(EscapeForTerminal(reason));
+  line += ")";
+}
+
+std::string ErrorLineFrom(std::string line, const std::exception& error) {
+  line += LocaleMessage(error);
+  const auto* own = dynamic_cast<const Exception*>(&error);
+  if (own != nullptr) AppendReason(line, own->Reason());
+  return line;
+}
+
+}  // namespace
+
+std::string FileLine(std::string_view program, std::string_view path, std::string_view message,
+                     std::string_view reason) {
+  std::string line = LineStart(program, &path);
+  line += ToLocaleCharset(EscapeForTerminal(message));
+  AppendReason(line, reason);
+  return line;
+}
+
+std::string FormatWithPaths(std::string_view message, std::span<const std::string> paths) {
   // The placeholders are ASCII, which every set the programs meet keeps as
   // it is; so the message is converted whole and the paths put in after.
   std::vector<std::string> escaped;
@@ -106,6 +128,29 @@ std::string FormatWithPaths(std::string_view message,
   for (std::string_view path : paths) escaped.push_back(EscapeForTerminal(path));
   std::vector<std::string_view> values(escaped.begin(), escaped.end());
   return Format(ToLocaleCharset(message), values);
+}
+
+std::string FormatWithPaths(std::string_view message,
+                            std::initializer_list<std::string_view> paths) {
+  std::vector<std::string> copies(paths.begin(), paths.end());
+  return FormatWithPaths(message, std::span<const std::string>(copies));
+}
+
+std::string LocaleMessage(const std::exception& error) {
+  const auto* own = dynamic_cast<const Exception*>(&error);
+  if (own != nullptr && own->Text()) {
+    return FormatWithPaths(Tr(own->Text()->pattern), std::span(own->Text()->data));
+  }
+  return ToLocaleCharset(EscapeForTerminal(error.what()));
+}
+
+std::string ErrorLine(std::string_view program, std::string_view path,
+                      const std::exception& error) {
+  return ErrorLineFrom(LineStart(program, &path), error);
+}
+
+std::string ErrorLine(std::string_view program, const std::exception& error) {
+  return ErrorLineFrom(LineStart(program, nullptr), error);
 }
 
 }  // namespace m2l

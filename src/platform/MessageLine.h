@@ -1,6 +1,8 @@
 #pragma once
 
+#include <exception>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -26,5 +28,17 @@ std::string FileLine(std::string_view program, std::string_view path, std::strin
 // not converted.
 std::string FormatWithPaths(std::string_view message,
                             std::initializer_list<std::string_view> paths);
+std::string FormatWithPaths(std::string_view message, std::span<const std::string> paths);
+
+// What a terminal line says for an error, in the locale's character set: the
+// translation of its LocalText with the data escaped and kept as bytes when
+// it has one, otherwise its message escaped and converted.
+std::string LocaleMessage(const std::exception& error);
+
+// "PROGRAM: PATH: TEXT (REASON)" for an error about the file at path, and
+// "PROGRAM: TEXT (REASON)" for one about no file; TEXT is LocaleMessage's,
+// the reason the error's own when it has one; without the line end.
+std::string ErrorLine(std::string_view program, std::string_view path, const std::exception& error);
+std::string ErrorLine(std::string_view program, const std::exception& error);
 
 }  // namespace m2l

@@ -62,7 +62,8 @@ int HexDigit(char c) {
 }  // namespace
 
 EProfileWriteError::EProfileWriteError(const std::string& path, std::string reason)
-    : Exception(path + " に書き込めません", std::move(reason)) {}
+    : Exception(path + " に書き込めません", {TrNoop("cannot write %s"), {path}},
+                std::move(reason)) {}
 
 std::optional<std::int32_t> ParseProfileInteger(std::string_view text) {
   bool negative = false;
@@ -192,7 +193,9 @@ void ProfileFile::WriteString(std::string_view section, std::string_view key,
   // own: a key or section of the value's choosing.
   for (std::string_view part : {section, key, value}) {
     if (part.find_first_of("\r\n") != std::string_view::npos) {
-      throw Exception("設定に改行を書き込めません", Tr("a value holding CR or LF"));
+      throw Exception("設定に改行を書き込めません",
+                      {TrNoop("cannot write a line break into the settings"), {}},
+                      Tr("a value holding CR or LF"));
     }
   }
   const std::string end = NewLineEnd();

@@ -10,7 +10,8 @@
 
 namespace m2l {
 
-// The settings file could not be written: "%s に書き込めません".
+// The settings file could not be written: "%s に書き込めません" (on a
+// terminal, "cannot write %s").
 class EProfileWriteError : public Exception {
  public:
   explicit EProfileWriteError(const std::string& path, std::string reason = {});

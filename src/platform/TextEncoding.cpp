@@ -65,7 +65,8 @@ std::string Sjis(std::string_view utf8) {
     const std::uint16_t code =
         c == kNone ? kNone
                    : sjis_table::kBlocks[sjis_table::kBlockOf[c >> 8] * kByteValues + (c & 0xFF)];
-    if (code == kNone) throw Exception(Format(Tr("no Shift-JIS form for \"%s\""), {utf8}));
+    if (code == kNone)
+      throw Exception(LocalText{TrNoop("no Shift-JIS form for \"%s\""), {std::string(utf8)}});
     if (code >= kByteValues) out += static_cast<char>(code >> 8);
     out += static_cast<char>(code & 0xFF);
   }

@@ -179,7 +179,7 @@ TEST_F(ProgramTest, ExitStatusAndOneLineTellWhatWentWrong) {
        true},
       {"cannot be opened",
        {missing},
-       "mirel2lekto: " + missing + ": ファイル " + missing + " は開けません",
+       "mirel2lekto: " + missing + ": cannot open file " + missing,
        true},
   };
   for (const auto& c : cases) {
@@ -211,8 +211,8 @@ TEST_F(ProgramTest, SettingsFileThatCannotBeWrittenIsReportedAndKept) {
   Outcome run = RunProgram({Program(), recipe}, Runtime(),
                            {.unprivileged = true, .env = {}, .output_file = {}});
   EXPECT_EQ(run.status, 0);
-  EXPECT_TRUE(run.errors.starts_with("mirel2lekto: " + SettingsFile() + ": " + SettingsFile() +
-                                     " に書き込めません"))
+  EXPECT_TRUE(run.errors.starts_with("mirel2lekto: " + SettingsFile() + ": cannot write " +
+                                     SettingsFile() + " ("))
       << run.errors;
   EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
   EXPECT_EQ(FileBytes(SettingsFile()), settings);

@@ -70,12 +70,12 @@ TEST_F(BookTest, BadFilesAreReportedAndTheBookHoldsTheRestInOrder) {
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.err,
             "rci2prc: notes.txt: skipped: not a recipe file name\n"
-            "rci2prc: missing.rci: ファイル missing.rci は開けません (No such file or directory)\n"
+            "rci2prc: missing.rci: cannot open file missing.rci (No such file or directory)\n"
             "rci2prc: d/2.rci: skipped: not a recipe file\n"
             "rci2prc: d/3.rci: skipped: " +
                 SkipReason(Damage::kBlock2Cut) +
                 "\n"
-                "rci2prc: d/5.rci: ファイル d/5.rci は開けません (not a regular file)\n"
+                "rci2prc: d/5.rci: cannot open file d/5.rci (not a regular file)\n"
                 "rci2prc: 3 converted, 3 skipped (1 not a recipe file name, 1 not a recipe file, 1 "
                 "damaged), 2 failed\n");
   EXPECT_EQ(Read("my book"), Expected({"z.rci", "d/1.rci", "d/4.rci"}));
@@ -122,7 +122,7 @@ TEST_P(BookUsageTest, IsExitStatusTwoAndWritesNothing) {
   EXPECT_EQ(run.exit_status, 2);
   EXPECT_EQ(run.out, "");
   EXPECT_TRUE(run.err.starts_with("rci2prc: " + std::string(GetParam().message) +
-                                  "\nUsage: rci2prc [options] PATH...\n"))
+                                  "\nTry 'rci2prc --help' for more information.\n"))
       << run.err;
   EXPECT_FALSE(Exists("b.prc"));
   EXPECT_FALSE(Exists("a.prc"));
@@ -221,7 +221,7 @@ TEST_F(BookTest, BookThatIsOneOfItsInputsOrAFolderIsNotWritten) {
   EXPECT_EQ(Read("a.rci"), recipe);
   run = Run({"-q", "--book", "shelf", "a.rci"});
   EXPECT_EQ(run.exit_status, 1);
-  EXPECT_TRUE(run.err.starts_with("rci2prc: shelf: ファイル shelf を作成できません")) << run.err;
+  EXPECT_TRUE(run.err.starts_with("rci2prc: shelf: cannot create file shelf")) << run.err;
   EXPECT_TRUE(fs::is_empty(Abs("shelf")));
 }
 

@@ -106,7 +106,8 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
 }
 
 // One message: what the program prints in the C locale, and in Japanese,
-// where "%P" stands for the path as it is printed in every locale.
+// where "%P" stands for the path (or other data: the default title of the
+// usage) as it is printed in every locale.
 struct Message {
   const char* name;
   std::vector<std::string> args;  // after the program's path
@@ -136,13 +137,13 @@ const std::vector<Message>& Rci2prcMessages() {
        true,
        "Usage: rci2prc [options] PATH...\n",
        "使い方: rci2prc [オプション] PATH...\n",
-       ""},
+       "レシピ集"},
       {"HelpOption",
        {"--help"},
        true,
        "  -q, --quiet        no progress bar and no summary\n",
        "  -q, --quiet        進捗バーと集計を表示しない\n",
-       ""},
+       "レシピ集"},
       {"UsageError",
        {"--frob"},
        false,
@@ -175,14 +176,39 @@ const std::vector<Message>& Rci2prcMessages() {
        "rci2prc: bad.rci: skipped: damaged recipe file (block 2 ends ",
        "rci2prc: %P: スキップ: 破損したレシピファイル (ブロック 2が",
        "bad.rci"},
-      // The system's own message is the same Japanese in every locale; the
-      // C locale's ASCII cannot show it.
-      {"SystemMessage",
+      // A file error is said in the locale's language too, the file's name
+      // inside it kept as it is.
+      {"FileError",
        {"none.rci"},
        false,
-       "rci2prc: none.rci: ???? none.rci ??????",
-       "rci2prc: %P: ファイル none.rci は開けません",
+       "rci2prc: none.rci: cannot open file none.rci (No such file or directory)\n",
+       "rci2prc: %P: ファイル %P を開けない (",
        "none.rci"},
+      {"FileErrorJapaneseName",
+       {"無い.rci"},
+       false,
+       "rci2prc: 無い.rci: cannot open file 無い.rci (No such file or directory)\n",
+       "rci2prc: %P: ファイル %P を開けない (",
+       "無い.rci"},
+      {"UsageErrorTriesHelp",
+       {"--frob"},
+       false,
+       "rci2prc: unknown option '--frob'\nTry 'rci2prc --help' for more information.\n",
+       "rci2prc: 不明なオプション '--frob'\n詳しくは 'rci2prc --help' を参照。\n",
+       ""},
+      // An argument quoted in a message is data, shown as it is.
+      {"UsageErrorJapaneseArgument",
+       {"--形式"},
+       false,
+       "rci2prc: unknown option '--形式'\n",
+       "rci2prc: 不明なオプション '%P'\n",
+       "--形式"},
+      {"TitleIsData",
+       {"--help"},
+       true,
+       "      --title TEXT   the cookbook's title (default: レシピ集)\n",
+       "      --title TEXT   レシピ集のタイトル (既定: %P)\n",
+       "レシピ集"},
       {"NoSuchOutputFolder",
        {"-o", "missing", "good.rci"},
        false,
@@ -253,6 +279,12 @@ TEST_P(LocaleTest, Rci2prcSpeaksTheLocalesLanguageInItsCharacterSet) {
     ChildResult run = Run(kRci2prc, m.args);
     const std::string& printed = m.on_standard_output ? run.out : run.err;
     EXPECT_NE(printed.find(ExpectedText(m, GetParam().locale)), std::string::npos) << printed;
+    // Nothing Japanese, and nothing turned into '?', in the C locale but
+    // the data.
+    if (GetParam().locale == Locale::kC) {
+      EXPECT_TRUE(IsAscii(m.path.empty() ? printed : ReplaceAll(printed, m.path, ""))) << printed;
+      EXPECT_EQ(printed.find('?'), std::string::npos) << printed;
+    }
     // Everything else on the lines too, the C library's reasons
     // (strerror) included, is in the locale's set, and none of it had to be
     // escaped as bytes that are not UTF-8.
@@ -293,11 +325,11 @@ const std::vector<Message>& WindowProgramMessages() {
        "mirel2lekto: 献立.rci: not a recipe file, nothing written\n",
        "mirel2lekto: %P: レシピファイルではないため、何も書き出さなかった\n",
        "献立.rci"},
-      {"SystemMessage",
+      {"FileError",
        {"none.rci"},
        false,
-       "mirel2lekto: none.rci: ???? none.rci ??????",
-       "mirel2lekto: %P: ファイル none.rci は開けません",
+       "mirel2lekto: none.rci: cannot open file none.rci (No such file or directory)\n",
+       "mirel2lekto: %P: ファイル %P を開けない (",
        "none.rci"},
   };
   return messages;

@@ -253,9 +253,12 @@ TEST(UsageTextTest, ShowsTheDefaultOfJobsAndEveryOption) {
   EXPECT_TRUE(text.starts_with("Usage: rci2prc [options] PATH...\n")) << text;
   EXPECT_TRUE(text.ends_with("\n"));
   EXPECT_NE(text.find("(default: 6)"), std::string::npos) << text;
-  for (const char* option :
-       {"--output", "--no-compress", "--jobs", "--print", "--quiet", "--help", "--version"})
+  for (const char* option : {"--output", "--format", "--no-compress", "--jobs", "--print", "--book",
+                             "--title", "--quiet", "--help", "--version"})
     EXPECT_NE(text.find(option), std::string::npos) << option;
+  // Two examples and the manual's name close it.
+  EXPECT_NE(text.find("\nExamples:\n  rci2prc "), std::string::npos) << text;
+  EXPECT_TRUE(text.ends_with("\nThe manual: man rci2prc\n")) << text;
 }
 
 }  // namespace

@@ -227,7 +227,7 @@ TEST_F(Rci2prcTreeTest, FolderWalkTakesRecipeNamesOnlyAndNeverBlocksOnAFifo) {
   ChildResult run = Run({"tree"});
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.err,
-            "rci2prc: tree/p.rci: ファイル tree/p.rci は開けません (not a regular file)\n"
+            "rci2prc: tree/p.rci: cannot open file tree/p.rci (not a regular file)\n"
             "rci2prc: 7 converted, 0 skipped, 1 failed\n");
   EXPECT_EQ(
       Listing("tree"),
@@ -391,8 +391,8 @@ TEST_F(Rci2prcTest, BadFilesAreReportedAndTheRestStillConverted) {
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.err,
             "rci2prc: notes.txt: skipped: not a recipe file name\n"
-            "rci2prc: missing.rci: ファイル missing.rci は開けません (No such file or directory)\n"
-            "rci2prc: missing-folder: ファイル missing-folder は開けません (No such file or "
+            "rci2prc: missing.rci: cannot open file missing.rci (No such file or directory)\n"
+            "rci2prc: missing-folder: cannot open file missing-folder (No such file or "
             "directory)\n"
             "rci2prc: d/2.rci: skipped: not a recipe file\n"
             "rci2prc: d/3.rci" +
@@ -436,8 +436,8 @@ TEST_F(Rci2prcTest, UnwritableOutputFolderFailsEachFileAndLeavesNothing) {
   fs::permissions(Abs("locked"), fs::perms::owner_write, fs::perm_options::add);
   EXPECT_EQ(run.exit_status, 1) << run.err;
   EXPECT_EQ(run.err,
-            "rci2prc: locked/a.prc: ファイル locked/a.prc を作成できません (Permission denied)\n"
-            "rci2prc: locked/b.prc: ファイル locked/b.prc を作成できません (Permission denied)\n"
+            "rci2prc: locked/a.prc: cannot create file locked/a.prc (Permission denied)\n"
+            "rci2prc: locked/b.prc: cannot create file locked/b.prc (Permission denied)\n"
             "rci2prc: 0 converted, 0 skipped, 2 failed\n");
   EXPECT_TRUE(Listing("locked").empty());
 }
@@ -522,31 +522,32 @@ TEST_F(Rci2prcTest, BesideInputsTheSameFileReachedTwiceIsConvertedOnce) {
 
 class Rci2prcUsageTest : public Rci2prcTest, public ::testing::WithParamInterface<UsageCase> {};
 
-TEST_P(Rci2prcUsageTest, IsExitStatusTwoWithTheUsageOnStandardError) {
+TEST_P(Rci2prcUsageTest, IsExitStatusTwoWithOneLineAndWhereToLook) {
   Put("a.rci", RecipeFile("一"));
   ChildResult run = Run(GetParam().args);
   EXPECT_EQ(run.exit_status, 2);
   EXPECT_EQ(run.out, "");
-  EXPECT_TRUE(run.err.starts_with("rci2prc: " + std::string(GetParam().message) +
-                                  "\nUsage: rci2prc [options] PATH...\n"))
-      << run.err;
+  EXPECT_EQ(run.err, "rci2prc: " + std::string(GetParam().message) +
+                         "\nTry 'rci2prc --help' for more information.\n");
   EXPECT_FALSE(Exists("a.prc"));
 }
 
 // The wiring of a command line that cannot be run; OptionsTest holds the
 // message of each kind.
-INSTANTIATE_TEST_SUITE_P(Cases, Rci2prcUsageTest,
-                         ::testing::Values(UsageCase{"NoPath", {}, "no PATH given"},
-                                           UsageCase{"PrintWithOutput",
-                                                     {"--print", "-o", ".", "a.rci"},
-                                                     "--print cannot be used with -o"},
-                                           UsageCase{"UnknownEscaped",
-                                                     {"--\x1b]0;x\x07", "a.rci"},
-                                                     "unknown option '--\\x1b]0;x\\x07'"},
-                                           UsageCase{"EpubWithPrint",
-                                                     {"--format", "epub", "--print", "a.rci"},
-                                                     "--print cannot be used with --format epub"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Rci2prcUsageTest,
+    ::testing::Values(UsageCase{"NoPath", {}, "no PATH given"},
+                      UsageCase{"PrintWithOutput",
+                                {"--print", "-o", ".", "a.rci"},
+                                "--print cannot be used with -o"},
+                      UsageCase{"UnknownEscaped",
+                                {"--\x1b]0;x\x07", "a.rci"},
+                                "unknown option '--\\x1b]0;x\\x07'"},
+                      UsageCase{"MissingValue", {"a.rci", "-j"}, "option '-j' needs a value"},
+                      UsageCase{"EpubWithPrint",
+                                {"--format", "epub", "--print", "a.rci"},
+                                "--print cannot be used with --format epub"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Rci2prcTest, HelpAndVersionGoToStandardOutput) {
   ChildResult help = Run({"--help"});
@@ -557,6 +558,8 @@ TEST_F(Rci2prcTest, HelpAndVersionGoToStandardOutput) {
   ChildResult version = Run({"--version"});
   EXPECT_EQ(version.exit_status, 0);
   EXPECT_TRUE(version.out.starts_with("rci2prc (mirel2lekto) ")) << version.out;
+  EXPECT_NE(version.out.find("\nCopyright "), std::string::npos) << version.out;
+  EXPECT_NE(version.out.find("\nLicense: MIT"), std::string::npos) << version.out;
   // A dash alone and anything after "--" are paths.
   Put("-q.rci", RecipeFile("一"));
   ChildResult dashes = Run({"--", "-q.rci"});
@@ -872,13 +875,13 @@ INSTANTIATE_TEST_SUITE_P(
         StandardOutputCase{"PrintFull",
                            {"--print", "a.rci"},
                            false,
-                           "rci2prc: a.rci: ストリームへの書き込みエラー " + kFullReason +
+                           "rci2prc: a.rci: write error " + kFullReason +
                                "\nrci2prc: 0 converted, 0 skipped, 1 failed\n"},
         StandardOutputCase{"PrintTwoClosed",
                            {"--print", "-j2", "a.rci", "b.rci"},
                            true,
-                           "rci2prc: a.rci: ストリームへの書き込みエラー " + kClosedReason +
-                               "\nrci2prc: b.rci: ストリームへの書き込みエラー " + kClosedReason +
+                           "rci2prc: a.rci: write error " + kClosedReason +
+                               "\nrci2prc: b.rci: write error " + kClosedReason +
                                "\nrci2prc: 0 converted, 0 skipped, 2 failed\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -900,8 +903,8 @@ TEST_F(Rci2prcTest, NamesInEveryLineAreEscaped) {
 
   ChildResult run = Run({"-j1", forged, sjis, "e\rmpty"});
   EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(run.err, "rci2prc: " + sjis_shown + ": ファイル " + sjis_shown +
-                         " は開けません (No such file or directory)\n"
+  EXPECT_EQ(run.err, "rci2prc: " + sjis_shown + ": cannot open file " + sjis_shown +
+                         " (No such file or directory)\n"
                          "rci2prc: warning: e\\rmpty: no recipe file found\n"
                          "rci2prc: " +
                          forged_shown + kDamagedSkipped +
@@ -940,8 +943,8 @@ TEST_F(Rci2prcTest, OpenErrorsCarryTheSystemsReason) {
   fs::permissions(Abs("in/closed"), fs::perms::owner_all);
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.err,
-            "rci2prc: in/closed: ファイル in/closed は開けません (Permission denied)\n"
-            "rci2prc: in/secret.rci: ファイル in/secret.rci は開けません (Permission denied)\n"
+            "rci2prc: in/closed: cannot open file in/closed (Permission denied)\n"
+            "rci2prc: in/secret.rci: cannot open file in/secret.rci (Permission denied)\n"
             "rci2prc: 1 converted, 0 skipped, 2 failed\n");
   EXPECT_TRUE(Exists("in/a.prc"));
 
@@ -953,7 +956,7 @@ TEST_F(Rci2prcTest, OpenErrorsCarryTheSystemsReason) {
   fs::permissions(Abs("in/closed"), fs::perms::owner_all);
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.err,
-            "rci2prc: in/closed: ファイル in/closed は開けません (Permission denied)\n"
+            "rci2prc: in/closed: cannot open file in/closed (Permission denied)\n"
             "rci2prc: 0 converted, 0 skipped, 1 failed\n");
 }
 

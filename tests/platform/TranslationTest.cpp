@@ -1,12 +1,76 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "platform/Iconv.h"
 #include "platform/Translation.h"
+#include "tests/support/ScratchFile.h"
 #include "tests/support/TestLocale.h"
 
 namespace m2l {
 namespace {
+
+// The translations of a .po file: each msgstr's strings joined, with \n,
+// \" and \\ unescaped.
+std::vector<std::string> Translations(const std::string& po) {
+  std::vector<std::string> out;
+  std::istringstream lines(test::ReadFileBytes(po));
+  std::string line;
+  bool in_msgstr = false;
+  auto unquoted = [](std::string_view quoted) {
+    std::string text;
+    for (std::size_t i = 1; i + 1 < quoted.size(); ++i) {
+      if (quoted[i] == '\\' && i + 2 < quoted.size()) {
+        ++i;
+        text += quoted[i] == 'n' ? '\n' : quoted[i];
+      } else {
+        text += quoted[i];
+      }
+    }
+    return text;
+  };
+  while (std::getline(lines, line)) {
+    if (line.starts_with("msgstr ")) {
+      out.push_back(unquoted(std::string_view(line).substr(7)));
+      in_msgstr = true;
+    } else if (in_msgstr && line.starts_with("\"")) {
+      out.back() += unquoted(line);
+    } else {
+      in_msgstr = false;
+    }
+  }
+  return out;
+}
+
+// Text converted to charset and back, or nothing when a character has no
+// form there.
+std::optional<std::string> RoundTrip(const std::string& utf8, const char* charset) {
+  Iconv to(charset, "UTF-8");
+  Iconv back("UTF-8", charset);
+  std::string converted;
+  std::string_view in = utf8;
+  if (!to.Convert(in, converted)) return std::nullopt;
+  std::string again;
+  std::string_view converted_in = converted;
+  if (!back.Convert(converted_in, again)) return std::nullopt;
+  return again;
+}
+
+// A Japanese terminal runs in EUC-JP or in code page 932 as often as in
+// UTF-8: every translation must have a form in both that reads back as the
+// same text ("〜" goes to code page 932 but comes back as "～").
+TEST(CatalogueTest, EveryTranslationConvertsLosslesslyToEucJpAndCodePage932) {
+  const std::vector<std::string> translations = Translations(M2L_SOURCE_DIR "/po/ja.po");
+  ASSERT_GT(translations.size(), 10u);
+  for (const char* charset : {"EUC-JP", "CP932"}) {
+    for (const std::string& text : translations) {
+      EXPECT_EQ(RoundTrip(text, charset), text) << charset << ": " << text;
+    }
+  }
+}
 
 TEST(FormatTest, PutsValuesInTheirPlaces) {
   struct Case {

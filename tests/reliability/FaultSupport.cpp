@@ -65,6 +65,9 @@ std::string CreateError(const std::string& path) {
   return "ファイル " + path + " を作成できません";
 }
 std::string WriteError() { return "ストリームへの書き込みエラー"; }
+std::string TerminalOpenError(const std::string& path) { return "cannot open file " + path; }
+std::string TerminalCreateError(const std::string& path) { return "cannot create file " + path; }
+std::string TerminalWriteError() { return "write error"; }
 
 OutputFaultScene::OutputFaultScene(const OutputFaultCase& c, bool recipe_inside)
     : case_(c), recipe_inside_(recipe_inside) {
@@ -126,6 +129,11 @@ std::string OutputFaultScene::Message() const {
   // A closed folder is refused before anything is written, full disk or not:
   // the old output is never written in place.
   return case_.fault == OutputFault::kFileSizeLimit ? WriteError() : CreateError(output_);
+}
+
+std::string OutputFaultScene::TerminalMessage() const {
+  return case_.fault == OutputFault::kFileSizeLimit ? TerminalWriteError()
+                                                    : TerminalCreateError(output_);
 }
 
 std::string OutputFaultScene::Reason() const {

@@ -38,10 +38,14 @@ ChildSetup WithoutScreen(const std::filesystem::path& runtime_dir);
 // child runs as.
 std::filesystem::path MakeRuntimeDir(const std::filesystem::path& path, bool unprivileged);
 
-// The system's messages.
+// The system's messages, as the window's boxes show them.
 std::string OpenError(const std::string& path);    // ファイル %s は開けません
 std::string CreateError(const std::string& path);  // ファイル %s を作成できません
 std::string WriteError();                          // ストリームへの書き込みエラー
+// The same as lines on standard error say them in the C locale.
+std::string TerminalOpenError(const std::string& path);    // cannot open file %s
+std::string TerminalCreateError(const std::string& path);  // cannot create file %s
+std::string TerminalWriteError();                          // write error
 
 // ---- Faults while the output is written ----------------------------------
 
@@ -96,8 +100,10 @@ class OutputFaultScene {
   // The child's conditions: unprivileged for the permission faults, the
   // file-size limit for the full disks.
   ChildSetup Conditions(ChildSetup setup = {}) const;
-  // The system's message for the fault.
+  // The system's message for the fault, as a box shows it and as a line on
+  // standard error says it.
   std::string Message() const;
+  std::string TerminalMessage() const;
   // The reason beside it on standard error.
   std::string Reason() const;
   // The old output byte for byte (or still no output), and no other file in

@@ -30,8 +30,8 @@ TEST_P(Rci2prcOutputFaultTest, NamesTheFileWithTheSystemsMessageAndLosesNothing)
   const ChildResult run = RunChild(setup, {kRci2prc, "-o", scene.OutDir(), scene.Recipe()});
   EXPECT_EQ(run.exit_status, 1) << run.err;
   // A failure while writing names the output it is about.
-  EXPECT_EQ(run.err, "rci2prc: " + scene.Output() + ": " + scene.Message() + " (" + scene.Reason() +
-                         ")\nrci2prc: 0 converted, 0 skipped, 1 failed\n");
+  EXPECT_EQ(run.err, "rci2prc: " + scene.Output() + ": " + scene.TerminalMessage() + " (" +
+                         scene.Reason() + ")\nrci2prc: 0 converted, 0 skipped, 1 failed\n");
   scene.ExpectNothingLost();
 }
 
@@ -59,7 +59,8 @@ TEST(Rci2prcFullDiskTest, OutputsThatFitAreWrittenTheOthersNamedAndKept) {
                        {.text_bytes = fits ? 0u : 30000u, .compressible = false}));
     PutFile(out / (name + ".prc"), "old output of " + name);
     if (!fits) {
-      expected_err += "rci2prc: out/" + name + ".prc: " + WriteError() + " (File too large)\n";
+      expected_err +=
+          "rci2prc: out/" + name + ".prc: " + TerminalWriteError() + " (File too large)\n";
     }
   }
   ChildSetup setup;
@@ -184,7 +185,7 @@ TEST_P(Rci2prcOutputTargetTest, IsRefusedForItsInputAndLeavesTheFileBehindIt) {
   EXPECT_EQ(run.exit_status, 1) << run.err;
   // A failure while writing names the output it is about.
   const std::string line = std::string("rci2prc: ") + c.refused_output + ": " +
-                           CreateError(c.refused_output) + " (" + c.reason + ")\n";
+                           TerminalCreateError(c.refused_output) + " (" + c.reason + ")\n";
   EXPECT_NE(run.err.find(line), std::string::npos) << run.err;
   EXPECT_NE(run.err.find(" 1 failed\n"), std::string::npos) << run.err;
   if (*c.kept) {

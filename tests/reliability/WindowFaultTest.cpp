@@ -62,7 +62,8 @@ TEST_P(Mirel2lektoOutputFaultTest, OneLineWithTheSystemsMessageAndNothingLost) {
   EXPECT_FALSE(run.timed_out);
   EXPECT_EQ(run.exit_status, 1) << run.err;
   // One line about the output, with the writer's reason when it gives one.
-  EXPECT_TRUE(run.err.starts_with(FileLine("mirel2lekto", scene.Output(), scene.Message(), "")))
+  EXPECT_TRUE(
+      run.err.starts_with(FileLine("mirel2lekto", scene.Output(), scene.TerminalMessage(), "")))
       << run.err;
   EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
   scene.ExpectNothingLost();
@@ -291,8 +292,9 @@ TEST_P(RecipePathFaultTest, IsAnsweredAtOnceWithTheOpenErrorOrAsNoRecipeFile) {
     const ProgramCopy copy(scratch_.Path(), Conditions());
     run = RunChild(copy.setup, {copy.program, path});
     EXPECT_EQ(run.exit_status, 1) << run.err;
-    EXPECT_TRUE(run.err.starts_with(FileLine(
-        "mirel2lekto", path, huge ? "not a recipe file, nothing written" : OpenError(path), "")))
+    EXPECT_TRUE(run.err.starts_with(
+        FileLine("mirel2lekto", path,
+                 huge ? "not a recipe file, nothing written" : TerminalOpenError(path), "")))
         << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
   } else {

@@ -1,10 +1,10 @@
 #include "epub/EpubText.h"
 
 #include <array>
-#include <cstdint>
 
 #include "platform/StringList.h"
 #include "platform/TextEncoding.h"
+#include "platform/Utf8.h"
 
 namespace m2l {
 namespace {
@@ -22,37 +22,6 @@ constexpr unsigned char kDelete = 0x7F;
 constexpr unsigned char kC1Lead = 0xC2;
 constexpr unsigned char kC1First = 0x80;
 constexpr unsigned char kC1Last = 0x9F;
-
-// The length of the valid UTF-8 sequence at the start of s, or 0 when s does
-// not start with one (overlong forms, surrogates, values past U+10FFFF and the
-// noncharacters U+FFFE and U+FFFF are not valid here: XML refuses them).
-std::size_t ValidSequence(std::string_view s) {
-  auto byte = [&s](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  auto trail = [&](std::size_t i) { return i < s.size() && (byte(i) & 0xC0) == 0x80; };
-  unsigned char b0 = byte(0);
-  if (b0 < 0x80) return 1;
-  std::size_t length = 0;
-  std::uint32_t value = 0;
-  std::uint32_t least = 0;
-  if ((b0 & 0xE0) == 0xC0) {
-    length = 2, value = b0 & 0x1F, least = 0x80;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    length = 3, value = b0 & 0x0F, least = 0x800;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    length = 4, value = b0 & 0x07, least = 0x10000;
-  } else {
-    return 0;
-  }
-  for (std::size_t i = 1; i < length; ++i) {
-    if (!trail(i)) return 0;
-    value = value << 6 | (byte(i) & 0x3F);
-  }
-  if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF) ||
-      value == 0xFFFE || value == 0xFFFF) {
-    return 0;
-  }
-  return length;
-}
 
 // The bytes that AppendEscaped does not copy as they are: XML's markup
 // characters, line breaks, control characters but the tab, and the lead
@@ -136,20 +105,8 @@ std::string XmlLine(std::string_view sjis) {
 }
 
 std::string XmlLineFromUtf8(std::string_view utf8) {
-  std::string valid;
-  valid.reserve(utf8.size());
-  while (!utf8.empty()) {
-    std::size_t length = ValidSequence(utf8);
-    if (length == 0) {
-      valid += kReplacement;
-      length = 1;
-    } else {
-      valid.append(utf8.substr(0, length));
-    }
-    utf8.remove_prefix(length);
-  }
   std::string out;
-  AppendEscaped(out, valid, kLineBreakSpace);
+  AppendEscaped(out, ValidUtf8(utf8), kLineBreakSpace);
   return out;
 }
 

@@ -60,6 +60,7 @@ class Parser {
       }
     }
     if (options_.action != Options::Action::kConvert) return options_;
+    if (options_.book && !format_given_) FormatFromBook(*options_.book);
     if (options_.book && options_.output_dir) throw EUsage(Tr("--book cannot be used with -o"));
     if (options_.print && options_.output_dir) throw EUsage(Tr("--print cannot be used with -o"));
     const OutputFormat& format = *options_.format;
@@ -71,6 +72,8 @@ class Parser {
     if (options_.book && !format.book)
       throw EUsage(Format(Tr("--book cannot be used with --format %s"), {name}));
     if (options_.title && !options_.book) throw EUsage(Tr("--title needs --book"));
+    if (options_.title && !format.book->takes_title)
+      throw EUsage(Format(Tr("--title cannot be used with --format %s"), {name}));
     if (options_.title && IsBlankUtf8(*options_.title)) throw EUsage(Tr("the title is blank"));
     if (options_.paths.empty()) throw EUsage(Tr("no PATH given"));
     if (options_.title && format.book->title_in_sjis && !HasSjisForm(*options_.title))
@@ -104,6 +107,7 @@ class Parser {
     }
     if (name == "format") {
       options_.format = ParseFormat(Value(option, value, has_value));
+      format_given_ = true;
       return;
     }
     if (name == "book") {
@@ -165,6 +169,17 @@ class Parser {
     options_.output_dir = std::string(dir);
   }
 
+  // A book without --format: the format its extension names, if any.
+  void FormatFromBook(const std::string& book) {
+    const OutputFormat* format = FindBookExtensionFormat(book);
+    if (format == nullptr) return;
+    if (format->book_extension == BookExtension::kNamesFormat) options_.format = format;
+    if (format->book_extension == BookExtension::kNeedsFormat) {
+      throw EUsage(Format(Tr("a %s book needs --format %s"),
+                          {std::string(format->extension), std::string(format->name)}));
+    }
+  }
+
   void SetBook(std::string_view file) {
     if (file.empty()) throw EUsage(Tr("empty book file name"));
     if (file == "-") throw EUsage(Tr("--book - is not a file; use --print for the book's text"));
@@ -183,6 +198,7 @@ class Parser {
   std::span<const char* const> args_;
   std::size_t next_ = 0;
   Options options_;
+  bool format_given_ = false;  // --format was given
 };
 
 }  // namespace

@@ -42,8 +42,9 @@ inline constexpr unsigned kMaxJobs = 1024;
 // --version nothing else is checked, otherwise --print together with -o and
 // a command line without PATH raise EUsage as well, as do --book with -o or
 // with "-" as FILE, --title without --book, and what the format does not
-// take: --print, --no-compress, --book, or a title without a Shift-JIS form
-// for a book whose name is Shift-JIS.
+// take: --print, --no-compress, --book, --title, or a title without a
+// Shift-JIS form for a book whose name is Shift-JIS. Without --format, a
+// book's extension may name its format (BookExtension).
 Options ParseOptions(std::span<const char* const> args);
 
 // The usage text in the locale's character set, ending with a newline, with

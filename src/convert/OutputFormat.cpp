@@ -6,7 +6,10 @@
 #include "convert/Conversion.h"
 #include "convert/DisplayText.h"
 #include "convert/EpubBookRun.h"
+#include "convert/RecipeAppOutputs.h"
 #include "epub/EpubConversion.h"
+#include "platform/AsciiCase.h"
+#include "platform/Paths.h"
 #include "platform/Translation.h"
 
 namespace m2l {
@@ -32,14 +35,27 @@ void WriteEpub(const RecipeOutput& output) {
 
 constexpr BookForm kPrcBook{RunBook, true};
 constexpr BookForm kEpubBook{RunEpubBook, false};
+constexpr BookForm kNextcloudBook{RunNextcloudBook, false, false};
+constexpr BookForm kPaprikaBook{RunPaprikaBook, false, false};
 
-const std::array<OutputFormat, 2> kFormats{{
+const std::array<OutputFormat, 4> kFormats{{
     {"prc", ".prc", TrNoop("PalmDoc e-books"), true, WritePrc, PrintPrc, &kPrcBook},
     {"epub", ".epub", TrNoop("EPUB 3 publications with the recipes' photographs"), false, WriteEpub,
      nullptr, &kEpubBook},
+    {"nextcloud", ".zip", TrNoop("Nextcloud Cookbook folders in a ZIP archive"), false,
+     WriteNextcloudRecipe, nullptr, &kNextcloudBook, BookExtension::kNeedsFormat},
+    {"paprika", ".paprikarecipes", TrNoop("Paprika's export file (.paprikarecipes)"), false,
+     WritePaprikaRecipe, nullptr, &kPaprikaBook, BookExtension::kNamesFormat},
 }};
 
 }  // namespace
+
+const OutputFormat* FindBookExtensionFormat(std::string_view book_path) {
+  const std::string_view extension = ExtensionOf(book_path);
+  for (const OutputFormat& format : kFormats)
+    if (EqualsIgnoringAsciiCase(extension, format.extension)) return &format;
+  return nullptr;
+}
 
 std::span<const OutputFormat> OutputFormats() { return kFormats; }
 

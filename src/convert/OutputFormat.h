@@ -56,6 +56,15 @@ struct BookForm {
   bool (*run)(const BookOutput& book, const RunContext& context);
   // The title becomes a Shift-JIS name, so it must have a Shift-JIS form.
   bool title_in_sjis;
+  // Accepts --title: the book shows a title.
+  bool takes_title = true;
+};
+
+// What a book's extension says of its format when --format is not given.
+enum class BookExtension {
+  kSaysNothing,  // the default format is taken
+  kNamesFormat,  // the extension is this format's alone (".paprikarecipes")
+  kNeedsFormat,  // the extension is this format's but also others' (".zip"): --format must say
 };
 
 // One output format: everything the options, the batch and the book decide
@@ -74,6 +83,7 @@ struct OutputFormat {
                               const Clock& clock);
   // Null when the format has no book form.
   const BookForm* book;
+  BookExtension book_extension = BookExtension::kSaysNothing;
 };
 
 // Every output format, the default first.
@@ -84,5 +94,9 @@ const OutputFormat& DefaultOutputFormat();
 
 // The format that --format names, or null.
 const OutputFormat* FindOutputFormat(std::string_view name);
+
+// The format whose extension the book's file has (letter case ignored), or
+// null when no format's is.
+const OutputFormat* FindBookExtensionFormat(std::string_view book_path);
 
 }  // namespace m2l

@@ -1,8 +1,8 @@
 #include "recipeapps/AppRecipe.h"
 
 #include "compose/Labels.h"
+#include "compose/VisibleTitle.h"
 #include "platform/BlankText.h"
-#include "platform/Paths.h"
 #include "platform/StringList.h"
 #include "recipe/RciFormat.h"
 #include "recipeapps/AppText.h"
@@ -10,26 +10,17 @@
 namespace m2l {
 namespace {
 
-constexpr std::string_view kNoName = "（名前なし）";
 constexpr std::string_view kCookingTimeLabel = "調理時間：";
 constexpr std::string_view kCostLabel = "材料費：";
 
 // A one-line value of the recipe, trimmed.
 std::string Line(std::string_view sjis) { return AppLine(Trim(LineCursor::BeforeNul(sjis))); }
 
-// The dish name; when it is blank, the input's file name without its
-// extension, the whole file name when that leaves nothing, and a fixed text
-// when even that is blank. A file name is the system's bytes: what is not
-// UTF-8 shows as U+FFFD.
+// The recipe's visible title (PickVisibleTitle's) on one line.
 std::string VisibleName(const TRecipeManagement& recipe, std::string_view input_path) {
-  if (std::string name = Line(recipe.DishName); !IsBlankUtf8(name)) return name;
-  const std::string_view file = FileNameOf(input_path);
-  const std::string_view stem = file.substr(0, file.rfind('.'));
-  for (std::string_view candidate : {stem, file}) {
-    std::string name = AppLineFromUtf8(candidate);
-    if (!IsBlankUtf8(name)) return name;
-  }
-  return std::string(kNoName);
+  const VisibleTitle title = PickVisibleTitle(recipe.DishName, input_path);
+  return title.encoding == VisibleTitle::Encoding::kShiftJis ? AppLine(title.text)
+                                                             : AppLineFromUtf8(title.text);
 }
 
 void AddIngredient(AppRecipe& out, std::string_view name_sjis, std::string_view amount_sjis) {

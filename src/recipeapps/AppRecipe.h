@@ -14,7 +14,7 @@ namespace m2l {
 // choice of what goes where made here once, so that recipe.json and Paprika's
 // file only lay the fields out.
 struct AppRecipe {
-  std::string name;         // the visible title, on one line; never blank
+  std::string name;         // the visible title (PickVisibleTitle's), on one line; never blank
   std::string description;  // the catch phrase; may be empty
   std::string category;     // the genre's label; empty past the table
   int people = 0;           // the servings, 1 to 8; 0 when the index is past the table
@@ -41,8 +41,8 @@ struct AppRecipe {
 // the notes where an app has no notes field.
 inline constexpr std::string_view kNotesHeading = "追加情報";
 
-// input_path is the file the recipe was loaded from: its file name is the
-// title when the dish name is blank. photo points into the recipe's picture,
+// input_path is the file the recipe was loaded from: its file name names
+// the recipe when the dish name is blank. photo points into the recipe's picture,
 // which must outlive the result.
 AppRecipe MapRecipe(const TRecipeManagement& recipe, std::string_view input_path);
 

@@ -46,9 +46,11 @@ DosTime ToDosTime(std::time_t t) {
 struct Sink {
   int fd;
   zip_error_t error;
+  int write_errno = 0;  // why a write or seek on fd failed
 };
 
 zip_int64_t Failed(Sink& sink, int code) {
+  sink.write_errno = errno;
   zip_error_set(&sink.error, code, errno);
   return -1;
 }
@@ -142,7 +144,10 @@ void WriteZipArchive(int fd, std::span<const RecipeAppEntry> entries, std::time_
       Fail("cannot set a file's attributes", zip_strerror(archive.get()));
     }
   }
-  if (zip_close(archive.get()) != 0) Fail("cannot write the archive", zip_strerror(archive.get()));
+  if (zip_close(archive.get()) != 0) {
+    if (sink.write_errno != 0) throw EWriteError(ErrnoReason(sink.write_errno));
+    Fail("cannot write the archive", zip_strerror(archive.get()));
+  }
   archive.release();  // zip_close freed it
 }
 

@@ -57,6 +57,46 @@ const ParseCase kParseCases[] = {
        o.format = FindOutputFormat("epub");
      }},
     {"--format prc, the default", {"--format=prc", "a"}, [](Options& o) { o.paths = {"a"}; }},
+    {"a .paprikarecipes book is Paprika's",
+     {"--book", "all.paprikarecipes", "a"},
+     [](Options& o) {
+       o.paths = {"a"};
+       o.book = "all.paprikarecipes";
+       o.format = FindOutputFormat("paprika");
+     }},
+    {"the book's extension in any letter case",
+     {"--book=All.PaprikaRecipes", "a"},
+     [](Options& o) {
+       o.paths = {"a"};
+       o.book = "All.PaprikaRecipes";
+       o.format = FindOutputFormat("paprika");
+     }},
+    {"--format wins over the book's extension",
+     {"--format", "prc", "--book", "all.paprikarecipes", "a"},
+     [](Options& o) {
+       o.paths = {"a"};
+       o.book = "all.paprikarecipes";
+     }},
+    {"a .zip book with --format nextcloud",
+     {"--format=nextcloud", "--book", "all.zip", "a"},
+     [](Options& o) {
+       o.paths = {"a"};
+       o.book = "all.zip";
+       o.format = FindOutputFormat("nextcloud");
+     }},
+    {"a book named as the batch's outputs are",
+     {"--format=nextcloud", "--book", "all.paprikarecipes", "a"},
+     [](Options& o) {
+       o.paths = {"a"};
+       o.book = "all.paprikarecipes";
+       o.format = FindOutputFormat("nextcloud");
+     }},
+    {"an extension matters only for a book",
+     {"-o", "all.zip", "a"},
+     [](Options& o) {
+       o.paths = {"a"};
+       o.output_dir = "all.zip";
+     }},
     {"-j with its value attached",
      {"-j8", "a"},
      [](Options& o) {
@@ -219,8 +259,12 @@ const UsageCase kUsageCases[] = {
     {"--no-compress with a value",
      {"--no-compress=", "a.rci"},
      "option '--no-compress' takes no value"},
-    {"unknown format", {"--format=pdf", "a.rci"}, "unknown format 'pdf' (epub or prc)"},
-    {"format in capitals", {"--format", "EPUB", "a.rci"}, "unknown format 'EPUB' (epub or prc)"},
+    {"unknown format",
+     {"--format=pdf", "a.rci"},
+     "unknown format 'pdf' (epub, nextcloud, paprika or prc)"},
+    {"format in capitals",
+     {"--format", "EPUB", "a.rci"},
+     "unknown format 'EPUB' (epub, nextcloud, paprika or prc)"},
     {"--format without a value", {"a.rci", "--format"}, "option '--format' needs a value"},
     {"epub with --print",
      {"--format", "epub", "--print", "a.rci"},
@@ -228,6 +272,27 @@ const UsageCase kUsageCases[] = {
     {"epub with --no-compress",
      {"--no-compress", "--format=epub", "a.rci"},
      "--no-compress cannot be used with --format epub"},
+    {"a .zip book without --format",
+     {"--book", "all.zip", "a.rci"},
+     "a .zip book needs --format nextcloud"},
+    {"a .ZIP book without --format",
+     {"--book", "all.ZIP", "a.rci"},
+     "a .zip book needs --format nextcloud"},
+    {"nextcloud with --title",
+     {"--format=nextcloud", "--book", "a.zip", "--title", "T", "a.rci"},
+     "--title cannot be used with --format nextcloud"},
+    {"paprika with --title, the format from the extension",
+     {"--book", "a.paprikarecipes", "--title", "T", "a.rci"},
+     "--title cannot be used with --format paprika"},
+    {"nextcloud with --no-compress",
+     {"--format=nextcloud", "--no-compress", "a.rci"},
+     "--no-compress cannot be used with --format nextcloud"},
+    {"paprika with --print",
+     {"--format=paprika", "--print", "a.rci"},
+     "--print cannot be used with --format paprika"},
+    {"paprika's book with --print",
+     {"--print", "--book", "a.paprikarecipes", "a.rci"},
+     "--print cannot be used with --format paprika"},
 };
 
 void PrintTo(const UsageCase& c, std::ostream* out) { *out << c.name; }

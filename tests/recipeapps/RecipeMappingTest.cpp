@@ -305,7 +305,7 @@ TEST(RecipeMappingTest, NameFallsBackToTheFileNameThenAFixedText) {
       {"dish name on one line", Sjis("肉\r\nじゃが"), "a.rci", "肉 じゃが"},
       {"dish name trimmed", Sjis("  肉じゃが \r\n"), "a.rci", "肉じゃが"},
       {"blank: the stem", Sjis("　"), "/r/カレー.rci", "カレー"},
-      {"no stem: the whole file name", "", "/r/.rci", ".rci"},
+      {"no stem", "", "/r/.rci", "（名前なし）"},
       {"file name not UTF-8", "", "/r/\xff.rci", "\xEF\xBF\xBD"},
       {"nothing visible", "", "/r/ ", "（名前なし）"},
   };

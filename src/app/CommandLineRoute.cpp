@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "app/WindowSettings.h"
-#include "convert/Conversion.h"
+#include "convert/OutputFormat.h"
 #include "convert/RecipePaths.h"
 #include "platform/Errors.h"
 #include "platform/MessageLine.h"
@@ -15,8 +15,8 @@
 #include "recipe/RciClass.h"
 
 namespace m2l {
-CommandLineOutcome CommandLineRoute(const std::string& argument, bool use_compression,
-                                    const Clock& clock, std::ostream& log) {
+CommandLineOutcome CommandLineRoute(const std::string& argument, const WindowSettings& settings,
+                                    const Clock& clock, std::ostream& log, std::string* about) {
   if (!IsRecipeFile(argument)) return CommandLineOutcome::kNoRecipeArgument;
   // The file the next error is about: the recipe, then its output.
   std::string current = argument;
@@ -29,12 +29,14 @@ CommandLineOutcome CommandLineRoute(const std::string& argument, bool use_compre
       log << FileLine(kProgramName, argument, what, reason.detail) << '\n' << std::flush;
       return CommandLineOutcome::kNotConverted;
     }
-    current = FolderWithDelimiter(argument) + OutputFileName(argument);
+    current = FolderWithDelimiter(argument) + OutputFileName(argument, settings.format->extension);
     const ProtectedFiles keep = ProtectedFiles::OfExisting({argument});
-    ConvertRecipe(recipe, current, use_compression, clock, &keep);
+    const WriteSettings write{settings.compressed};
+    settings.format->write_recipe({recipe, argument, current, write, clock, &keep});
     return CommandLineOutcome::kConverted;
   } catch (const std::exception& error) {
     log << ErrorLine(kProgramName, current, error) << '\n' << std::flush;
+    if (about) *about = current;
     throw;
   }
 }
@@ -53,7 +55,7 @@ int RunWithoutScreen(const std::string& argument, const SettingsLocation& locati
   const WindowSettings settings = store.Load();
   CommandLineOutcome outcome = CommandLineOutcome::kNotConverted;
   try {
-    outcome = CommandLineRoute(argument, settings.compressed, clock, err);
+    outcome = CommandLineRoute(argument, settings, clock, err);
   } catch (const std::exception&) {
     // The route has written its line.
   }

@@ -3,6 +3,7 @@
 #include <iosfwd>
 #include <string>
 
+#include "app/WindowSettings.h"
 #include "platform/Clock.h"
 #include "platform/SettingsLocation.h"
 
@@ -18,14 +19,17 @@ enum class CommandLineOutcome {
 };
 
 // The command-line route, the same with a screen and without: when argument
-// names a recipe file, loads it and writes its PalmDoc file beside it (the
-// argument's folder part as it is spelled, then the output name), with the
-// compression choice given. A file that is not a recipe file or is damaged
-// writes nothing and gets one line on log. An error (the file cannot be
-// opened, the output cannot be written) gets its line on log and is raised
-// again, for the error box; the outcome is then kNotConverted.
-CommandLineOutcome CommandLineRoute(const std::string& argument, bool use_compression,
-                                    const Clock& clock, std::ostream& log);
+// names a recipe file, loads it and writes it beside itself in the stored
+// format (the argument's folder part as it is spelled, then the output name
+// with the format's extension), with the compression choice given. A file
+// that is not a recipe file or is damaged writes nothing and gets one line
+// on log. An error (the file cannot be opened, the output cannot be
+// written) gets its line on log and is raised again, for the error box,
+// with the file it is about in *about (when given); the outcome is then
+// kNotConverted.
+CommandLineOutcome CommandLineRoute(const std::string& argument, const WindowSettings& settings,
+                                    const Clock& clock, std::ostream& log,
+                                    std::string* about = nullptr);
 
 // The program's run on a machine where no screen can be opened, without Qt's
 // application, platform, fonts or window: the settings are read, the

@@ -73,6 +73,10 @@ TForm1& FormFixture::Make(const std::string& argument) {
           .clock = clock,
           .log = log,
           .request_end = [this] { ++end_requests; },
+          .before_file =
+              [this](const std::string& input, const std::atomic<bool>& stop) {
+                if (before_file) before_file(input, stop);
+              },
       },
       argument);
   return *form;
@@ -104,8 +108,19 @@ void FormFixture::Drop(const std::vector<std::string>& paths,
   QCoreApplication::sendEvent(form.get(), &drop);
 }
 
-void FormFixture::HandlePostedDrops() {
+void FormFixture::DeliverDrops() {
   QCoreApplication::sendPostedEvents(form.get(), DroppedFilesEvent::Kind());
+}
+
+void FormFixture::HandlePostedDrops() {
+  DeliverDrops();
+  WaitForRoutes();
+}
+
+void FormFixture::WaitForRoutes() {
+  // The conversion thread's results arrive as posted calls, which wake the
+  // loop; Timer1's events wake it too.
+  while (form->RoutesPending() > 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 void FormFixture::WriteSettings(const std::string& text) const { Put("mirel2lekto.ini", text); }

@@ -17,11 +17,17 @@
 
 namespace m2l::test {
 
-// Records every message instead of showing it.
+// Records every message and its detail instead of showing them.
 class ScriptedErrorBox : public ErrorBox {
  public:
-  void Show(const std::string& message) override { messages.push_back(message); }
   std::vector<std::string> messages;
+  std::vector<std::string> details;
+
+ protected:
+  void ShowBox(const std::string& message, const std::string& detail) override {
+    messages.push_back(message);
+    details.push_back(detail);
+  }
 };
 
 // Answers each Execute with the next scripted answer (nullopt: cancelled).
@@ -68,7 +74,12 @@ class FormFixture {
   // the URL characters percent-encoded. The conversions run when the posted
   // event is handled.
   void Drop(const std::vector<std::string>& paths, const std::vector<std::string>& urls = {});
+  // Handles the posted drops: their routes are queued.
+  void DeliverDrops();
+  // DeliverDrops, then waits until their routes, and every route asked for
+  // before, have ended and shown their results.
   void HandlePostedDrops();
+  void WaitForRoutes();
 
   const std::filesystem::path& Dir() const { return scratch.Path(); }
   std::string SettingsPath() const {
@@ -90,6 +101,8 @@ class FormFixture {
   FixedClock clock{kTestEpoch};
   std::ostringstream log;
   int end_requests = 0;
+  // Given to the window as its hook before each conversion.
+  std::function<void(const std::string& input, const std::atomic<bool>& stop)> before_file;
   std::unique_ptr<TForm1> form;
 };
 

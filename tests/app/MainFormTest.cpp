@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -49,6 +50,12 @@ TEST_F(MainFormTest, ComponentsStandWhereTheTableSays) {
       {"Image3", {40, 12, 16, 16}, ""},
       {"Edit1", {16, 64, 225, 20}, ""},
       {"CheckBox1", {16, 88, 73, 17}, "圧縮する"},
+      // Below the system's components: the format list on the compression
+      // box's row, and the status line's row below the system's height.
+      {"Label2", {104, 90, 36, 13}, "形式："},
+      {"ComboBox1", {140, 86, 116, 20}, ""},
+      {"StatusLine", {8, 110, 222, 18}, "レシピファイルかフォルダーをドロップ"},
+      {"SpeedButton3", {234, 108, 40, 22}, "一覧"},
   };
   // Children in creation order, which is painting order.
   std::vector<std::string> order;
@@ -63,10 +70,11 @@ TEST_F(MainFormTest, ComponentsStandWhereTheTableSays) {
     EXPECT_EQ(widget->geometry(), row.geometry) << row.name;
     EXPECT_EQ(Caption(widget), QString::fromUtf8(row.caption)) << row.name;
   }
+  expected_order.push_back("RouteList1");  // the list of the last route's files, a window
   EXPECT_EQ(order, expected_order);
 
   EXPECT_EQ(form.windowTitle(), QString::fromUtf8("ミレルのレシピ　ｔｏ　Ｌｅｋｔｏ"));
-  EXPECT_EQ(form.size(), QSize(280, 107));
+  EXPECT_EQ(form.size(), QSize(280, 132));
   EXPECT_EQ(form.minimumSize(), form.maximumSize());
   EXPECT_FALSE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
   EXPECT_TRUE(form.windowFlags() & Qt::WindowMinimizeButtonHint);
@@ -81,7 +89,7 @@ TEST_F(MainFormTest, ComponentsStandWhereTheTableSays) {
   EXPECT_FALSE(form.SpeedButton1->icon().isNull());
 }
 
-TEST_F(MainFormTest, OnlyEdit1AndCheckBox1TakeTheKeyboardInThatOrder) {
+TEST_F(MainFormTest, OnlyEdit1CheckBox1AndTheFormatListTakeTheKeyboardInThatOrder) {
   TForm1& form = Make();
   std::vector<QWidget*> tab_chain;
   QWidget* widget = &form;
@@ -89,9 +97,38 @@ TEST_F(MainFormTest, OnlyEdit1AndCheckBox1TakeTheKeyboardInThatOrder) {
     widget = widget->nextInFocusChain();
     if (widget != &form && (widget->focusPolicy() & Qt::TabFocus)) tab_chain.push_back(widget);
   } while (widget != &form);
-  EXPECT_EQ(tab_chain, (std::vector<QWidget*>{form.Edit1, form.CheckBox1}));
+  EXPECT_EQ(tab_chain, (std::vector<QWidget*>{form.Edit1, form.CheckBox1, form.ComboBox1}));
   EXPECT_EQ(form.SpeedButton1->focusPolicy(), Qt::NoFocus);
   EXPECT_EQ(form.SpeedButton2->focusPolicy(), Qt::NoFocus);
+  EXPECT_EQ(form.SpeedButton3->focusPolicy(), Qt::NoFocus);
+}
+
+// A caption wider or taller than its control would be cut off (the
+// system's own controls keep their sizes).
+TEST_F(MainFormTest, EveryNewCaptionFitsItsControlAndEveryControlHasATooltip) {
+  TForm1& form = Make();
+  for (QWidget* widget : std::initializer_list<QWidget*>{form.Label2, form.SpeedButton3}) {
+    EXPECT_LE(widget->sizeHint().width(), widget->width()) << widget->objectName().toStdString();
+    EXPECT_LE(widget->fontMetrics().height(), widget->height())
+        << widget->objectName().toStdString();
+  }
+  for (int i = 0; i < form.ComboBox1->count(); ++i) {
+    EXPECT_LE(form.ComboBox1->fontMetrics().horizontalAdvance(form.ComboBox1->itemText(i)) + 24,
+              form.ComboBox1->width());
+  }
+  RouteReport longest;
+  longest.converted = longest.skipped = 99999;
+  longest.error = RouteError{};
+  for (const std::string& text :
+       {IdleStatusText(), ProgressText(99999, 99999), StatusText(longest)}) {
+    EXPECT_LE(form.StatusLine->fontMetrics().horizontalAdvance(QString::fromStdString(text)),
+              form.StatusLine->contentsRect().width())
+        << text;
+  }
+  for (QWidget* widget : std::initializer_list<QWidget*>{form.SpeedButton1, form.SpeedButton2,
+                                                         form.ComboBox1, form.CheckBox1}) {
+    EXPECT_FALSE(widget->toolTip().isEmpty()) << widget->objectName().toStdString();
+  }
 }
 
 TEST_F(MainFormTest, TimerMovesImage3AlongItsPath) {
@@ -291,6 +328,7 @@ TEST_F(MainFormTest, RecipeButtonConvertsTheChosenFile) {
     open_dialog.answers = {c.chosen};
     TForm1& form = Start();
     form.SpeedButton1->click();
+    WaitForRoutes();
     EXPECT_EQ(open_dialog.answers.size(), 0u) << c.name;
     EXPECT_EQ(box.messages, c.messages) << c.name;
     std::vector<std::string> written;
@@ -326,7 +364,7 @@ TEST_F(MainFormTest, FolderButtonSetsTheOutputFolderWithAFinalDelimiter) {
     EXPECT_EQ(form.OutputFolder, c.folder) << c.name;
     EXPECT_EQ(form.Edit1->text().toStdString(), c.folder) << c.name;
     Destroy();
-    EXPECT_EQ(Settings(), "[Setting]\nPath=" + c.folder + "\nCompressed=0\n") << c.name;
+    EXPECT_EQ(Settings(), "[Setting]\nPath=" + c.folder + "\nCompressed=0\nFormat=prc\n") << c.name;
   }
   EXPECT_TRUE(box.messages.empty());
 }
@@ -340,17 +378,18 @@ TEST_F(MainFormTest, SettingsAreReadAtStartAndWrittenAtEveryExit) {
     bool checked;
     std::string written;
   } cases[] = {
-      {"no file", std::nullopt, def, true, "[Setting]\nPath=" + def + "\nCompressed=1\n"},
+      {"no file", std::nullopt, def, true,
+       "[Setting]\nPath=" + def + "\nCompressed=1\nFormat=prc\n"},
       {"compressed 0", "[Setting]\nCompressed=0\n", def, false,
-       "[Setting]\nCompressed=0\nPath=" + def + "\n"},
+       "[Setting]\nCompressed=0\nPath=" + def + "\nFormat=prc\n"},
       {"compressed 2 is written back as 1", "[Setting]\r\nPath=/o/\r\nCompressed=2\r\n", "/o/",
-       true, "[Setting]\r\nPath=/o/\r\nCompressed=1\r\n"},
+       true, "[Setting]\r\nPath=/o/\r\nCompressed=1\r\nFormat=prc\r\n"},
       {"compressed abc is the default", "[Setting]\nCompressed=abc\n", def, true,
-       "[Setting]\nCompressed=1\nPath=" + def + "\n"},
+       "[Setting]\nCompressed=1\nPath=" + def + "\nFormat=prc\n"},
       {"empty path", "[Setting]\nPath=\nCompressed=1\n", "", true,
-       "[Setting]\nPath=\nCompressed=1\n"},
+       "[Setting]\nPath=\nCompressed=1\nFormat=prc\n"},
       {"path without final delimiter", "[Setting]\nPath=/o/pre\n", "/o/pre", true,
-       "[Setting]\nPath=/o/pre\nCompressed=1\n"},
+       "[Setting]\nPath=/o/pre\nCompressed=1\nFormat=prc\n"},
   };
   for (const auto& c : cases) {
     fs::remove(SettingsPath());
@@ -365,12 +404,66 @@ TEST_F(MainFormTest, SettingsAreReadAtStartAndWrittenAtEveryExit) {
   EXPECT_TRUE(box.messages.empty());
 }
 
+// Files of the older version have no Format key and keep PalmDoc; the old
+// rules read a file of this version as they always did.
+TEST_F(MainFormTest, FormatKeyChoosesTheFormatAndIsWrittenAtEveryExit) {
+  const struct {
+    const char* name;
+    std::optional<std::string> value;
+    std::string_view format;  // chosen, and written back
+  } cases[] = {
+      {"missing", std::nullopt, "prc"},
+      {"prc", "prc", "prc"},
+      {"epub", "epub", "epub"},
+      {"EPUB in capitals", "EPUB", "epub"},
+      {"Epub mixed", "ePub", "epub"},
+      {"blanks around", "  epub  ", "epub"},
+      {"empty", "", "prc"},
+      {"another format", "pdf", "prc"},
+      {"epub with more", "epub3", "prc"},
+      {"a number", "1", "prc"},
+  };
+  for (const auto& c : cases) {
+    WriteSettings("[Setting]\nPath=/o/\nCompressed=0\n" +
+                  (c.value ? "Format=" + *c.value + "\n" : std::string()));
+    TForm1& form = Start();
+    EXPECT_EQ(form.ChosenFormat().name, c.format) << c.name;
+    EXPECT_EQ(form.ComboBox1->currentText(),
+              QString::fromUtf8(c.format == "epub" ? "EPUB (.epub)" : "Lekto (.prc)"))
+        << c.name;
+    // The compression box applies to PalmDoc alone and keeps its state.
+    EXPECT_EQ(form.CheckBox1->isEnabled(), c.format == "prc") << c.name;
+    EXPECT_FALSE(form.CheckBox1->isChecked()) << c.name;
+    Destroy();
+    EXPECT_EQ(Settings(),
+              "[Setting]\nPath=/o/\nCompressed=0\nFormat=" + std::string(c.format) + "\n")
+        << c.name;
+  }
+  EXPECT_TRUE(box.messages.empty());
+}
+
+TEST_F(MainFormTest, FormatChosenInTheListIsKeptAcrossARestart) {
+  WriteSettings("[Setting]\nPath=/o/\n");
+  TForm1& form = Start();
+  form.ComboBox1->setCurrentIndex(1);
+  EXPECT_FALSE(form.CheckBox1->isEnabled());
+  EXPECT_TRUE(form.CheckBox1->isChecked());
+  Destroy();
+  EXPECT_EQ(Settings(), "[Setting]\nPath=/o/\nCompressed=1\nFormat=epub\n");
+  TForm1& again = Start();
+  EXPECT_EQ(again.ChosenFormat().name, "epub");
+  again.ComboBox1->setCurrentIndex(0);
+  EXPECT_TRUE(again.CheckBox1->isEnabled());
+  Destroy();
+  EXPECT_EQ(Settings(), "[Setting]\nPath=/o/\nCompressed=1\nFormat=prc\n");
+}
+
 TEST_F(MainFormTest, SettingsAreWrittenAtExitEvenWhenNothingChanged) {
   WriteSettings("[Setting]\nPath=/o/\nCompressed=0\n");
   Start();
   fs::remove(SettingsPath());
   Destroy();
-  EXPECT_EQ(Settings(), "[Setting]\nPath=/o/\nCompressed=0\n");
+  EXPECT_EQ(Settings(), "[Setting]\nPath=/o/\nCompressed=0\nFormat=prc\n");
 }
 
 TEST_F(MainFormTest, Edit1ShowsTheOutputFolderShortenedToItsWidth) {
@@ -449,7 +542,7 @@ TEST_F(MainFormTest, FolderWithALineBreakIsRefusedAndNeverWritten) {
   EXPECT_EQ(box.messages, (std::vector<std::string>{message, message}));
   EXPECT_EQ(form.OutputFolder, "/kept/");
   Destroy();
-  EXPECT_EQ(Settings(), "[Setting]\nPath=/kept/\nCompressed=1\n");
+  EXPECT_EQ(Settings(), "[Setting]\nPath=/kept/\nCompressed=1\nFormat=prc\n");
 }
 
 TEST_F(MainFormTest, CommandLineRoute) {
@@ -537,7 +630,7 @@ TEST_F(MainFormTest, CommandLineRoute) {
     EXPECT_TRUE(form.acceptDrops()) << c.name;
     EXPECT_NE(form.DroppedFiles, nullptr) << c.name;
     Destroy();
-    EXPECT_EQ(Settings(), "[Setting]\nPath=/saved/\nCompressed=1\n") << c.name;
+    EXPECT_EQ(Settings(), "[Setting]\nPath=/saved/\nCompressed=1\nFormat=prc\n") << c.name;
   }
   EXPECT_FALSE(fs::exists(Dir() / "in/n.prc"));
   EXPECT_FALSE(fs::exists(Dir() / "in/d.prc"));

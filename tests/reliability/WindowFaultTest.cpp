@@ -306,6 +306,7 @@ TEST_P(RecipePathFaultTest, IsAnsweredAtOnceWithTheOpenErrorOrAsNoRecipeFile) {
       TForm1& form = f.Start();
       if (c.route == Route::kButton) {
         form.SpeedButton1->click();
+        f.WaitForRoutes();
       } else {
         f.Drop({path, good});
         if (c.fault == PathFault::kRemovedAfterDrop) fs::remove(path);

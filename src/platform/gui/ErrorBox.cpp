@@ -9,14 +9,17 @@
 
 namespace m2l {
 
-void MessageErrorBox::Show(const std::string& message) {
+void MessageErrorBox::ShowBox(const std::string& message, const std::string& detail) {
   QMessageBox box(QMessageBox::Critical, QString::fromStdString(title_),
                   QString::fromStdString(message), QMessageBox::Ok);
+  // Plain text: a file name is never taken for markup.
+  box.setTextFormat(Qt::PlainText);
+  if (!detail.empty()) box.setInformativeText(QString::fromStdString(detail));
   box.exec();
 }
 
-void StreamErrorBox::Show(const std::string& message) {
-  std::string line = message;
+void StreamErrorBox::ShowBox(const std::string& message, const std::string& detail) {
+  std::string line = detail.empty() ? message : message + "  " + detail;
   for (char& c : line) {
     if (c == '\r' || c == '\n') c = ' ';
   }

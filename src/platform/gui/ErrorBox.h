@@ -11,26 +11,38 @@ namespace m2l {
 class ErrorBox {
  public:
   virtual ~ErrorBox() = default;
-  virtual void Show(const std::string& message) = 0;
+  // detail: visible text under the message (which file, and why); may be
+  // empty.
+  void Show(const std::string& message, const std::string& detail = {}) {
+    ShowBox(message, detail);
+  }
+
+ protected:
+  virtual void ShowBox(const std::string& message, const std::string& detail) = 0;
 };
 
 // A modal message box: the message, the application title as caption, an
-// error icon and an OK button.
+// error icon and an OK button; the detail is shown below the message.
 class MessageErrorBox : public ErrorBox {
  public:
   explicit MessageErrorBox(std::string title) : title_(std::move(title)) {}
-  void Show(const std::string& message) override;
+
+ protected:
+  void ShowBox(const std::string& message, const std::string& detail) override;
 
  private:
   std::string title_;
 };
 
-// Writes the message as one line (line breaks become blanks) to a stream:
-// for tools that run the window without anyone to confirm a box.
+// Writes the message and its detail as one line (line breaks become blanks)
+// to a stream: for tools that run the window without anyone to confirm a
+// box.
 class StreamErrorBox : public ErrorBox {
  public:
   explicit StreamErrorBox(std::ostream& out) : out_(out) {}
-  void Show(const std::string& message) override;
+
+ protected:
+  void ShowBox(const std::string& message, const std::string& detail) override;
 
  private:
   std::ostream& out_;

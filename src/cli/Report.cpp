@@ -20,13 +20,9 @@ constexpr int kDefaultColumns = 80;
 constexpr int kMaxBarWidth = 40;
 constexpr int kMinBarWidth = 10;
 
-// Said after "skipped: " on a file's line, and after its count in the
-// summary.
-constexpr const char* kSkipWords[] = {TrNoop("not a recipe file name"), TrNoop("not a recipe file"),
-                                      TrNoop("damaged recipe file")};
+// Said after its count in the summary, by SkipReason.
 constexpr const char* kSkipCountWords[] = {TrNoop("not a recipe file name"),
                                            TrNoop("not a recipe file"), TrNoop("damaged")};
-static_assert(std::size(kSkipWords) == std::size(kSkipCountWords));
 
 std::string Duration(double seconds) {
   long s = static_cast<long>(seconds + 0.5);
@@ -129,7 +125,7 @@ void Reporter::Converted() {
 void Reporter::Skipped(std::string_view path, SkipReason reason, std::string_view detail) {
   auto index = static_cast<std::size_t>(reason);
   WriteLine(
-      FileLine(kProgramName, path, Format(Tr("skipped: %s"), {Tr(kSkipWords[index])}), detail) +
+      FileLine(kProgramName, path, Format(Tr("skipped: %s"), {SkipReasonText(reason)}), detail) +
       "\n");
   std::lock_guard lock(mutex_);
   ++skipped_[index];

@@ -16,6 +16,10 @@ enum class SkipReason {
   kDamagedContents,    // its contents after the signature cannot be loaded
 };
 
+// What a line about a skipped file says after "skipped: ", translated: "not
+// a recipe file name", "not a recipe file" or "damaged recipe file".
+const char* SkipReasonText(SkipReason reason);
+
 // Where a run of many files (a batch, a book) tells what became of each
 // file: the command line's messages and progress bar, or a window's status.
 // Every call may come from any thread of the run.

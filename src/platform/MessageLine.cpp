@@ -17,9 +17,8 @@ void AppendHexEscape(std::string& out, unsigned char byte) {
   out += kHexDigits[byte & 0x0F];
 }
 
-// The length of the valid UTF-8 sequence at text[i], or 0 when the bytes
-// there are not one (overlong forms, surrogates and values past U+10FFFF
-// included).
+}  // namespace
+
 std::size_t Utf8SequenceLength(std::string_view text, std::size_t i, std::uint32_t& code) {
   auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[i + k]); };
   unsigned char lead = byte(0);
@@ -42,8 +41,6 @@ std::size_t Utf8SequenceLength(std::string_view text, std::size_t i, std::uint32
   if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
   return length;
 }
-
-}  // namespace
 
 std::string EscapeForTerminal(std::string_view text) {
   std::string out;

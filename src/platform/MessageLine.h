@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <initializer_list>
 #include <span>
@@ -14,6 +16,11 @@ namespace m2l {
 // (U+0080..U+009F) becomes "\xHH" (lower-case hex). Valid UTF-8 text,
 // Japanese included, stays as it is.
 std::string EscapeForTerminal(std::string_view text);
+
+// The length of the valid UTF-8 sequence of two to four bytes at text[i],
+// its code point in code; 0 when the bytes there are not one (an ASCII
+// byte, overlong forms, surrogates and values past U+10FFFF included).
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t i, std::uint32_t& code);
 
 // The one form of a line about a file: "PROGRAM: PATH: MESSAGE (REASON)",
 // without the line end; " (REASON)" is left out when reason is empty. The

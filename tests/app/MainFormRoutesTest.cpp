@@ -18,7 +18,9 @@
 #include "FormTestSupport.h"
 #include "app/MainForm.h"
 #include "epub/EpubConversion.h"
+#include "platform/TextEncoding.h"
 #include "recipe/RciClass.h"
+#include "tests/support/ChildProcess.h"
 
 namespace m2l::test {
 namespace {
@@ -278,6 +280,89 @@ TEST_F(MainFormRoutesTest, ClosingDuringADropEndsAfterTheCurrentFileAndDropsTheQ
   EXPECT_EQ(std::distance(fs::directory_iterator(Dir() / "out"), fs::directory_iterator()), 1);
   EXPECT_EQ(Settings(), "[Setting]\nPath=" + Out() + "\nCompressed=1\nFormat=epub\n");
   EXPECT_TRUE(box.messages.empty());
+}
+
+}  // namespace
+}  // namespace m2l::test
+
+namespace m2l::test {
+namespace {
+
+// A dropped folder against what rci2prc --book writes for it.
+class WindowBookTest : public MainFormRoutesTest {
+ protected:
+  // rci2prc --book OUT --title TITLE FOLDER/, at the tests' date.
+  std::optional<std::string> Rci2prcBook(const std::string& format, const std::string& title,
+                                         const std::string& folder) {
+    const std::string book = (Dir() / "cli" / ("book." + format)).string();
+    fs::create_directories(Dir() / "cli");
+    ChildSetup setup;
+    setup.env = {kTestEpochSetting};
+    const ChildResult run = RunChild(setup, {M2L_BIN_DIR "/rci2prc", "--format", format, "--book",
+                                             book, "--title", title, "-q", folder + "/"});
+    // 1 when a file was skipped, as in the folders here.
+    EXPECT_LE(run.exit_status, 1) << run.err;
+    std::optional<std::string> bytes = FileBytes(book);
+    EXPECT_TRUE(bytes.has_value()) << run.err;
+    return bytes;
+  }
+};
+
+TEST_F(WindowBookTest, DroppedFolderIsTheBookRci2prcMakesAndFilesBesideItConvertAsBefore) {
+  const std::string folder = (Dir() / "in/和食").string();
+  Put("in/和食/b.rci", RecipeFile("肉じゃが", {.photo = true}));
+  Put("in/和食/a/z.rci", RecipeFile("親子丼"));
+  Put("in/和食/c.rci", DamagedRecipeFile(Damage::kBlock2Cut));
+  Put("in/和食/note.txt", "a note");
+  const std::string dotted = (Dir() / "in/2019.03").string();
+  Put("in/2019.03/x.rci", RecipeFile("豚汁"));
+  const std::string loose = Put("in/y.rci", RecipeFile("筑前煮"));
+  const std::string empty = (Dir() / "in/空").string();
+  fs::create_directories(empty);
+  for (const char* format : {"prc", "epub"}) {
+    fs::remove_all(Dir() / "out");
+    fs::create_directory(Dir() / "out");
+    TForm1& form = Start();
+    form.ComboBox1->setCurrentIndex(form.ComboBox1->findData(QString(format)));
+    Drop({folder, loose, dotted, empty});
+    HandlePostedDrops();
+    const std::string ext = std::string(".") + format;
+    EXPECT_EQ(FileBytes(Out() + "和食" + ext), Rci2prcBook(format, "和食", folder)) << format;
+    // The whole folder name, not the output-name rule.
+    EXPECT_EQ(FileBytes(Out() + "2019.03" + ext), Rci2prcBook(format, "2019.03", dotted)) << format;
+    EXPECT_TRUE(fs::exists(Out() + "y" + ext)) << format;
+    EXPECT_FALSE(fs::exists(Out() + "空" + ext)) << format;
+    EXPECT_EQ(Status(), "変換 4 件、スキップ 2 件") << format;
+    const auto rows = ListRows();
+    ASSERT_EQ(rows.size(), 5u) << format;
+    EXPECT_EQ(rows[0], std::pair(folder, Out() + "和食" + ext));
+    EXPECT_EQ(rows[1].first, folder + "/c.rci");
+    EXPECT_TRUE(rows[1].second.starts_with("skipped: damaged recipe file (")) << rows[1].second;
+    EXPECT_EQ(rows[4],
+              std::pair(empty, "no recipe for the book; " + Out() + "空" + ext + " not written"));
+    EXPECT_TRUE(box.messages.empty()) << format;
+  }
+}
+
+// A folder name that is no UTF-8 (a Shift-JIS name from an archive) is read
+// as Shift-JIS for the title; the file keeps the name's bytes.
+TEST_F(WindowBookTest, FolderNamesInShiftJisAndWithoutAShiftJisForm) {
+  const std::string sjis_name = Sjis("和食");
+  const std::string sjis_folder = (Dir() / "in" / sjis_name).string();
+  Put("in/" + sjis_name + "/a.rci", RecipeFile("肉じゃが"));
+  const std::string emoji = (Dir() / "in/🍣鮨").string();
+  Put("in/🍣鮨/a.rci", RecipeFile("親子丼"));
+  TForm1& form = Start();
+  Drop({sjis_folder, emoji});
+  HandlePostedDrops();
+  EXPECT_TRUE(box.messages.empty()) << box.messages.front();
+  EXPECT_EQ(FileBytes(Out() + sjis_name + ".prc"), Rci2prcBook("prc", "和食", sjis_folder));
+  // A PalmDoc title holds Shift-JIS alone: the sushi becomes 〓.
+  EXPECT_EQ(FileBytes(Out() + "🍣鮨.prc"), Rci2prcBook("prc", "〓鮨", emoji));
+  form.ComboBox1->setCurrentIndex(1);
+  Drop({emoji});
+  HandlePostedDrops();
+  EXPECT_EQ(FileBytes(Out() + "🍣鮨.epub"), Rci2prcBook("epub", "🍣鮨", emoji));
 }
 
 }  // namespace

@@ -192,18 +192,18 @@ TEST_F(MainFormTest, DropSkipsWhatDoesNotLoadAndStopsAtTheFirstError) {
   const std::string not_recipe = Put("in/a.rci", "plain text");
   const std::string damaged = Put("in/b.rci", DamagedRecipeFile(Damage::kBlock1PastEnd));
   const std::string good = Put("in/c.rci", RecipeFile("肉じゃが"));
-  const std::string folder = (Dir() / "in/d.rci").string();
-  fs::create_directory(folder);
+  // Gone between the drop and its conversion: the open error.
+  const std::string gone = (Dir() / "in/d.rci").string();
   const std::string after = Put("in/e.rci", RecipeFile("親子丼"));
   Start();
 
-  Drop({not_recipe, damaged, good, folder, after});
+  Drop({not_recipe, damaged, good, gone, after});
   HandlePostedDrops();
   EXPECT_FALSE(fs::exists(Dir() / "out/a.prc"));
   EXPECT_FALSE(fs::exists(Dir() / "out/b.prc"));
   EXPECT_EQ(FileBytes(Dir() / "out/c.prc"), ExpectedDatabase(good, true));
   EXPECT_FALSE(fs::exists(Dir() / "out/e.prc"));
-  EXPECT_EQ(box.messages, (std::vector<std::string>{"ファイル " + folder + " は開けません"}));
+  EXPECT_EQ(box.messages, (std::vector<std::string>{"ファイル " + gone + " は開けません"}));
 
   // The program goes on: the next drop converts.
   Drop({after});

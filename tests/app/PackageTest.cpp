@@ -157,7 +157,7 @@ TEST_F(PackageTest, UnpackedMirel2lektoKeepsItsSettingsInTheConfigFolder) {
   EXPECT_EQ(output, "");
   EXPECT_EQ(FileBytes(scratch_.Path() / "curry.prc"), ExpectedDatabase(recipe, true));
   EXPECT_EQ(FileBytes(home / ".config/mirel2lekto/mirel2lekto.ini"),
-            "[Setting]\nPath=" + home.string() + "/\nCompressed=1\n");
+            "[Setting]\nPath=" + home.string() + "/\nCompressed=1\nFormat=prc\n");
   EXPECT_FALSE(fs::exists(root / "usr/bin/mirel2lekto.ini"));
 }
 

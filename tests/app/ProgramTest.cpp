@@ -118,7 +118,8 @@ TEST_F(ProgramTest, ConvertsItsArgumentWithoutAScreenAndEnds) {
   EXPECT_EQ(run.errors, "");
   EXPECT_EQ(FileBytes(scratch_.Path() / "a.prc"), ExpectedDatabase(recipe, true));
   // The settings file lands beside the copied program, with its own folder.
-  EXPECT_EQ(FileBytes(SettingsFile()), "[Setting]\nPath=" + Bin().string() + "/\nCompressed=1\n");
+  EXPECT_EQ(FileBytes(SettingsFile()),
+            "[Setting]\nPath=" + Bin().string() + "/\nCompressed=1\nFormat=prc\n");
 
   // Qt does not start on this route, so none of its warnings (here: "no
   // runtime folder") can show.
@@ -195,6 +196,28 @@ TEST_F(ProgramTest, ExitStatusAndOneLineTellWhatWentWrong) {
   }
   EXPECT_FALSE(fs::exists(scratch_.Path() / "n.prc"));
   EXPECT_FALSE(fs::exists(scratch_.Path() / "d.prc"));
+}
+
+// The stored format holds for the argument too, also without a screen; the
+// EPUB is the one rci2prc writes.
+TEST_F(ProgramTest, StoredEpubFormatWritesTheArgumentAsEpubWithoutAScreen) {
+  const std::string recipe = Put("a.rci", RecipeFile("肉じゃが", {.photo = true}));
+  Put("bin/mirel2lekto.ini", "[Setting]\nCompressed=0\nFormat=Epub\n");
+  Outcome run = RunProgram({Program(), recipe}, Runtime());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.errors, "");
+  EXPECT_FALSE(fs::exists(scratch_.Path() / "a.prc"));
+
+  fs::create_directory(scratch_.Path() / "cli");
+  const std::string cli = (scratch_.Path() / "cli").string();
+  Outcome reference =
+      RunProgram({M2L_BIN_DIR "/rci2prc", "--format", "epub", "-o", cli, recipe}, Runtime());
+  ASSERT_EQ(reference.status, 0) << reference.errors;
+  const auto epub = FileBytes(scratch_.Path() / "a.epub");
+  ASSERT_TRUE(epub.has_value());
+  EXPECT_EQ(epub, FileBytes(scratch_.Path() / "cli/a.epub"));
+  EXPECT_EQ(FileBytes(SettingsFile()),
+            "[Setting]\nCompressed=0\nFormat=epub\nPath=" + Bin().string() + "/\n");
 }
 
 TEST_F(ProgramTest, SettingsFileThatCannotBeWrittenIsReportedAndKept) {
@@ -359,7 +382,8 @@ TEST_F(ProgramTest, WithAScreenTheArgumentIsConvertedAndTheWindowEnds) {
                     .output_file = {}});
     EXPECT_EQ(run.status, 0) << run.errors;
     EXPECT_EQ(FileBytes(scratch_.Path() / "a.prc"), ExpectedDatabase(recipe, true));
-    EXPECT_EQ(FileBytes(SettingsFile()), "[Setting]\nPath=" + Bin().string() + "/\nCompressed=1\n");
+    EXPECT_EQ(FileBytes(SettingsFile()),
+              "[Setting]\nPath=" + Bin().string() + "/\nCompressed=1\nFormat=prc\n");
   }
   kill(server, SIGTERM);
   waitpid(server, nullptr, 0);
@@ -384,7 +408,7 @@ TEST_F(ProgramTest, InstalledCopyKeepsItsSettingsInTheConfigFolderAlsoAsRoot) {
                              {.unprivileged = false, .env = env, .output_file = {}});
     EXPECT_EQ(run.status, 0) << run.errors;
     EXPECT_EQ(FileBytes(config / "mirel2lekto/mirel2lekto.ini"),
-              "[Setting]\nPath=" + home.string() + "/\nCompressed=1\n")
+              "[Setting]\nPath=" + home.string() + "/\nCompressed=1\nFormat=prc\n")
         << xdg;
     EXPECT_FALSE(fs::exists(prefix / "bin/mirel2lekto.ini")) << xdg;
   }

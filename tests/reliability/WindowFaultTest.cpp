@@ -198,7 +198,7 @@ TEST(NoScreenRouteTest, ConvertsAndKeepsTheSettingsWithoutAQtApplication) {
   EXPECT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(run.out, "0\n");
   EXPECT_TRUE(fs::is_regular_file(scratch.Path() / "a.prc"));
-  EXPECT_EQ(ReadFileBytes(settings), "[Setting]\nPath=/out/\nCompressed=1\n");
+  EXPECT_EQ(ReadFileBytes(settings), "[Setting]\nPath=/out/\nCompressed=1\nFormat=prc\n");
 }
 
 // ---- Recipe paths that are no readable recipe file --------------------------

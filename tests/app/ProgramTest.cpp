@@ -456,7 +456,7 @@ TEST_F(ProgramTest, InstalledCopyIgnoresARelativeHome) {
     if (c.settings_kept) {
       // The program runs in the scratch folder (RunProgram).
       EXPECT_EQ(FileBytes(xdg / "mirel2lekto/mirel2lekto.ini"),
-                "[Setting]\nPath=" + scratch_.Path().string() + "/\nCompressed=1\n");
+                "[Setting]\nPath=" + scratch_.Path().string() + "/\nCompressed=1\nFormat=prc\n");
     }
   }
 }

@@ -186,6 +186,9 @@ TForm1::TForm1(FormServices services, std::string command_line_argument)
   Edit1 = new QLineEdit(this);
   Edit1->setObjectName("Edit1");
   Edit1->setReadOnly(true);
+  // A line edit takes drops of its own, and Qt's drag then stays with it:
+  // files dropped on the folder box must reach the window.
+  Edit1->setAcceptDrops(false);
   Edit1->setGeometry(16, 64, kEdit1Width, 20);
 
   CheckBox1 = new QCheckBox(Text("圧縮する"), this);
@@ -419,6 +422,14 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
   if (!event->mimeData()->hasUrls()) return;
   // A copy, never a move: the dragging program must not remove the files.
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+}
+
+// Each move over the window is answered as the enter was, so that the drag's
+// source sees the copy offered until the drop.
+void TForm1::dragMoveEvent(QDragMoveEvent* event) {
+  if (!event->mimeData()->hasUrls()) return;
   event->setDropAction(Qt::CopyAction);
   event->accept();
 }

@@ -154,6 +154,7 @@ class TForm1 : public QWidget {
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   void customEvent(QEvent* event) override;
   void showEvent(QShowEvent* event) override;

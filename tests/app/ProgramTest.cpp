@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "FormTestSupport.h"
+#include "XvfbServer.h"
 #include "palmdoc/DocClass.h"
 #include "palmdoc/PalmDocFormat.h"
 #include "platform/ByteOrder.h"
@@ -351,43 +352,17 @@ TEST_F(ProgramTest, ADisplayThatCannotBeOpenedCountsAsNoScreen) {
 // argument converted beside itself, and the program ends by itself.
 TEST_F(ProgramTest, WithAScreenTheArgumentIsConvertedAndTheWindowEnds) {
   if (!fs::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "no Xvfb (scripts/deps installs it)";
-  int display = 5000 + getpid() % 1000;
-  while (fs::exists("/tmp/.X11-unix/X" + std::to_string(display)) ||
-         fs::exists("/tmp/.X" + std::to_string(display) + "-lock")) {
-    ++display;
-  }
-  const pid_t server = fork();
-  if (server == 0) {
-    const int null = open("/dev/null", O_RDWR);
-    dup2(null, STDOUT_FILENO);
-    dup2(null, STDERR_FILENO);
-    const std::string name = ":" + std::to_string(display);
-    execl("/usr/bin/Xvfb", "Xvfb", name.c_str(), "-nolisten", "tcp", "-screen", "0", "640x480x24",
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  ASSERT_GT(server, 0);
-  // Up when its socket answers.
-  const XServerAddress address{"/tmp/.X11-unix/X" + std::to_string(display), "", 0};
-  bool up = false;
-  for (int i = 0; i < 100 && !(up = XServerReachable(address)); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  if (up) {
-    const std::string recipe = Put("a.rci", RecipeFile("肉じゃが"));
-    Outcome run =
-        RunProgram({Program(), recipe}, Runtime(),
-                   {.unprivileged = false,
-                    .env = {"DISPLAY=:" + std::to_string(display), "XAUTHORITY=/nonexistent"},
-                    .output_file = {}});
-    EXPECT_EQ(run.status, 0) << run.errors;
-    EXPECT_EQ(FileBytes(scratch_.Path() / "a.prc"), ExpectedDatabase(recipe, true));
-    EXPECT_EQ(FileBytes(SettingsFile()),
-              "[Setting]\nPath=" + Bin().string() + "/\nCompressed=1\nFormat=prc\n");
-  }
-  kill(server, SIGTERM);
-  waitpid(server, nullptr, 0);
-  ASSERT_TRUE(up) << "Xvfb did not start";
+  const XvfbServer server;
+  ASSERT_TRUE(server.Up()) << "Xvfb did not start";
+  const std::string recipe = Put("a.rci", RecipeFile("肉じゃが"));
+  Outcome run = RunProgram({Program(), recipe}, Runtime(),
+                           {.unprivileged = false,
+                            .env = {"DISPLAY=" + server.Display(), "XAUTHORITY=/nonexistent"},
+                            .output_file = {}});
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(FileBytes(scratch_.Path() / "a.prc"), ExpectedDatabase(recipe, true));
+  EXPECT_EQ(FileBytes(SettingsFile()),
+            "[Setting]\nPath=" + Bin().string() + "/\nCompressed=1\nFormat=prc\n");
 }
 
 // Installed (the marker beside the program's data, as the install step puts

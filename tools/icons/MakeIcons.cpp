@@ -4,7 +4,8 @@
 //
 // into the first folder: recipe.png and reader.png (32 x 32, the ends of the
 // animation's path), page.png (16 x 16, the moving picture) and glyph.png
-// (32 x 16, the recipe button's glyph and its disabled form side by side);
+// (32 x 16, the recipe button's glyph and its disabled form side by side),
+// each also twice the size as name@2x.png;
 // into the second: hicolor/<n>x<n>/apps/mirel2lekto.png for n = 16, 32, 48,
 // 128 and 256. The output is committed; run tools/icons/make-icons after a
 // change here.
@@ -189,19 +190,26 @@ int main(int argc, char** argv) {
   const QString app_icons = QString::fromLocal8Bit(argv[1]);
   const QString data_icons = QString::fromLocal8Bit(argv[2]);
 
-  bool ok = Save(Render(32, 32, DrawPot), app_icons + "/recipe.png");
-  ok = Save(Render(32, 32, DrawReader), app_icons + "/reader.png") && ok;
-  ok = Save(Render(16, 16, DrawPage), app_icons + "/page.png") && ok;
+  // Each picture of the window at its size and twice it ("name@2x.png"),
+  // which Qt takes on a screen with a device pixel ratio of 2.
+  bool ok = true;
+  for (int scale : {1, 2}) {
+    const QString suffix = scale == 1 ? QStringLiteral(".png") : QStringLiteral("@2x.png");
+    ok = Save(Render(32 * scale, 32, DrawPot), app_icons + "/recipe" + suffix) && ok;
+    ok = Save(Render(32 * scale, 32, DrawReader), app_icons + "/reader" + suffix) && ok;
+    ok = Save(Render(16 * scale, 16, DrawPage), app_icons + "/page" + suffix) && ok;
 
-  const QImage glyph = Render(16, 16, DrawOpenRecipe);
-  QImage both(32, 16, QImage::Format_ARGB32);
-  both.fill(Qt::transparent);
-  {
-    QPainter p(&both);
-    p.drawImage(0, 0, glyph);
-    p.drawImage(16, 0, Disabled(glyph));
+    const int glyph_size = 16 * scale;
+    const QImage glyph = Render(glyph_size, 16, DrawOpenRecipe);
+    QImage both(2 * glyph_size, glyph_size, QImage::Format_ARGB32);
+    both.fill(Qt::transparent);
+    {
+      QPainter p(&both);
+      p.drawImage(0, 0, glyph);
+      p.drawImage(glyph_size, 0, Disabled(glyph));
+    }
+    ok = Save(both, app_icons + "/glyph" + suffix) && ok;
   }
-  ok = Save(both, app_icons + "/glyph.png") && ok;
 
   for (int size : {16, 32, 48, 128, 256}) {
     const QString dir = QStringLiteral("%1/hicolor/%2x%2/apps").arg(data_icons).arg(size);

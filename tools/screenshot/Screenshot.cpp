@@ -1,5 +1,7 @@
-// Draws the window as it stands after start-up, with a typical output folder,
-// into a PNG file (docs/window.png through scripts/screenshot):
+// Draws the window as it stands after a drop, with a typical output folder,
+// EPUB chosen and the status line's summary of a drop of 12 recipe files of
+// which one was skipped, into a PNG file (docs/window.png through
+// scripts/screenshot):
 //
 //   Screenshot OUTPUT.png
 //
@@ -8,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -37,7 +40,8 @@ int main(int argc, char** argv) {
   const QString settings = scratch.filePath("mirel2lekto.ini");
   QFile file(settings);
   if (!file.open(QIODevice::WriteOnly) ||
-      file.write("[Setting]\nPath=/home/me/ドキュメント/レシピ/Lekto/\nCompressed=1\n") < 0) {
+      file.write("[Setting]\nPath=/home/me/ドキュメント/レシピ/Lekto/\nCompressed=1\n"
+                 "Format=epub\n") < 0) {
     std::fprintf(stderr, "cannot write %s\n", qPrintable(settings));
     return 1;
   }
@@ -60,6 +64,10 @@ int main(int argc, char** argv) {
   form.FormCreate();
   form.Timer1->stop();
   for (int i = 0; i < kAnimationSteps; ++i) form.Timer1Timer();
+  m2l::RouteReport report;
+  report.converted = 11;
+  report.skipped = 1;
+  form.StatusLine->setText(QString::fromStdString(m2l::StatusText(report)));
   form.show();
   QApplication::processEvents();
   if (!form.grab().save(QString::fromLocal8Bit(argv[1]), "PNG")) {

@@ -26,15 +26,16 @@ namespace {
 std::string Usage() {
   return std::string(m2l::Tr("Usage: mirel2lekto [RECIPE.rci]\n"
                              "Converts Mirel recipe files (.rci) into PalmDoc e-books (.prc) for "
-                             "Lekto.\n")) +
+                             "Lekto\nor into EPUB publications (.epub).\n")) +
          "\n" +
          m2l::Tr(
-             "Without an argument the window opens: drop recipe files on it, or choose one\n"
-             "with its button; the outputs go to the output folder shown in the window.\n"
-             "With a recipe file (its name ending in .rci) the file is converted into a\n"
-             ".prc file beside itself and the program ends: exit status 0 when it was\n"
-             "converted, 1 when not, with one line on standard error saying why. This\n"
-             "works without a screen too; the window needs one.\n") +
+             "Without an argument the window opens: drop recipe files or folders on it, or\n"
+             "choose one with its button; the outputs go to the output folder shown in the\n"
+             "window, in the format chosen there. With a recipe file (its name ending in\n"
+             ".rci) the file is converted beside itself, in that format, and the program\n"
+             "ends: exit status 0 when it was converted, 1 when not, with one line on\n"
+             "standard error saying why. This works without a screen too; the window\n"
+             "needs one.\n") +
          "\n" +
          m2l::Tr(
              "  --help     show this text and end\n"

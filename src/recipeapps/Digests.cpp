@@ -23,9 +23,16 @@ std::string Sha256Hex(std::string_view bytes) {
   return hex;
 }
 
+void AppendBase64(std::string& out, std::string_view bytes) {
+  const std::size_t at = out.size();
+  out.resize(at + BASE64_ENCODE_RAW_LENGTH(bytes.size()));
+  base64_encode_raw(out.data() + at, bytes.size(),
+                    reinterpret_cast<const std::uint8_t*>(bytes.data()));
+}
+
 std::string Base64(std::string_view bytes) {
-  std::string text(BASE64_ENCODE_RAW_LENGTH(bytes.size()), '\0');
-  base64_encode_raw(text.data(), bytes.size(), reinterpret_cast<const std::uint8_t*>(bytes.data()));
+  std::string text;
+  AppendBase64(text, bytes);
   return text;
 }
 

@@ -47,6 +47,9 @@ std::string GzipMember(std::string_view bytes, std::uint32_t mtime) {
   if (bytes.size() != stream.avail_in) Fail("the text is too large");
   if (deflate(&stream, Z_FINISH) != Z_STREAM_END) Fail(stream.msg);
   out.resize(stream.total_out);
+  // The member is kept until its archive is written: without the room of
+  // deflate's bound, which for a photograph's base64 is a third more.
+  out.shrink_to_fit();
   return out;
 }
 

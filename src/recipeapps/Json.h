@@ -29,6 +29,12 @@ class JsonObject {
   JsonObject& Strings(std::string_view key, std::span<const std::string> items);
   // A value that is already JSON (a nested object or array).
   JsonObject& Raw(std::string_view key, std::string_view json);
+  // Writes the key and hands back the text, for a value the caller appends
+  // itself, already JSON (a large string made in place).
+  std::string& Value(std::string_view key) {
+    Key(key);
+    return out_;
+  }
   // The members of another object (its text without the braces).
   JsonObject& Members(std::string_view object_json);
   // Ends the object; call it once, last.

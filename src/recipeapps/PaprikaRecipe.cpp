@@ -17,6 +17,9 @@ constexpr std::array<std::uint8_t, 16> kPaprikaNamespace = {
     0xc5, 0x55, 0xef, 0x01, 0xa4, 0xed, 0x58, 0xa8, 0x90, 0xb9, 0x67, 0x93, 0xf0, 0x56, 0x4c, 0x91};
 constexpr std::string_view kUrnPrefix = "urn:uuid:";
 constexpr std::string_view kPhotoExtension = ".jpg";
+// The bytes beside the content and the photograph: uid, hash, created,
+// photo and their keys.
+constexpr std::size_t kRoomForTheRest = 256;
 
 std::string Joined(const std::vector<std::string>& parts, std::string_view separator) {
   std::string text;
@@ -94,14 +97,20 @@ std::string PaprikaRecipeJson(const AppRecipe& recipe, std::time_t created) {
   const std::string content = Content(recipe);
   const std::string uid = Uid(content);
   std::string json;
+  // The photograph's base64 is most of the text: room for it at once, and
+  // written in place.
+  json.reserve(content.size() + Base64Size(recipe.photo.size()) + kRoomForTheRest);
   JsonObject object(json);
   object.String("uid", uid).Members(content).String("hash", Sha256Hex(content));
   object.String("created", CreatedText(created));
   if (recipe.photo.empty()) {
     object.Null("photo").Null("photo_data");
   } else {
-    object.String("photo", uid + std::string(kPhotoExtension))
-        .String("photo_data", Base64(recipe.photo));
+    object.String("photo", uid + std::string(kPhotoExtension));
+    std::string& out = object.Value("photo_data");
+    out += '"';
+    AppendBase64(out, recipe.photo);  // base64's characters need no escaping
+    out += '"';
   }
   object.Close();
   return json;

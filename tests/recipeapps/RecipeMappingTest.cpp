@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "compose/Labels.h"
 #include "platform/TextEncoding.h"
 #include "recipe/RciClass.h"
 #include "recipe/RciFormat.h"
@@ -17,6 +18,7 @@ namespace {
 using namespace std::string_literals;
 
 constexpr std::time_t kCreated = 1'700'000'000;  // 2023-11-14 22:13:20 UTC
+constexpr std::uint8_t kServingsPastTheTable = kServingsLabelCount;
 
 void AddMaterial(TRecipeManagement& r, const char* name, const char* amount) {
   TMaterialManItem& item = r.Materials.Add();
@@ -367,6 +369,33 @@ TEST(RecipeMappingTest, PaprikaUidAndHashFollowTheContent) {
   const std::string changed = PaprikaRecipeJson(other, kCreated);
   EXPECT_NE(field(changed, "uid"), uid);
   EXPECT_NE(field(changed, "hash"), field(first, "hash"));
+}
+
+TEST(RecipeMappingTest, EachServingsIndexGivesItsNumberOfPeople) {
+  const struct {
+    std::uint8_t index;
+    const char* yield;     // in recipe.json
+    const char* servings;  // in Paprika's JSON
+  } cases[] = {
+      {0, R"("recipeYield":1,)", R"("servings":"1人分")"},
+      {1, R"("recipeYield":2,)", R"("servings":"2人分")"},
+      {2, R"("recipeYield":3,)", R"("servings":"3人分")"},
+      {3, R"("recipeYield":4,)", R"("servings":"4人分")"},
+      {4, R"("recipeYield":5,)", R"("servings":"5人分")"},
+      {5, R"("recipeYield":6,)", R"("servings":"6人分")"},
+      {6, R"("recipeYield":7,)", R"("servings":"7人分")"},
+      {7, R"("recipeYield":8,)", R"("servings":"8人分")"},
+      {kServingsPastTheTable, R"("recipeYield":0,)", R"("servings":"")"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.index));
+    TRecipeManagement recipe;
+    Base(recipe);
+    recipe.Servings = c.index;
+    const AppRecipe app = MapRecipe(recipe, "a.rci");
+    EXPECT_NE(NextcloudRecipeJson(app).find(c.yield), std::string::npos);
+    EXPECT_NE(PaprikaRecipeJson(app, kCreated).find(c.servings), std::string::npos);
+  }
 }
 
 TEST(RecipeMappingTest, IsoDurations) {

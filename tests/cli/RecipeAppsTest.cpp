@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,27 @@ TEST_P(RecipeAppsTest, SameRecipesGiveTheSameBytesWithAnyNumberOfJobs) {
   ASSERT_EQ(Run({"--format", GetParam().name, "--book", Archive("j4"), "-j4", "in"}).exit_status,
             0);
   EXPECT_EQ(Read(Archive("j1")), Read(Archive("j4")));
+}
+
+TEST_P(RecipeAppsTest, AFailedWriteLeavesTheOldArchiveAndCountsAsFailed) {
+  PutRecipe("in/a.rci", "肉じゃが", MakeJpeg(256, 256, 3));
+  Put("out/" + Archive("a"), "old archive");
+  ProgramRun run = Options({"--format", GetParam().name, "-o", "out", "in"});
+  run.setup.file_size_limit = 2048;
+  const ChildResult result = RunChild(run);
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_NE(result.err.find("rci2prc: out/" + Archive("a") + ": "), std::string::npos)
+      << result.err;
+  EXPECT_NE(result.err.find("(File too large)"), std::string::npos) << result.err;
+  EXPECT_EQ(Read("out/" + Archive("a")), "old archive");
+}
+
+TEST_P(RecipeAppsTest, TheBundledExamplesPassTheChecker) {
+  const ChildResult result = Run({"--format", GetParam().name, "--book", Archive("examples"), "-q",
+                                  std::string(M2L_SOURCE_DIR) + "/examples"});
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  const std::string lines = Checked(Archive("examples"));
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 4) << lines;
 }
 
 void PrintTo(const AppFormat& format, std::ostream* out) { *out << format.name; }

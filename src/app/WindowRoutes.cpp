@@ -119,7 +119,6 @@ class BookReport : public RunReport {
   }
   void Error(std::string_view what, const std::exception& error) override { Failed(what, error); }
   void NoRecipeFile(std::string_view) override {}
-  void Replaced(std::string_view, std::string_view, std::string_view) override {}
   void NoBookRecipe(std::string_view book_path) override {
     const std::lock_guard lock(mutex_);
     no_recipe_ = Format(Tr("no recipe for the book; %s not written"), {book_path});

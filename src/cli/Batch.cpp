@@ -23,7 +23,6 @@
 namespace m2l {
 namespace {
 
-constexpr std::uint32_t kEnd = kEndOfChain;
 // How far the workers may run ahead of the text being printed, in files per
 // worker: enough to keep them busy behind one long file, little enough that
 // the texts waiting for their turn stay few.
@@ -169,8 +168,8 @@ void Batch::Plan() {
   const std::size_t n = inputs_.Size();
   if (settings_.print) {
     // Every added file is converted and printed in its place.
-    roles_.assign(n, Role::kFirst);
-    next_.assign(n, kEnd);
+    roles_.assign(n, Role::kOwner);
+    owner_.assign(n, kNoOwner);
     return;
   }
   // Each input's output key (its hash) and the file the input is: a look at
@@ -217,7 +216,7 @@ void Batch::Plan() {
         return identity;
       });
   roles_ = std::move(plan.roles);
-  next_ = std::move(plan.next);
+  owner_ = std::move(plan.owner);
   // No output may replace an input of the run, under any name: a link at
   // an output's name, or a hard link, can lead to one. Nor may an output
   // appear where an input that is not there yet (a dangling link) leads,
@@ -298,21 +297,12 @@ void Batch::Work(Printer* printer) {
       if (stop_.load(std::memory_order_relaxed)) return;
       std::size_t taken = cursor_.fetch_add(1);
       if (taken >= inputs_.Size()) return;
-      std::size_t first = stride_ == 1 ? taken : taken * stride_ % inputs_.Size();
-      if (roles_[first] != Role::kFirst) continue;
-      // The input whose output the next conversion in this chain replaces.
-      std::uint32_t earlier = kEnd;
-      for (std::uint32_t i = static_cast<std::uint32_t>(first); i != kEnd; i = next_[i]) {
-        if (stop_.load(std::memory_order_relaxed)) return;
-        if (printer && !printer->WaitTurn(i)) return;
-        bool converted = ConvertOne(recipe, i, printer);
-        if (converted && earlier != kEnd) {
-          reporter_.Replaced(OutputPathFor(inputs_[i], settings_.output_dir, *settings_.format),
-                             inputs_.Path(earlier), inputs_.Path(i));
-        }
-        if (converted) earlier = i;
-        reporter_.FileDone();
-      }
+      const auto index =
+          static_cast<std::uint32_t>(stride_ == 1 ? taken : taken * stride_ % inputs_.Size());
+      if (roles_[index] != Role::kOwner) continue;
+      if (printer && !printer->WaitTurn(index)) return;
+      ConvertOne(recipe, index, printer);
+      reporter_.FileDone();
     }
   } catch (const std::exception& error) {
     reporter_.Error(Tr("worker"), error);
@@ -329,12 +319,16 @@ void Batch::Run(std::FILE* print) {
   // for 10,000 files, 0.25 ms for 100,000), a run of 100,000 files peaked
   // at 13.9 to 14.2 MB instead of 14.6 to 15.7 MB.
   if (inputs_.Size() >= kTrimAfterPlan) ::malloc_trim(0);
-  std::size_t total = static_cast<std::size_t>(
-      std::count_if(roles_.begin(), roles_.end(), [](Role r) { return r != Role::kDropped; }));
-  std::size_t chains =
-      static_cast<std::size_t>(std::count(roles_.begin(), roles_.end(), Role::kFirst));
-  std::size_t workers =
-      std::clamp<std::size_t>(settings_.jobs, 1, std::max<std::size_t>(chains, 1));
+  // Decided by the plan, so said before any conversion, in input order.
+  for (std::uint32_t i = 0; i < roles_.size(); ++i) {
+    if (roles_[i] != Role::kRefused) continue;
+    reporter_.Refused(inputs_.Path(i),
+                      OutputPathFor(inputs_[i], settings_.output_dir, *settings_.format),
+                      inputs_.Path(owner_[i]));
+  }
+  const auto total =
+      static_cast<std::size_t>(std::count(roles_.begin(), roles_.end(), Role::kOwner));
+  std::size_t workers = std::clamp<std::size_t>(settings_.jobs, 1, std::max<std::size_t>(total, 1));
   reporter_.StartProgress(total);
   if (workers > 1 && !settings_.print) stride_ = TakeStride(inputs_.Size());
 

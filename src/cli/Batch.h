@@ -71,12 +71,12 @@ struct BatchSettings {
 };
 
 // The conversions of one run. Files are added in argument order (walk order
-// within a folder); Run converts them with up to `jobs` workers and leaves
-// the same files as converting them one after another in that order would:
-// inputs whose outputs resolve to the same file are converted by one worker,
-// in order (the last one that converts wins, a replacement is reported), and
-// the same file reached twice for one output is converted once, at its last
-// place. An output that would replace one of the run's inputs (through a
+// within a folder); Run converts them with up to `jobs` workers. Of inputs
+// whose outputs resolve to the same file, the first in that order owns the
+// output and every later one is refused (reported and counted as failed,
+// before anything is converted); the same file reached again for its
+// output is converted once, at its first place. An output that would
+// replace one of the run's inputs (through a
 // link at its name, or a hard link) is refused for that input. With print,
 // every added file is converted and the texts are written to the print
 // stream in the order of adding, each headed by "==> PATH <==" when more
@@ -124,10 +124,10 @@ class Batch {
   std::unique_ptr<ThreadPool> pool_;
 
   InputList inputs_;
-  // The output plan (cli/OutputPlan.h): each input's role and the next
-  // input of its chain.
+  // The output plan (cli/OutputPlan.h): each input's role and the owner of
+  // its output.
   std::vector<Role> roles_;
-  std::vector<std::uint32_t> next_;
+  std::vector<std::uint32_t> owner_;
   ProtectedFiles inputs_kept_;
   // The inputs whose outputs the plan found refused as links into a folder
   // that was not there, with the reason; sorted.

@@ -11,24 +11,17 @@
 namespace m2l {
 namespace {
 
-// Links inputs that share one output, given in input order, into one chain.
-void Chain(const std::vector<std::uint32_t>& members,
+// Of inputs that share one output, given in input order, the first owns it;
+// a later one that is the same file is a repeat, any other is refused.
+void Share(const std::vector<std::uint32_t>& members,
            const std::function<InputIdentity(std::uint32_t)>& input_identity, OutputPlan& plan) {
-  std::vector<InputIdentity> seen;
-  std::vector<std::uint32_t> kept;
-  for (auto it = members.rbegin(); it != members.rend(); ++it) {
-    InputIdentity identity = input_identity(*it);
-    if (std::find(seen.begin(), seen.end(), identity) != seen.end()) {
-      plan.roles[*it] = OutputRole::kDropped;
-      continue;
-    }
-    seen.push_back(std::move(identity));
-    kept.push_back(*it);
-  }
-  std::reverse(kept.begin(), kept.end());
-  for (std::size_t k = 0; k < kept.size(); ++k) {
-    plan.roles[kept[k]] = k == 0 ? OutputRole::kFirst : OutputRole::kFollower;
-    if (k + 1 < kept.size()) plan.next[kept[k]] = kept[k + 1];
+  const std::uint32_t owner = members.front();
+  const InputIdentity owner_identity = input_identity(owner);
+  for (std::size_t k = 1; k < members.size(); ++k) {
+    const std::uint32_t i = members[k];
+    plan.roles[i] =
+        input_identity(i) == owner_identity ? OutputRole::kRepeat : OutputRole::kRefused;
+    plan.owner[i] = owner;
   }
 }
 
@@ -54,8 +47,8 @@ OutputPlan PlanOutputs(std::size_t count,
   }
   if (count < 2) {
     OutputPlan plan;
-    plan.roles.assign(count, OutputRole::kFirst);
-    plan.next.assign(count, kEndOfChain);
+    plan.roles.assign(count, OutputRole::kOwner);
+    plan.owner.assign(count, kNoOwner);
     return plan;
   }
   return PlanOutputs(std::move(key_hashes), output_key, input_identity);
@@ -66,8 +59,8 @@ OutputPlan PlanOutputs(std::vector<std::size_t> key_hashes,
                        const std::function<InputIdentity(std::uint32_t)>& input_identity) {
   const std::size_t count = key_hashes.size();
   OutputPlan plan;
-  plan.roles.assign(count, OutputRole::kFirst);
-  plan.next.assign(count, kEndOfChain);
+  plan.roles.assign(count, OutputRole::kOwner);
+  plan.owner.assign(count, kNoOwner);
   if (count < 2) return plan;
 
   // Group the inputs by output: sort by a hash of the key, and compare the
@@ -91,7 +84,7 @@ OutputPlan PlanOutputs(std::vector<std::size_t> key_hashes,
         if (b - a > 1) {
           std::vector<std::uint32_t> members;
           for (std::size_t k = a; k < b; ++k) members.push_back(run[k].second);
-          Chain(members, input_identity, plan);
+          Share(members, input_identity, plan);
         }
         a = b;
       }

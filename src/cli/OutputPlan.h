@@ -10,20 +10,22 @@
 
 namespace m2l {
 
-// How an input of a batch takes part: it starts a chain of inputs whose
-// outputs are one file, follows in one, or is dropped as a repeat of a later
-// input of its chain.
-enum class OutputRole : std::uint8_t { kFirst, kFollower, kDropped };
+// How an input of a batch takes part: it owns its output (the first input,
+// in input order, whose output is that file), is dropped as a repeat of the
+// owner (the same file reached again for the same output), or is refused
+// (another file whose output is the owner's).
+enum class OutputRole : std::uint8_t { kOwner, kRepeat, kRefused };
 
-// The end of a chain in OutputPlan::next.
-inline constexpr std::uint32_t kEndOfChain = UINT32_MAX;
+// OutputPlan::owner of an input that owns its output.
+inline constexpr std::uint32_t kNoOwner = UINT32_MAX;
 
-// For each input its role and the next input of its chain. A chain is
-// converted by one worker, in input order, so the last input that converts
-// wins as it would one after another.
+// For each input its role and, for a repeat or a refused input, the input
+// that owns its output. Decided before any file is loaded, so the same
+// inputs get the same answer at any number of jobs, even when the owner
+// turns out damaged.
 struct OutputPlan {
   std::vector<OutputRole> roles;
-  std::vector<std::uint32_t> next;
+  std::vector<std::uint32_t> owner;
 };
 
 // Which file a path reaches: device and inode (the same for every name of
@@ -40,9 +42,8 @@ struct InputIdentity {
 // Plans `count` inputs. output_key(i) names the file that input i's output
 // reaches (two spellings of one file must give one key); it is called once
 // for every input and again for the inputs whose keys' hashes meet, so only
-// about 16 bytes are kept per input. input_identity(i) is asked only within
-// chains: an input reached twice in one chain is converted once, at its last
-// place, which leaves the same output.
+// about 16 bytes are kept per input. input_identity(i) is asked only of
+// inputs that share an output.
 OutputPlan PlanOutputs(std::size_t count,
                        const std::function<std::string(std::uint32_t)>& output_key,
                        const std::function<InputIdentity(std::uint32_t)>& input_identity);

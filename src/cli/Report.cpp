@@ -156,11 +156,13 @@ void Reporter::NoRecipeFile(std::string_view folder) {
   empty_folder_ = true;
 }
 
-void Reporter::Replaced(std::string_view output, std::string_view earlier, std::string_view later) {
-  WriteLine(
-      std::string(kProgram) +
-      FormatWithPaths(Tr("warning: %s: output of %s replaced by %s"), {output, earlier, later}) +
-      "\n");
+void Reporter::Refused(std::string_view later, std::string_view output, std::string_view owner) {
+  WriteLine(std::string(kProgram) +
+            FormatWithPaths(Tr("%s: not converted: its output %s is the output of %s"),
+                            {later, output, owner}) +
+            "\n");
+  std::lock_guard lock(mutex_);
+  ++failed_;
 }
 
 void Reporter::Interrupted(int signal_number) {

@@ -37,7 +37,9 @@ class Reporter : public RunReport {
   // "rci2prc: WHAT: MESSAGE (REASON)".
   void Error(std::string_view what, const std::exception& error) override;
   void NoRecipeFile(std::string_view folder) override;
-  void Replaced(std::string_view output, std::string_view earlier, std::string_view later) override;
+  // later not converted, since its output is owner's: one line naming the
+  // three, counted as failed.
+  void Refused(std::string_view later, std::string_view output, std::string_view owner);
   void Interrupted(int signal_number);
   void NoBookRecipe(std::string_view book_path) override;
 

@@ -42,9 +42,6 @@ class RunReport {
   virtual void Error(std::string_view what, const std::exception& error) = 0;
   // A named folder in which the walk found no recipe file.
   virtual void NoRecipeFile(std::string_view folder) = 0;
-  // later converted to output, replacing the output that earlier had written.
-  virtual void Replaced(std::string_view output, std::string_view earlier,
-                        std::string_view later) = 0;
   // No recipe was left for the book at book_path, which is not written.
   virtual void NoBookRecipe(std::string_view book_path) = 0;
 

@@ -1,5 +1,5 @@
-// The batch's output plan, in process: which inputs share an output, in which
-// order, and which are dropped as repeats; and the keys that decide it.
+// The batch's output plan, in process: which input owns an output, which are
+// refused and which are dropped as repeats; and the keys that decide it.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -20,36 +20,36 @@ struct PlanCase {
   std::vector<std::string> keys;        // output key of each input
   std::vector<std::string> identities;  // which file each input is
   std::vector<OutputRole> roles;
-  std::vector<std::uint32_t> next;
+  std::vector<std::uint32_t> owner;
 };
 
-constexpr auto F = OutputRole::kFirst;
-constexpr auto L = OutputRole::kFollower;
-constexpr auto D = OutputRole::kDropped;
-constexpr auto E = kEndOfChain;
+constexpr auto O = OutputRole::kOwner;
+constexpr auto P = OutputRole::kRepeat;
+constexpr auto R = OutputRole::kRefused;
+constexpr auto N = kNoOwner;
 
 const PlanCase kPlanCases[] = {
     {"Empty", {}, {}, {}, {}},
-    {"One", {"a"}, {"1"}, {F}, {E}},
-    {"AllDifferent", {"a", "b", "c"}, {"1", "2", "3"}, {F, F, F}, {E, E, E}},
-    {"SharedOutputChainsInInputOrder",
+    {"One", {"a"}, {"1"}, {O}, {N}},
+    {"AllDifferent", {"a", "b", "c"}, {"1", "2", "3"}, {O, O, O}, {N, N, N}},
+    {"LaterInputsOfAnOutputAreRefused",
      {"x", "a", "x", "b", "x"},
      {"1", "2", "3", "4", "5"},
-     {F, F, L, F, L},
-     {2, E, 4, E, E}},
-    {"TwoChainsInterleaved",
+     {O, O, R, O, R},
+     {N, N, 0, N, 0}},
+    {"TwoOutputsInterleaved",
      {"x", "y", "x", "y"},
      {"1", "2", "3", "4"},
-     {F, F, L, L},
-     {2, 3, E, E}},
-    {"RepeatIsConvertedAtItsLastPlace", {"x", "x", "x"}, {"1", "2", "1"}, {D, F, L}, {E, 2, E}},
-    {"RepeatOfTheOnlyInputLeavesOne", {"x", "x"}, {"1", "1"}, {D, F}, {E, E}},
-    {"SameFileUnderDifferentOutputsIsKept", {"x", "y"}, {"1", "1"}, {F, F}, {E, E}},
+     {O, O, R, R},
+     {N, N, 0, 1}},
+    {"RepeatOfTheOwnerIsNoRefusal", {"x", "x", "x"}, {"1", "2", "1"}, {O, R, P}, {N, 0, 0}},
+    {"RepeatOfTheOnlyInputLeavesOne", {"x", "x"}, {"1", "1"}, {O, P}, {N, 0}},
+    {"SameFileUnderDifferentOutputsIsKept", {"x", "y"}, {"1", "1"}, {O, O}, {N, N}},
 };
 
 class OutputPlanTest : public ::testing::TestWithParam<PlanCase> {};
 
-TEST_P(OutputPlanTest, ChainsInputsThatShareAnOutput) {
+TEST_P(OutputPlanTest, FirstInputOfAnOutputOwnsIt) {
   const PlanCase& c = GetParam();
   const OutputPlan plan = PlanOutputs(
       c.keys.size(), [&](std::uint32_t i) { return c.keys[i]; },
@@ -59,7 +59,7 @@ TEST_P(OutputPlanTest, ChainsInputsThatShareAnOutput) {
         return identity;
       });
   EXPECT_EQ(plan.roles, c.roles);
-  EXPECT_EQ(plan.next, c.next);
+  EXPECT_EQ(plan.owner, c.owner);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OutputPlanTest, ::testing::ValuesIn(kPlanCases),
@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, OutputPlanTest, ::testing::ValuesIn(kPlanCases),
 
 // Keys whose hashes meet are still told apart by the keys themselves: many
 // inputs, a handful of outputs.
-TEST(OutputPlanManyTest, EveryInputJoinsTheChainOfItsOwnOutput) {
+TEST(OutputPlanManyTest, EveryInputIsRefusedInFavourOfTheOwnerOfItsOwnOutput) {
   constexpr std::uint32_t kInputs = 5000;
   constexpr std::uint32_t kOutputs = 7;
   const OutputPlan plan = PlanOutputs(
@@ -78,8 +78,8 @@ TEST(OutputPlanManyTest, EveryInputJoinsTheChainOfItsOwnOutput) {
         return identity;
       });
   for (std::uint32_t i = 0; i < kInputs; ++i) {
-    EXPECT_EQ(plan.roles[i], i < kOutputs ? F : L) << i;
-    EXPECT_EQ(plan.next[i], i + kOutputs < kInputs ? i + kOutputs : E) << i;
+    EXPECT_EQ(plan.roles[i], i < kOutputs ? O : R) << i;
+    EXPECT_EQ(plan.owner[i], i < kOutputs ? N : i % kOutputs) << i;
   }
 }
 

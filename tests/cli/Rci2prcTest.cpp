@@ -445,8 +445,8 @@ TEST_F(Rci2prcTest, UnwritableOutputFolderFailsEachFileAndLeavesNothing) {
 struct SameOutputCase {
   const char* name;
   std::vector<std::string> args;
-  const char* winner;  // the input whose database out/x.prc holds
-  std::string warnings;
+  const char* owner;  // the input whose database out/x.prc holds; none: no out/x.prc
+  std::string lines;
   int exit_status;
   const char* summary;
 };
@@ -456,7 +456,7 @@ void PrintTo(const SameOutputCase& c, std::ostream* os) { *os << c.name; }
 class Rci2prcSameOutputTest : public Rci2prcTest,
                               public ::testing::WithParamInterface<SameOutputCase> {};
 
-TEST_P(Rci2prcSameOutputTest, ResultIsThatOfConvertingInArgumentOrder) {
+TEST_P(Rci2prcSameOutputTest, FirstInputInArgumentOrderOwnsTheOutput) {
   const SameOutputCase& c = GetParam();
   Put("a/x.rci", RecipeFile("一"));
   Put("b/x.rci", RecipeFile("二"));
@@ -469,48 +469,62 @@ TEST_P(Rci2prcSameOutputTest, ResultIsThatOfConvertingInArgumentOrder) {
     args.insert(args.end(), c.args.begin(), c.args.end());
     ChildResult run = Run(args);
     EXPECT_EQ(run.exit_status, c.exit_status) << jobs << run.err;
-    EXPECT_EQ(Read("out/x.prc"), Expected(c.winner)) << jobs;
-    EXPECT_EQ(run.err, c.warnings + "rci2prc: " + c.summary + "\n") << jobs;
-    EXPECT_EQ(Listing("out"), std::vector<std::string>{"x.prc"});
+    if (c.owner != nullptr) {
+      EXPECT_EQ(Read("out/x.prc"), Expected(c.owner)) << jobs;
+      EXPECT_EQ(Listing("out"), std::vector<std::string>{"x.prc"});
+    } else {
+      EXPECT_TRUE(Listing("out").empty());
+    }
+    EXPECT_EQ(run.err, c.lines + "rci2prc: " + c.summary + "\n") << jobs;
   }
 }
 
-const std::string kBReplacesA =
-    "rci2prc: warning: out/x.prc: output of a/x.rci replaced by b/x.rci\n";
+std::string Refused(const std::string& later, const std::string& owner) {
+  return "rci2prc: " + later + ": not converted: its output out/x.prc is the output of " + owner +
+         "\n";
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Rci2prcSameOutputTest,
-    ::testing::Values(
-        SameOutputCase{"LaterReplaces",
-                       {"a/x.rci", "b/x.rci"},
-                       "b/x.rci",
-                       kBReplacesA,
-                       0,
-                       "2 converted, 0 skipped, 0 failed"},
-        SameOutputCase{"LaterDamagedKeepsEarlier",
-                       {"a/x.rci", "c/x.rci"},
-                       "a/x.rci",
-                       "rci2prc: c/x.rci" + kDamagedSkipped,
-                       1,
-                       "1 converted, 1 skipped (1 damaged), 0 failed"},
-        SameOutputCase{"SameFileTwiceOnce",
-                       {"a/x.rci", "./a//x.rci", "a/../a/x.rci"},
-                       "a/x.rci",
-                       "",
-                       0,
-                       "1 converted, 0 skipped, 0 failed"},
-        SameOutputCase{"RepeatCountsAtItsLastPlace",
-                       {"a/x.rci", "b/x.rci", "a/x.rci"},
-                       "a/x.rci",
-                       "rci2prc: warning: out/x.prc: output of b/x.rci replaced by a/x.rci\n",
-                       0,
-                       "2 converted, 0 skipped, 0 failed"},
-        SameOutputCase{"OutputDirSpelledTwoWays",
-                       {"-o", "./out/", "a/x.rci", "-o", "out", "d/x.rci"},
-                       "d/x.rci",
-                       "rci2prc: warning: out/x.prc: output of a/x.rci replaced by d/x.rci\n",
-                       0,
-                       "2 converted, 0 skipped, 0 failed"}),
+    ::testing::Values(SameOutputCase{"LaterIsRefused",
+                                     {"a/x.rci", "b/x.rci"},
+                                     "a/x.rci",
+                                     Refused("b/x.rci", "a/x.rci"),
+                                     1,
+                                     "1 converted, 0 skipped, 1 failed"},
+                      SameOutputCase{"LaterDamagedIsRefusedUnread",
+                                     {"a/x.rci", "c/x.rci"},
+                                     "a/x.rci",
+                                     Refused("c/x.rci", "a/x.rci"),
+                                     1,
+                                     "1 converted, 0 skipped, 1 failed"},
+                      // The plan decides before loading: a damaged first input still owns
+                      // the output, and nothing is written there.
+                      SameOutputCase{
+                          "DamagedFirstStillOwns",
+                          {"c/x.rci", "a/x.rci"},
+                          nullptr,
+                          Refused("a/x.rci", "c/x.rci") + "rci2prc: c/x.rci" + kDamagedSkipped,
+                          1,
+                          "0 converted, 1 skipped (1 damaged), 1 failed"},
+                      SameOutputCase{"SameFileTwiceOnce",
+                                     {"a/x.rci", "./a//x.rci", "a/../a/x.rci"},
+                                     "a/x.rci",
+                                     "",
+                                     0,
+                                     "1 converted, 0 skipped, 0 failed"},
+                      SameOutputCase{"RepeatOfTheOwnerIsNoRefusal",
+                                     {"a/x.rci", "b/x.rci", "a/x.rci", "d/x.rci"},
+                                     "a/x.rci",
+                                     Refused("b/x.rci", "a/x.rci") + Refused("d/x.rci", "a/x.rci"),
+                                     1,
+                                     "1 converted, 0 skipped, 2 failed"},
+                      SameOutputCase{"OutputDirSpelledTwoWays",
+                                     {"-o", "./out/", "a/x.rci", "-o", "out", "d/x.rci"},
+                                     "a/x.rci",
+                                     Refused("d/x.rci", "a/x.rci"),
+                                     1,
+                                     "1 converted, 0 skipped, 1 failed"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Rci2prcTest, BesideInputsTheSameFileReachedTwiceIsConvertedOnce) {
@@ -598,13 +612,13 @@ TEST_F(Rci2prcTest, ParallelOutputEqualsSerialOutput) {
     args.insert(args.end(), shared.begin(), shared.end());
     ChildResult flat = Run(args);
     EXPECT_EQ(flat.exit_status, 1);
-    EXPECT_EQ(Count(flat.err, "replaced"), 3) << flat.err;
+    EXPECT_EQ(Count(flat.err, "not converted: its output"), 4) << flat.err;
   }
   std::vector<std::string> serial = Listing("out0");
   ASSERT_EQ(serial, Listing("out1"));
   ASSERT_EQ(serial.size(), 38u);  // 37 converted, and the shared output
   for (const std::string& rel : serial) EXPECT_EQ(Read("out0/" + rel), Read("out1/" + rel)) << rel;
-  EXPECT_EQ(Read("out1/flat/same.prc"), Expected("shared/4/same.rci"));
+  EXPECT_EQ(Read("out1/flat/same.prc"), Expected("shared/0/same.rci"));
 
   // The printed texts keep their order too.
   ChildResult print_serial = Run({"--print", "-j1", "coll"});
@@ -911,10 +925,11 @@ TEST_F(Rci2prcTest, NamesInEveryLineAreEscaped) {
                          "rci2prc: 0 converted, 1 skipped (1 damaged), 1 failed\n");
 
   run = Run({"-j1", "-o", "out", "p\x1b/x.rci", "q\x7f/x.rci"});
-  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.err,
-            "rci2prc: warning: out/x.prc: output of p\\x1b/x.rci replaced by q\\x7f/x.rci\n"
-            "rci2prc: 2 converted, 0 skipped, 0 failed\n");
+            "rci2prc: q\\x7f/x.rci: not converted: its output out/x.prc is the output of "
+            "p\\x1b/x.rci\n"
+            "rci2prc: 1 converted, 0 skipped, 1 failed\n");
 
   // Headers of printed texts; valid UTF-8 stays as it is.
   run = Run({"--print", "t\tab.rci", "j/日本.rci"});

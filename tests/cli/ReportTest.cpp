@@ -64,8 +64,9 @@ TEST(ReporterTest, EveryLineAboutAPathIsEscapedAndCarriesItsReason) {
        "Bogus\\x1b marker (bytes 80..99))\n"},
       {"NoRecipeFile", [](Reporter& r) { r.NoRecipeFile("e\rmpty"); },
        "rci2prc: warning: e\\rmpty: no recipe file found\n"},
-      {"Replaced", [](Reporter& r) { r.Replaced("out/\x7f.prc", "a/\x93\xf8.rci", "b/日本.rci"); },
-       "rci2prc: warning: out/\\x7f.prc: output of a/\\x93\\xf8.rci replaced by b/日本.rci\n"},
+      {"Refused", [](Reporter& r) { r.Refused("b/日本.rci", "out/\x7f.prc", "a/\x93\xf8.rci"); },
+       "rci2prc: b/日本.rci: not converted: its output out/\\x7f.prc is the output of "
+       "a/\\x93\\xf8.rci\n"},
   };
   for (const LineCase& c : cases) {
     MemoryStream err;

@@ -60,7 +60,7 @@ class Parser {
       }
     }
     if (options_.action != Options::Action::kConvert) return options_;
-    if (options_.book && !format_given_) FormatFromBook(*options_.book);
+    if (options_.book) FormatFromBook(*options_.book);
     if (options_.book && options_.output_dir) throw EUsage(Tr("--book cannot be used with -o"));
     if (options_.print && options_.output_dir) throw EUsage(Tr("--print cannot be used with -o"));
     const OutputFormat& format = *options_.format;
@@ -169,10 +169,20 @@ class Parser {
     options_.output_dir = std::string(dir);
   }
 
-  // A book without --format: the format its extension names, if any.
+  // A book's format follows its name: an extension that names a format
+  // gives it, and contradicts any other --format; one that several formats
+  // write (".zip") needs --format; any other means the default.
   void FormatFromBook(const std::string& book) {
     const OutputFormat* format = FindBookExtensionFormat(book);
     if (format == nullptr) return;
+    if (format_given_) {
+      if (format->book_extension == BookExtension::kNamesFormat && format != options_.format) {
+        throw EUsage(
+            LocalText{TrNoop("--format %s cannot write the book %s, whose name says %s"),
+                      {std::string(options_.format->name), book, std::string(format->name)}});
+      }
+      return;
+    }
     if (format->book_extension == BookExtension::kNamesFormat) options_.format = format;
     if (format->book_extension == BookExtension::kNeedsFormat) {
       throw EUsage(Format(Tr("a %s book needs --format %s"),
@@ -246,10 +256,9 @@ std::string UsageText(unsigned default_jobs) {
       std::string(Tr("  -q, --quiet        no progress bar and no summary\n")) +
       Tr("  -h, --help         usage\n") + Tr("      --version      version\n") + "\n" +
       Tr("Examples:\n") +
-      Tr("  rci2prc -o books recipes/       every recipe under recipes/ into books/\n") +
-      Tr("  rci2prc --format epub --book book.epub recipes/\n"
-         "                                  one EPUB cookbook of them all\n") +
-      "\n" + Tr("The manual: man rci2prc\n");
+      Tr("  rci2prc -o books recipes/          every recipe under recipes/ into books/\n") +
+      Tr("  rci2prc --book book.epub recipes/  one EPUB cookbook of them all\n") + "\n" +
+      Tr("The manual: man rci2prc\n");
   return ToLocaleCharset(text) +
          FormatWithPaths(Tr("      --title TEXT   the cookbook's title (default: %s)\n"),
                          {default_title}) +

@@ -44,7 +44,8 @@ inline constexpr unsigned kMaxJobs = 1024;
 // with "-" as FILE, --title without --book, and what the format does not
 // take: --print, --no-compress, --book, --title, or a title without a
 // Shift-JIS form for a book whose name is Shift-JIS. Without --format, a
-// book's extension may name its format (BookExtension).
+// book's extension may name its format (BookExtension); a --format that
+// contradicts a name of one format's alone raises EUsage.
 Options ParseOptions(std::span<const char* const> args);
 
 // The usage text in the locale's character set, ending with a newline, with

@@ -110,29 +110,38 @@ int ConvertBook(const Options& options, const StopSignals& signals, Reporter& re
   return Finish(signals, reporter, written, written);
 }
 
-int Convert(const Options& options, const StopSignals& signals) {
-  // The outputs go under -o DIR, which is never created: check it once, so
-  // that a mistyped folder is one line and not one error for every file.
-  if (options.output_dir) {
-    struct stat info {};
-    const std::string& dir = *options.output_dir;
-    // Without its final slashes, so that "file/" is a file that is not a
-    // folder rather than a folder that is not there.
-    std::string named = dir;
-    while (named.size() > 1 && named.ends_with('/')) named.pop_back();
-    if (stat(named.c_str(), &info) != 0) {
-      int error = errno;
-      std::string line = error == ENOENT || error == ENOTDIR
-                             ? FileLine(kProgram, dir, Tr("no such folder"), {})
-                             : FileLine(kProgram, dir, Tr("cannot use folder"), ErrnoReason(error));
-      WriteTo(stderr, line + "\n");
-      return kExitIncomplete;
-    }
-    if (!S_ISDIR(info.st_mode)) {
-      WriteTo(stderr, FileLine(kProgram, dir, Tr("not a folder"), {}) + "\n");
-      return kExitIncomplete;
-    }
+// Makes -o DIR ready, or writes one line saying why it cannot be used: it is
+// checked once, so that a mistyped folder is one line and not one error for
+// every file. A DIR that is not there is made when its parent is (one level,
+// mode 0777 less the umask, as mkdir(1) without -p does).
+bool OutputFolderReady(const std::string& dir) {
+  // Without its final slashes, so that "file/" is a file that is not a
+  // folder rather than a folder that is not there.
+  std::string named = dir;
+  while (named.size() > 1 && named.ends_with('/')) named.pop_back();
+  struct stat info {};
+  if (stat(named.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) return true;
+    WriteTo(stderr, FileLine(kProgram, dir, Tr("not a folder"), {}) + "\n");
+    return false;
   }
+  int error = errno;
+  const char* what = Tr("cannot use folder");
+  if (error == ENOENT) {
+    if (mkdir(named.c_str(), 0777) == 0) return true;
+    error = errno;
+    what = Tr("cannot create folder");
+  }
+  // EEXIST: a link to nowhere, which mkdir will not follow.
+  std::string line = error == ENOENT || error == ENOTDIR || error == EEXIST
+                         ? FileLine(kProgram, dir, Tr("no such folder"), {})
+                         : FileLine(kProgram, dir, what, ErrnoReason(error));
+  WriteTo(stderr, line + "\n");
+  return false;
+}
+
+int Convert(const Options& options, const StopSignals& signals) {
+  if (options.output_dir && !OutputFolderReady(*options.output_dir)) return kExitIncomplete;
 
   // The bar would break into the texts that --print writes to the same
   // terminal.

@@ -39,9 +39,10 @@ constexpr BookForm kNextcloudBook{RunNextcloudBook, false, false};
 constexpr BookForm kPaprikaBook{RunPaprikaBook, false, false};
 
 const std::array<OutputFormat, 4> kFormats{{
-    {"prc", ".prc", TrNoop("PalmDoc e-books"), true, WritePrc, PrintPrc, &kPrcBook},
+    {"prc", ".prc", TrNoop("PalmDoc e-books"), true, WritePrc, PrintPrc, &kPrcBook,
+     BookExtension::kNamesFormat, ".pdb"},
     {"epub", ".epub", TrNoop("EPUB 3 publications with the recipes' photographs"), false, WriteEpub,
-     nullptr, &kEpubBook},
+     nullptr, &kEpubBook, BookExtension::kNamesFormat},
     {"nextcloud", ".zip", TrNoop("Nextcloud Cookbook folders in a ZIP archive"), false,
      WriteNextcloudRecipe, nullptr, &kNextcloudBook, BookExtension::kNeedsFormat},
     {"paprika", ".paprikarecipes", TrNoop("Paprika's export file (.paprikarecipes)"), false,
@@ -52,8 +53,13 @@ const std::array<OutputFormat, 4> kFormats{{
 
 const OutputFormat* FindBookExtensionFormat(std::string_view book_path) {
   const std::string_view extension = ExtensionOf(book_path);
-  for (const OutputFormat& format : kFormats)
-    if (EqualsIgnoringAsciiCase(extension, format.extension)) return &format;
+  if (extension.empty()) return nullptr;
+  for (const OutputFormat& format : kFormats) {
+    if (EqualsIgnoringAsciiCase(extension, format.extension) ||
+        (!format.book_alias_extension.empty() &&
+         EqualsIgnoringAsciiCase(extension, format.book_alias_extension)))
+      return &format;
+  }
   return nullptr;
 }
 

@@ -84,6 +84,9 @@ struct OutputFormat {
   // Null when the format has no book form.
   const BookForm* book;
   BookExtension book_extension = BookExtension::kSaysNothing;
+  // A second extension of this format's books (".pdb" for PalmDoc), read as
+  // book_extension says of the first.
+  std::string_view book_alias_extension = {};
 };
 
 // Every output format, the default first.
@@ -95,8 +98,8 @@ const OutputFormat& DefaultOutputFormat();
 // The format that --format names, or null.
 const OutputFormat* FindOutputFormat(std::string_view name);
 
-// The format whose extension the book's file has (letter case ignored), or
-// null when no format's is.
+// The format whose extension (or book_alias_extension) the book's file has,
+// letter case ignored, or null when no format's is.
 const OutputFormat* FindBookExtensionFormat(std::string_view book_path);
 
 }  // namespace m2l

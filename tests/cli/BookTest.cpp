@@ -154,7 +154,56 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"EpubTitleBlank",
                   {"--format=epub", "--book", "b.epub", "--title", " ", "a.rci"},
                   "the title is blank"},
-        UsageCase{"NoPath", {"--book", "b.prc"}, "no PATH given"}),
+        UsageCase{"NoPath", {"--book", "b.prc"}, "no PATH given"},
+        UsageCase{"FormatAgainstItsName",
+                  {"--format", "prc", "--book", "b.epub", "a.rci"},
+                  "--format prc cannot write the book b.epub, whose name says epub"},
+        UsageCase{"ArchiveWithoutFormat",
+                  {"--book", "b.zip", "a.rci"},
+                  "a .zip book needs --format nextcloud"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct BookNameCase {
+  const char* name;
+  std::vector<std::string> args;  // before the recipe file
+  const char* book;
+  bool epub;  // an EPUB (a ZIP archive), else a PalmDoc database
+};
+
+class BookNameTest : public BookTest, public ::testing::WithParamInterface<BookNameCase> {};
+
+// The book's format follows its name, or --format where the name says
+// none.
+TEST_P(BookNameTest, WritesTheFormatItsNameSays) {
+  const BookNameCase& c = GetParam();
+  Put("a.rci", RecipeFile("一"));
+  std::vector<std::string> args = c.args;
+  args.push_back("a.rci");
+  ChildResult run = Run(args);
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  const std::string book = Read(c.book);
+  if (c.epub) {
+    EXPECT_TRUE(book.starts_with("PK\x03\x04")) << c.book;
+  } else {
+    EXPECT_EQ(book, Expected({"a.rci"})) << c.book;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BookNameTest,
+    ::testing::Values(BookNameCase{"Epub", {"--book", "b.epub"}, "b.epub", true},
+                      BookNameCase{"EpubInCapitals", {"--book", "b.EPUB"}, "b.EPUB", true},
+                      BookNameCase{"Prc", {"--book", "b.prc"}, "b.prc", false},
+                      BookNameCase{"Pdb", {"--book", "b.pdb"}, "b.pdb", false},
+                      BookNameCase{"OtherIsPalmDoc", {"--book", "guess.txt"}, "guess.txt", false},
+                      BookNameCase{"FormatAgreeing",
+                                   {"--format", "epub", "--book", "b.epub"},
+                                   "b.epub",
+                                   true},
+                      BookNameCase{"FormatForAnotherName",
+                                   {"--format", "epub", "--book", "b.zip"},
+                                   "b.zip",
+                                   true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BookTest, SameFileOnceAtItsFirstPlaceAndParallelEqualsSerial) {

@@ -71,24 +71,11 @@ const ParseCase kParseCases[] = {
        o.book = "All.PaprikaRecipes";
        o.format = FindOutputFormat("paprika");
      }},
-    {"--format wins over the book's extension",
-     {"--format", "prc", "--book", "all.paprikarecipes", "a"},
-     [](Options& o) {
-       o.paths = {"a"};
-       o.book = "all.paprikarecipes";
-     }},
     {"a .zip book with --format nextcloud",
      {"--format=nextcloud", "--book", "all.zip", "a"},
      [](Options& o) {
        o.paths = {"a"};
        o.book = "all.zip";
-       o.format = FindOutputFormat("nextcloud");
-     }},
-    {"a book named as the batch's outputs are",
-     {"--format=nextcloud", "--book", "all.paprikarecipes", "a"},
-     [](Options& o) {
-       o.paths = {"a"};
-       o.book = "all.paprikarecipes";
        o.format = FindOutputFormat("nextcloud");
      }},
     {"an extension matters only for a book",
@@ -168,6 +155,40 @@ const ParseCase kParseCases[] = {
        o.book = "b.prc";
        o.title = "家のごはん";
        o.print = true;
+     }},
+    // A book's format follows its name, letter case ignored.
+    {"--book x.epub is an EPUB book",
+     {"--book", "x.ePub", "a"},
+     [](Options& o) {
+       o.paths = {"a"};
+       o.book = "x.ePub";
+       o.format = FindOutputFormat("epub");
+     }},
+    {"--book x.PDB is a PalmDoc book",
+     {"--book", "x.PDB", "a"},
+     [](Options& o) {
+       o.paths = {"a"};
+       o.book = "x.PDB";
+     }},
+    {"--book of another extension is a PalmDoc book",
+     {"--book", "dinner.txt", "a"},
+     [](Options& o) {
+       o.paths = {"a"};
+       o.book = "dinner.txt";
+     }},
+    {"--book with a --format that agrees",
+     {"--format", "epub", "--book", "x.EPUB", "a"},
+     [](Options& o) {
+       o.paths = {"a"};
+       o.book = "x.EPUB";
+       o.format = FindOutputFormat("epub");
+     }},
+    {"--format names the format of a book of another extension",
+     {"--format", "epub", "--book", "dinner", "a"},
+     [](Options& o) {
+       o.paths = {"a"};
+       o.book = "dinner";
+       o.format = FindOutputFormat("epub");
      }},
     {"a dash alone is a path", {"-"}, [](Options& o) { o.paths = {"-"}; }},
     {"after -- everything is a path",
@@ -293,6 +314,24 @@ const UsageCase kUsageCases[] = {
     {"paprika's book with --print",
      {"--print", "--book", "a.paprikarecipes", "a.rci"},
      "--print cannot be used with --format paprika"},
+    {"--format prc against a book named .epub",
+     {"--format", "prc", "--book", "x.epub", "a.rci"},
+     "--format prc cannot write the book x.epub, whose name says epub"},
+    {"--format epub against a book named .prc",
+     {"--format=epub", "--book=x.Prc", "a.rci"},
+     "--format epub cannot write the book x.Prc, whose name says prc"},
+    {"--format prc against a book named as Paprika's",
+     {"--format", "prc", "--book", "all.paprikarecipes", "a.rci"},
+     "--format prc cannot write the book all.paprikarecipes, whose name says paprika"},
+    {"--format nextcloud against a book named as Paprika's",
+     {"--format=nextcloud", "--book", "all.paprikarecipes", "a.rci"},
+     "--format nextcloud cannot write the book all.paprikarecipes, whose name says paprika"},
+    {"--format paprika against a book named .pdb",
+     {"--format=paprika", "--book=x.pdb", "a.rci"},
+     "--format paprika cannot write the book x.pdb, whose name says prc"},
+    {"a book named .epub takes no --no-compress",
+     {"--book", "x.epub", "--no-compress", "a.rci"},
+     "--no-compress cannot be used with --format epub"},
 };
 
 void PrintTo(const UsageCase& c, std::ostream* out) { *out << c.name; }

@@ -338,7 +338,7 @@ class Rci2prcOutputFolderTest : public Rci2prcTest,
                                 public ::testing::WithParamInterface<OutputFolderCase> {};
 
 // -o DIR is checked once, before anything is converted: one line, no line
-// per file, and DIR is never created.
+// per file, and nothing is created when DIR's parent is not there.
 TEST_P(Rci2prcOutputFolderTest, ThatIsNoFolderIsOneLineAndNothingIsWritten) {
   const OutputFolderCase& c = GetParam();
   Put("coll/sub/y.rci", RecipeFile("二"));
@@ -364,16 +364,31 @@ TEST_P(Rci2prcOutputFolderTest, ThatIsNoFolderIsOneLineAndNothingIsWritten) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Rci2prcOutputFolderTest,
     ::testing::Values(
-        OutputFolderCase{"Missing", "nowhere", "rci2prc: nowhere: no such folder"},
-        OutputFolderCase{"MissingWithSlash", "out/", "rci2prc: out/: no such folder"},
         OutputFolderCase{"MissingBelowMissing", "a/b/", "rci2prc: a/b/: no such folder"},
         OutputFolderCase{"BelowAFile", "file.txt/sub", "rci2prc: file.txt/sub: no such folder"},
         OutputFolderCase{"DanglingLink", "dangling", "rci2prc: dangling: no such folder"},
         OutputFolderCase{"File", "file.txt", "rci2prc: file.txt: not a folder"},
         OutputFolderCase{"FileWithSlash", "file.txt/", "rci2prc: file.txt/: not a folder"},
-        OutputFolderCase{"NameEscaped", "new\nline\x1b[2J",
-                         "rci2prc: new\\nline\\x1b[2J: no such folder"}),
+        OutputFolderCase{"NameEscaped", "new\nline\x1b[2J/sub",
+                         "rci2prc: new\\nline\\x1b[2J/sub: no such folder"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A DIR that is not there is made when its parent is: one level, with the
+// mode that mkdir(1) gives it.
+TEST_F(Rci2prcTest, OutputFolderWhoseParentIsThereIsMade) {
+  Put("n.rci", RecipeFile("四"));
+  MakeDir("parent");
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  for (const std::string dir : {"nowhere", "out/", "parent/out", "new\nline"}) {
+    ChildResult run = Run({"-o", dir, "n.rci"});
+    EXPECT_EQ(run.exit_status, 0) << dir << ": " << run.err;
+    std::string named = dir;
+    if (named.ends_with('/')) named.pop_back();
+    EXPECT_EQ(Read(named + "/n.prc"), Expected("n.rci")) << dir;
+    EXPECT_EQ(fs::status(Abs(named)).permissions(), static_cast<fs::perms>(0777 & ~mask)) << dir;
+  }
+}
 
 TEST_F(Rci2prcTest, BadFilesAreReportedAndTheRestStillConverted) {
   Put("d/1.rci", RecipeFile("一"));

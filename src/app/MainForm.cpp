@@ -133,7 +133,11 @@ RouteList::RouteList(QWidget* parent) : QWidget(parent, Qt::Dialog) {
 
 void RouteList::Show(const RouteReport& report) {
   Files->clear();
-  for (const RouteFile& file : report.files) Files->addTopLevelItem(ListItem(file));
+  // All at once: the columns are sized to their contents once, not per row.
+  QList<QTreeWidgetItem*> items;
+  items.reserve(static_cast<qsizetype>(report.files.size()));
+  for (const RouteFile& file : report.files) items.append(ListItem(file));
+  Files->addTopLevelItems(items);
 }
 
 void TBevel::paintEvent(QPaintEvent*) {
@@ -307,12 +311,11 @@ void TForm1::CommandLineRoute() {
   if (!IsRecipeFile(command_line_argument_)) return;
   // Until the route has ended well: an error raised in it leaves this.
   command_line_outcome_ = CommandLineOutcome::kNotConverted;
-  const std::string argument = command_line_argument_;
   const WindowSettings settings{OutputFolder, CheckBox1->isChecked(), &ChosenFormat()};
   std::string about;
   try {
-    command_line_outcome_ =
-        m2l::CommandLineRoute(argument, settings, services_.clock, services_.log, &about);
+    command_line_outcome_ = m2l::CommandLineRoute(command_line_argument_, settings, services_.clock,
+                                                  services_.log, &about);
   } catch (const std::exception& error) {
     ShowError(ErrorAbout(about, error));
     return;
@@ -386,6 +389,8 @@ void TForm1::QueueRoute(Route route) {
       report = route(CurrentChoices(), stop, observer);
     } catch (const std::exception& error) {
       report.error = RouteError{error.what(), {}, {}};
+    } catch (...) {
+      report.error = RouteError{Tr("unknown error"), {}, {}};
     }
     QMetaObject::invokeMethod(this, [this, report = std::move(report)] {
       Guarded([this, &report] { RouteEnded(report); });

@@ -25,8 +25,9 @@ std::string StatusText(const RouteReport& report) {
 }
 
 std::string ErrorDetail(const RouteError& error) {
-  std::string detail = "ファイル：" + error.file;
-  if (!error.reason.empty()) detail += "\n理由：" + error.reason;
+  std::string detail;
+  if (!error.file.empty()) detail = "ファイル：" + error.file;
+  if (!error.reason.empty()) detail += (detail.empty() ? "理由：" : "\n理由：") + error.reason;
   return detail;
 }
 

@@ -43,7 +43,8 @@ std::string ProgressText(std::size_t done, std::size_t total);
 // The status line after a route: "変換 3 件、スキップ 1 件", with the
 // error's end when one stopped it.
 std::string StatusText(const RouteReport& report);
-// The box's detail under the error's message: which file, and why.
+// The box's detail under the error's message: which file, and why (each
+// line left out when it is not known).
 std::string ErrorDetail(const RouteError& error);
 
 }  // namespace m2l

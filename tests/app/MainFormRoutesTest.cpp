@@ -182,6 +182,19 @@ TEST_F(MainFormRoutesTest, ErrorBoxesNameTheFileAndTheReason) {
   EXPECT_FALSE(fs::exists(Dir() / "out/h.prc")) << "the drop ended at the error";
 }
 
+TEST(RouteReportTest, ErrorDetailLeavesOutWhatIsNotKnown) {
+  const struct {
+    RouteError error;
+    const char* detail;
+  } cases[] = {
+      {{"m", "/a.rci", "why"}, "ファイル：/a.rci\n理由：why"},
+      {{"m", "/a.rci", ""}, "ファイル：/a.rci"},
+      {{"m", "", "why"}, "理由：why"},
+      {{"m", "", ""}, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ErrorDetail(c.error), c.detail) << c.detail;
+}
+
 // Holds each conversion before its load until the test lets it go.
 class Gate {
  public:

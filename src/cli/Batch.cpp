@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "cli/OutputPlan.h"
+#include "convert/DisplayText.h"
 #include "platform/Errors.h"
 #include "platform/MessageLine.h"
 #include "platform/Paths.h"
@@ -74,7 +75,7 @@ class Batch::Printer {
     slot.text = std::move(text);
     slot.filled = true;
     for (Slot* s = &slots_[next_ % slots_.size()]; s->filled; s = &slots_[next_ % slots_.size()]) {
-      if (s->text) Emit(inputs_.Path(next_), *s->text);
+      if (s->text) Emit(inputs_.Path(next_), std::move(*s->text));
       s->text.reset();
       s->filled = false;
       ++next_;
@@ -88,7 +89,8 @@ class Batch::Printer {
     bool filled = false;
   };
 
-  void Emit(const std::string& path, const std::string& text) {
+  void Emit(const std::string& path, std::string display_text) {
+    const std::string text = PrintedText(out_, std::move(display_text));
     std::string head;
     if (headers_) {
       if (!first_) head += '\n';

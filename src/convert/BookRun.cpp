@@ -108,7 +108,7 @@ bool RunBook(const BookOutput& book_output, const RunContext& context) {
       WriteFileReplacing(path, database);
       return true;
     }
-    text = DisplayText(database);
+    text = PrintedText(book_output.print, DisplayText(database));
   } catch (const std::exception& error) {
     reporter.Failed(path, error);
     return false;

@@ -1,6 +1,9 @@
 #include "convert/DisplayText.h"
 
+#include <unistd.h>
+
 #include "palmdoc/PalmDocReader.h"
+#include "platform/MessageLine.h"
 #include "platform/TextEncoding.h"
 
 namespace m2l {
@@ -17,6 +20,11 @@ std::string DisplayText(const std::string& database) {
     }
   }
   return SjisToUtf8(lf);
+}
+
+std::string PrintedText(std::FILE* out, std::string text) {
+  if (::isatty(::fileno(out)) != 1) return text;
+  return EscapeControls(text);
 }
 
 }  // namespace m2l

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 namespace m2l {
@@ -8,5 +9,10 @@ namespace m2l {
 // decoder, line ends LF, UTF-8 (bytes that do not decode become U+FFFD).
 // Raises EPalmDocFormat for bytes that are not such a database.
 std::string DisplayText(const std::string& database);
+
+// A display text as --print writes it to out: on a terminal with its
+// controls escaped (EscapeControls), so that a recipe cannot retitle or clear
+// the terminal; into a pipe or a file as it is, since it is data there.
+std::string PrintedText(std::FILE* out, std::string text);
 
 }  // namespace m2l

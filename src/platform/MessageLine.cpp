@@ -42,16 +42,25 @@ std::size_t Utf8SequenceLength(std::string_view text, std::size_t i, std::uint32
   return length;
 }
 
-std::string EscapeForTerminal(std::string_view text) {
+namespace {
+
+// A name shows every byte it has: backslashes doubled, line ends and tabs
+// named. A printed text keeps its line feeds, tabs and backslashes as they
+// are, for the reader.
+enum class Escaping { kName, kText };
+
+std::string Escape(std::string_view text, Escaping escaping) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
     auto c = static_cast<unsigned char>(text[i]);
-    if (c == '\\') {
+    if (escaping == Escaping::kText && (c == '\\' || c == '\n' || c == '\t')) {
+      out += static_cast<char>(c);
+    } else if (c == '\\') {
       out += "\\\\";
     } else if (c == '\n') {
       out += "\\n";
-    } else if (c == '\r') {
+    } else if (c == '\r' && escaping == Escaping::kName) {
       out += "\\r";
     } else if (c == '\t') {
       out += "\\t";
@@ -79,6 +88,12 @@ std::string EscapeForTerminal(std::string_view text) {
   }
   return out;
 }
+
+}  // namespace
+
+std::string EscapeForTerminal(std::string_view text) { return Escape(text, Escaping::kName); }
+
+std::string EscapeControls(std::string_view text) { return Escape(text, Escaping::kText); }
 
 namespace {
 

@@ -17,6 +17,12 @@ namespace m2l {
 // Japanese included, stays as it is.
 std::string EscapeForTerminal(std::string_view text);
 
+// A text to read (UTF-8) made safe to show on a terminal: every C0 control
+// but LF and TAB (CR included), DEL, each C1 control and each byte that is
+// not part of valid UTF-8 becomes "\xHH" as in EscapeForTerminal; line
+// feeds, tabs and backslashes stay as they are.
+std::string EscapeControls(std::string_view text);
+
 // The length of the valid UTF-8 sequence of two to four bytes at text[i],
 // its code point in code; 0 when the bytes there are not one (an ASCII
 // byte, overlong forms, surrogates and values past U+10FFFF included).

@@ -309,6 +309,39 @@ TEST_F(Rci2prcTest, PrintOfOneDocumentHasNoHeader) {
   EXPECT_FALSE(Exists("a.prc"));
 }
 
+// A recipe's text is data: into a pipe or a file it goes as it is, but a
+// terminal would act on its controls (retitle itself, clear the screen), so
+// there they are shown escaped, as names are.
+TEST_F(Rci2prcTest, PrintToATerminalEscapesTheTextsControls) {
+  const std::string hostile = "\x1b]0;pwned\x07\x1b[2J豚汁\x7f";
+  Put("a.rci", RecipeFile(hostile));
+  Put("b.rci", RecipeFile("二"));
+  const std::string raw = "料理名：" + hostile + "\n";
+  const std::string shown = "料理名：\\x1b]0;pwned\\x07\\x1b[2J豚汁\\x7f\n";
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+  } commands[] = {
+      {"one recipe", {"--print", "a.rci"}},
+      {"two recipes", {"--print", "a.rci", "b.rci"}},
+      {"a book", {"--print", "--book", "x.prc", "a.rci", "b.rci"}},
+  };
+  for (const auto& c : commands) {
+    for (const bool terminal : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (terminal ? " to a terminal" : " into a pipe"));
+      ProgramRun options = Options(c.args);
+      options.setup.stdout_terminal = terminal;
+      const ChildResult run = RunChild(options);
+      EXPECT_EQ(run.exit_status, 0) << run.err;
+      EXPECT_NE(run.out.find(terminal ? shown : raw), std::string::npos) << run.out;
+      EXPECT_EQ(run.out.find('\x1b') != std::string::npos, !terminal);
+      if (c.args.back() == "b.rci") {
+        EXPECT_NE(run.out.find("料理名：二\n"), std::string::npos) << "the other text as it is";
+      }
+    }
+  }
+}
+
 TEST_F(Rci2prcTest, OutputFolderFlatForNamedFilesMirroredForFoldersPathsAsGiven) {
   Put("coll/x.rci", RecipeFile("一"));
   Put("coll/sub/y.rci", RecipeFile("二"));

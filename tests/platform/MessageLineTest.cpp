@@ -6,31 +6,39 @@
 namespace m2l {
 namespace {
 
+// A name shows every byte it holds; a printed text keeps its line feeds,
+// tabs and backslashes for the reader. Both escape what a terminal would act
+// on.
 TEST(EscapeForTerminalTest, EscapesWhatATerminalWouldActOn) {
   struct Case {
     const char* name;
     std::string input;
-    std::string expected;
+    std::string as_name;
+    std::string as_text;
   };
   const Case cases[] = {
-      {"plain", "out/curry.prc", "out/curry.prc"},
-      {"japanese", "肉じゃが.rci", "肉じゃが.rci"},
-      {"backslash", "a\\b", "a\\\\b"},
-      {"line ends and tab", "a\nb\rc\td", "a\\nb\\rc\\td"},
-      {"escape and bell", "\x1b]0;x\x07", "\\x1b]0;x\\x07"},
-      {"delete", "a\x7f", "a\\x7f"},
-      {"shift-jis", "\x93\xf8.rci", "\\x93\\xf8.rci"},
+      {"plain", "out/curry.prc", "out/curry.prc", "out/curry.prc"},
+      {"japanese", "肉じゃが.rci", "肉じゃが.rci", "肉じゃが.rci"},
+      {"backslash", "a\\b", "a\\\\b", "a\\b"},
+      {"line ends and tab", "a\nb\rc\td", "a\\nb\\rc\\td", "a\nb\\x0dc\td"},
+      {"escape and bell", "\x1b]0;x\x07", "\\x1b]0;x\\x07", "\\x1b]0;x\\x07"},
+      {"clear screen", "\x1b[2J", "\\x1b[2J", "\\x1b[2J"},
+      {"delete", "a\x7f", "a\\x7f", "a\\x7f"},
+      {"shift-jis", "\x93\xf8.rci", "\\x93\\xf8.rci", "\\x93\\xf8.rci"},
       {"c1 control",
        "a\xc2\x9b"
        "b",
-       "a\\xc2\\x9bb"},
-      {"first non-control above c1", "\xc2\xa0", "\xc2\xa0"},
-      {"overlong slash", "\xc0\xaf", "\\xc0\\xaf"},
-      {"surrogate", "\xed\xa0\x80", "\\xed\\xa0\\x80"},
-      {"cut sequence", "\xe8\x82", "\\xe8\\x82"},
-      {"nul", std::string("a\0b", 3), "a\\x00b"},
+       "a\\xc2\\x9bb", "a\\xc2\\x9bb"},
+      {"first non-control above c1", "\xc2\xa0", "\xc2\xa0", "\xc2\xa0"},
+      {"overlong slash", "\xc0\xaf", "\\xc0\\xaf", "\\xc0\\xaf"},
+      {"surrogate", "\xed\xa0\x80", "\\xed\\xa0\\x80", "\\xed\\xa0\\x80"},
+      {"cut sequence", "\xe8\x82", "\\xe8\\x82", "\\xe8\\x82"},
+      {"nul", std::string("a\0b", 3), "a\\x00b", "a\\x00b"},
   };
-  for (const Case& c : cases) EXPECT_EQ(EscapeForTerminal(c.input), c.expected) << c.name;
+  for (const Case& c : cases) {
+    EXPECT_EQ(EscapeForTerminal(c.input), c.as_name) << c.name;
+    EXPECT_EQ(EscapeControls(c.input), c.as_text) << c.name;
+  }
 }
 
 TEST(FileLineTest, HasOneFormWithAndWithoutReason) {

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -139,8 +140,12 @@ void Child::Start(const ChildSetup& setup, const std::vector<std::string>* args,
   const bool drops_privileges = setup.unprivileged && RunningAsRoot();
   int pipes[3][2];
   for (int i = 0; i < 3; ++i) {
-    if (i == 1 && setup.stderr_terminal) {
-      if (::openpty(&pipes[i][0], &pipes[i][1], nullptr, nullptr, nullptr) != 0)
+    if ((i == 0 && setup.stdout_terminal) || (i == 1 && setup.stderr_terminal)) {
+      // Raw, so that standard output comes back byte for byte (no LF to
+      // CR LF); standard error keeps the terminal's usual settings.
+      termios raw{};
+      ::cfmakeraw(&raw);
+      if (::openpty(&pipes[i][0], &pipes[i][1], nullptr, i == 0 ? &raw : nullptr, nullptr) != 0)
         throw std::runtime_error("openpty");
       ::fcntl(pipes[i][0], F_SETFD, FD_CLOEXEC);
       ::fcntl(pipes[i][1], F_SETFD, FD_CLOEXEC);

@@ -34,6 +34,9 @@ struct ChildSetup {
   bool measure_memory = false;
   // Give the child's standard error a pseudo-terminal instead of a pipe.
   bool stderr_terminal = false;
+  // The same for standard output, in raw mode, so that out holds the bytes
+  // the child wrote.
+  bool stdout_terminal = false;
   // Open this file (created when missing, emptied) as the child's standard
   // output instead of the pipe, for example /dev/full; out then stays empty.
   std::string stdout_file;

@@ -94,7 +94,7 @@ class Batch::Printer {
     std::string head;
     if (headers_) {
       if (!first_) head += '\n';
-      head += "==> " + EscapeForTerminal(path) + " <==\n";
+      head += "==> " + EscapeName(path) + " <==\n";
     }
     first_ = false;
     errno = 0;

@@ -1,6 +1,8 @@
 #include "platform/MessageLine.h"
 
 #include <cstdint>
+#include <cwchar>
+#include <cwctype>
 #include <vector>
 
 #include "platform/Errors.h"
@@ -95,6 +97,39 @@ std::string EscapeForTerminal(std::string_view text) { return Escape(text, Escap
 
 std::string EscapeControls(std::string_view text) { return Escape(text, Escaping::kText); }
 
+std::string EscapeName(std::string_view name) {
+  if (LocaleCharsetIsUtf8()) return EscapeForTerminal(name);
+  std::string out;
+  out.reserve(name.size());
+  std::mbstate_t state{};
+  for (std::size_t i = 0; i < name.size();) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    if (c < 0x80) {
+      out += EscapeForTerminal(name.substr(i, 1));
+      ++i;
+      continue;
+    }
+    wchar_t character = 0;
+    const std::size_t length = std::mbrtowc(&character, name.data() + i, name.size() - i, &state);
+    if (length == static_cast<std::size_t>(-1) || length == static_cast<std::size_t>(-2) ||
+        length == 0) {
+      // The next byte starts afresh.
+      AppendHexEscape(out, c);
+      state = std::mbstate_t{};
+      ++i;
+      continue;
+    }
+    if (std::iswprint(static_cast<wint_t>(character))) {
+      out.append(name.substr(i, length));
+    } else {
+      for (std::size_t k = 0; k < length; ++k)
+        AppendHexEscape(out, static_cast<unsigned char>(name[i + k]));
+    }
+    i += length;
+  }
+  return out;
+}
+
 namespace {
 
 // "PROGRAM: " and the path's "PATH: " when there is one.
@@ -102,7 +137,7 @@ std::string LineStart(std::string_view program, const std::string_view* path) {
   std::string line = ToLocaleCharset(program);
   line += ": ";
   if (path != nullptr) {
-    line += EscapeForTerminal(*path);
+    line += EscapeName(*path);
     line += ": ";
   }
   return line;
@@ -137,7 +172,7 @@ std::string FormatWithPaths(std::string_view message, std::span<const std::strin
   // it is; so the message is converted whole and the paths put in after.
   std::vector<std::string> escaped;
   escaped.reserve(paths.size());
-  for (std::string_view path : paths) escaped.push_back(EscapeForTerminal(path));
+  for (std::string_view path : paths) escaped.push_back(EscapeName(path));
   std::vector<std::string_view> values(escaped.begin(), escaped.end());
   return Format(ToLocaleCharset(message), values);
 }

@@ -23,6 +23,15 @@ std::string EscapeForTerminal(std::string_view text);
 // feeds, tabs and backslashes stay as they are.
 std::string EscapeControls(std::string_view text);
 
+// A name (the operating system's bytes) made safe to print in the locale's
+// character set. In a UTF-8 locale as EscapeForTerminal. In any other the
+// bytes are read as the locale's characters (mbrtowc): ASCII is escaped as
+// by EscapeForTerminal, a character the terminal can show (iswprint) keeps
+// its bytes, and every byte of what does not decode or is not printable
+// becomes "\xHH", so that no byte reaches the terminal as a control (0x9B
+// is CSI to a terminal that is not UTF-8).
+std::string EscapeName(std::string_view name);
+
 // The length of the valid UTF-8 sequence of two to four bytes at text[i],
 // its code point in code; 0 when the bytes there are not one (an ASCII
 // byte, overlong forms, surrogates and values past U+10FFFF included).
@@ -30,15 +39,15 @@ std::size_t Utf8SequenceLength(std::string_view text, std::size_t i, std::uint32
 
 // The one form of a line about a file: "PROGRAM: PATH: MESSAGE (REASON)",
 // without the line end; " (REASON)" is left out when reason is empty. The
-// path, message and reason are escaped with EscapeForTerminal; the program,
-// message and reason (UTF-8) are then put in the locale's character set,
-// while the path keeps its own bytes.
+// path is escaped with EscapeName; the message and reason are escaped with
+// EscapeForTerminal and, with the program, put in the locale's character
+// set.
 std::string FileLine(std::string_view program, std::string_view path, std::string_view message,
                      std::string_view reason);
 
 // A message (UTF-8, its placeholders as for Format) in the locale's
-// character set, with each placeholder replaced by one of paths, escaped and
-// not converted.
+// character set, with each placeholder replaced by one of paths, escaped with
+// EscapeName and not converted.
 std::string FormatWithPaths(std::string_view message,
                             std::initializer_list<std::string_view> paths);
 std::string FormatWithPaths(std::string_view message, std::span<const std::string> paths);

@@ -103,6 +103,8 @@ std::string Format(std::string_view pattern, std::span<const std::string_view> v
   return out;
 }
 
+bool LocaleCharsetIsUtf8() { return IsUtf8Codeset(::nl_langinfo(CODESET)); }
+
 std::string ToLocaleCharset(std::string_view utf8) {
   const char* codeset = ::nl_langinfo(CODESET);
   if (IsUtf8Codeset(codeset)) return std::string(utf8);

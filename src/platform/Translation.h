@@ -39,4 +39,7 @@ inline std::string Format(std::string_view pattern,
 // valid UTF-8.
 std::string ToLocaleCharset(std::string_view utf8);
 
+// True when the locale's character set (LC_CTYPE) is UTF-8.
+bool LocaleCharsetIsUtf8();
+
 }  // namespace m2l

@@ -25,6 +25,8 @@ const std::string kLocales = "LOCPATH=" M2L_TEST_LOCALES;
 
 // A Shift-JIS file name ("献立.txt"), which is not UTF-8 and so is escaped.
 const std::string kSjisName = "\x8c\xa3\x97\xa7.txt";
+// The same name in EUC-JP.
+const std::string kEucJpName = "\xb8\xa5\xce\xa9.txt";
 
 enum class Locale { kC, kJapaneseUtf8, kJapaneseEucJp };
 
@@ -115,6 +117,9 @@ struct Message {
   std::string in_c;
   std::string japanese;
   std::string path;
+  // The path as printed under EUC-JP, where it differs: a name's bytes that
+  // do not decode there, or not to printable characters, are escaped.
+  std::string eucjp_path = {};
 };
 
 std::string ExpectedText(const Message& m, Locale locale) {
@@ -125,7 +130,7 @@ std::string ExpectedText(const Message& m, Locale locale) {
       return ReplaceAll(m.japanese, "%P", m.path);
     case Locale::kJapaneseEucJp:
       // Converted before the path goes in: the path keeps its bytes.
-      return ReplaceAll(ToEucJp(m.japanese), "%P", m.path);
+      return ReplaceAll(ToEucJp(m.japanese), "%P", m.eucjp_path.empty() ? m.path : m.eucjp_path);
   }
   return {};
 }
@@ -156,14 +161,34 @@ const std::vector<Message>& Rci2prcMessages() {
        "rci2prc: notes.txt: skipped: not a recipe file name\n",
        "rci2prc: %P: スキップ: 拡張子が .rci ではない\n",
        "notes.txt"},
-      // A Japanese name is UTF-8 in every locale, C included: it is the
-      // file's name, not a message.
+      // A name keeps its bytes, as it is the file's name, not a message;
+      // those that the locale's set cannot show as characters are escaped:
+      // every one in C, and in EUC-JP all but E7 AB, which happen to be one
+      // of its characters.
       {"JapanesePath",
        {"献立.txt"},
        false,
-       "rci2prc: 献立.txt: skipped: not a recipe file name\n",
+       "rci2prc: \\xe7\\x8c\\xae\\xe7\\xab\\x8b.txt: skipped: not a recipe file name\n",
        "rci2prc: %P: スキップ: 拡張子が .rci ではない\n",
-       "献立.txt"},
+       "献立.txt",
+       "\\xe7\\x8c\\xae\xe7\xab\\x8b.txt"},
+      // Valid UTF-8 (U+06DB), shown in a UTF-8 locale; elsewhere 0x9B would
+      // be CSI to the terminal.
+      {"Utf8PathWithC1Byte",
+       {"\xdb\x9b.txt"},
+       false,
+       "rci2prc: \\xdb\\x9b.txt: skipped: not a recipe file name\n",
+       "rci2prc: %P: スキップ: 拡張子が .rci ではない\n",
+       "\xdb\x9b.txt",
+       "\\xdb\\x9b.txt"},
+      // A name in EUC-JP, the locale's own characters there.
+      {"EucJpPath",
+       {kEucJpName},
+       false,
+       "rci2prc: \\xb8\\xa5\\xce\\xa9.txt: skipped: not a recipe file name\n",
+       "rci2prc: %P: スキップ: 拡張子が .rci ではない\n",
+       "\\xb8\\xa5\xce\xa9.txt",  // CE A9 is U+03A9 in UTF-8
+       kEucJpName},
       {"ShiftJisPath",
        {kSjisName},
        false,
@@ -187,28 +212,34 @@ const std::vector<Message>& Rci2prcMessages() {
       {"FileErrorJapaneseName",
        {"無い.rci"},
        false,
-       "rci2prc: 無い.rci: cannot open file 無い.rci (No such file or directory)\n",
+       "rci2prc: \\xe7\\x84\\xa1\\xe3\\x81\\x84.rci: cannot open file "
+       "\\xe7\\x84\\xa1\\xe3\\x81\\x84.rci (No such file or directory)\n",
        "rci2prc: %P: ファイル %P を開けない (",
-       "無い.rci"},
+       "無い.rci",
+       "\\xe7\\x84\xa1\xe3\\x81\\x84.rci"},
       {"UsageErrorTriesHelp",
        {"--frob"},
        false,
        "rci2prc: unknown option '--frob'\nTry 'rci2prc --help' for more information.\n",
        "rci2prc: 不明なオプション '--frob'\n詳しくは 'rci2prc --help' を参照。\n",
        ""},
-      // An argument quoted in a message is data, shown as it is.
+      // An argument quoted in a message is data, shown as it is (escaped as
+      // a name is where the locale's set cannot show it).
       {"UsageErrorJapaneseArgument",
        {"--形式"},
        false,
-       "rci2prc: unknown option '--形式'\n",
+       "rci2prc: unknown option '--\\xe5\\xbd\\xa2\\xe5\\xbc\\x8f'\n",
        "rci2prc: 不明なオプション '%P'\n",
-       "--形式"},
+       "--形式",
+       "--\xe5\xbd\xa2\xe5\\xbc\\x8f"},
       {"TitleIsData",
        {"--help"},
        true,
-       "      --title TEXT   the cookbook's title (default: レシピ集)\n",
+       "      --title TEXT   the cookbook's title (default: "
+       "\\xe3\\x83\\xac\\xe3\\x82\\xb7\\xe3\\x83\\x94\\xe9\\x9b\\x86)\n",
        "      --title TEXT   レシピ集のタイトル (既定: %P)\n",
-       "レシピ集"},
+       "レシピ集",
+       "\\xe3\\x83\\xac\\xe3\\x82\xb7\xe3\\x83\\x94\\xe9\\x9b\\x86"},
       {"NoSuchOutputFolder",
        {"-o", "missing/out", "good.rci"},
        false,
@@ -252,6 +283,8 @@ class LocaleTest : public ::testing::TestWithParam<LocaleCase> {
     scratch_.Write("献立.txt", "notes");
     scratch_.Write("献立.rci", "notes");
     scratch_.Write(kSjisName, "notes");
+    scratch_.Write(kEucJpName, "notes");
+    scratch_.Write("\xdb\x9b.txt", "notes");
     RciRecipe damaged;
     damaged.Block2Cut = 3;
     scratch_.Write("bad.rci", BuildRciFile(damaged));
@@ -322,9 +355,10 @@ const std::vector<Message>& WindowProgramMessages() {
       {"NotRecipeFile",
        {"献立.rci"},
        false,
-       "mirel2lekto: 献立.rci: not a recipe file, nothing written\n",
+       "mirel2lekto: \\xe7\\x8c\\xae\\xe7\\xab\\x8b.rci: not a recipe file, nothing written\n",
        "mirel2lekto: %P: レシピファイルではないため、何も書き出さなかった\n",
-       "献立.rci"},
+       "献立.rci",
+       "\\xe7\\x8c\\xae\xe7\xab\\x8b.rci"},
       {"FileError",
        {"none.rci"},
        false,

@@ -41,6 +41,32 @@ TEST(EscapeForTerminalTest, EscapesWhatATerminalWouldActOn) {
   }
 }
 
+// A name shows as the locale's characters where it decodes to printable
+// ones; where it does not (every byte of 0x80 and above in the C locale), its
+// bytes are escaped, so that none reaches a terminal that reads it as a
+// control. The Japanese locales are tried by the programs themselves
+// (tests/cli/LocaleTest.cpp).
+TEST(EscapeNameTest, KeepsWhatTheLocaleShowsAndEscapesTheRest) {
+  const struct {
+    const char* name;
+    std::string input;
+    std::string in_utf8;
+    std::string in_c;
+  } cases[] = {
+      {"ascii", "out/curry.prc", "out/curry.prc", "out/curry.prc"},
+      {"controls", "a\nb\x1b", "a\\nb\\x1b", "a\\nb\\x1b"},
+      {"japanese", "献立", "献立", "\\xe7\\x8c\\xae\\xe7\\xab\\x8b"},
+      {"U+06DB, whose second byte is CSI to an 8-bit terminal", "\xdb\x9b", "\xdb\x9b",
+       "\\xdb\\x9b"},
+      {"not utf-8", "\x93\xf8", "\\x93\\xf8", "\\x93\\xf8"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(EscapeName(c.input), c.in_utf8) << c.name;
+    test::ScopedCharacterSet ascii("C");
+    EXPECT_EQ(EscapeName(c.input), c.in_c) << c.name;
+  }
+}
+
 TEST(FileLineTest, HasOneFormWithAndWithoutReason) {
   EXPECT_EQ(FileLine("rci2prc", "x.rci", "ファイル x.rci は開けません", "Permission denied"),
             "rci2prc: x.rci: ファイル x.rci は開けません (Permission denied)");
@@ -49,14 +75,15 @@ TEST(FileLineTest, HasOneFormWithAndWithoutReason) {
 }
 
 // Where the locale's set cannot show Japanese, the message and the reason
-// show '?' for each character; the path keeps its bytes, escaped only.
+// show '?' for each character; the path keeps its bytes, and those the set
+// cannot show as characters are escaped.
 TEST(FileLineTest, MessageIsInTheLocalesSetAndThePathIsNot) {
   test::ScopedCharacterSet ascii("C");
   EXPECT_EQ(FileLine("rci2prc", "献立\x01.rci", "ファイル x は開けません", "許可がありません"),
-            "rci2prc: 献立\\x01.rci: ???? x ?????? (????????"
+            "rci2prc: \\xe7\\x8c\\xae\\xe7\\xab\\x8b\\x01.rci: ???? x ?????? (????????"
             ")");
   EXPECT_EQ(FormatWithPaths("警告: %1$s: %2$s の出力", {"out\n.prc", "献立.rci"}),
-            "??: out\\n.prc: 献立.rci ???");
+            "??: out\\n.prc: \\xe7\\x8c\\xae\\xe7\\xab\\x8b.rci ???");
   // Bytes that are not UTF-8 in a message are escaped before conversion.
   EXPECT_EQ(FileLine("rci2prc", "a", "\x93\xf8 x", ""), "rci2prc: a: \\x93\\xf8 x");
 }

@@ -23,8 +23,8 @@ bool RunEpubBook(const BookOutput& book_output, const RunContext& context) {
   try {
     const std::string title =
         book_output.title ? *book_output.title : SjisToUtf8(DefaultBookName());
-    std::string epub =
-        BuildBookEpub(book->recipes, title, InputIdentifier(book->paths), context.clock.Now());
+    const std::string identifier = BookIdentifier(title, book->recipes);
+    std::string epub = BuildBookEpub(book->recipes, title, identifier, context.clock.Now());
     // A stop asked for while the book was built still leaves an old file as
     // it was.
     if (context.stop.load()) return false;

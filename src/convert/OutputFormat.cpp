@@ -26,11 +26,10 @@ std::string PrintPrc(const TRecipeManagement& recipe, const WriteSettings& setti
 }
 
 void WriteEpub(const RecipeOutput& output) {
-  const std::string identifier = InputIdentifier({&output.input_path, 1});
-  WriteFileReplacing(
-      output.output_path,
-      BuildRecipeEpub(output.recipe, output.input_path, identifier, output.clock.Now()),
-      output.keep);
+  WriteFileReplacing(output.output_path,
+                     BuildRecipeEpub(output.recipe, output.input_path,
+                                     RecipeIdentifier(output.recipe), output.clock.Now()),
+                     output.keep);
 }
 
 constexpr BookForm kPrcBook{RunBook, true};

@@ -7,6 +7,7 @@
 #include "epub/EpubText.h"
 #include "epub/NameUuid.h"
 #include "epub/RecipeXhtml.h"
+#include "platform/ByteOrder.h"
 #include "platform/Errors.h"
 #include "platform/StringList.h"
 
@@ -62,6 +63,7 @@ EpubBookRecipe MakeEpubBookRecipe(const TRecipeManagement& recipe, std::string_v
   EpubBookRecipe part;
   part.title = RecipeTitle(recipe, input_path);
   part.creator = Creator(recipe);
+  part.input = recipe.LoadedUuid;
   part.page = BuildRecipePage(recipe, part.title);
   for (EpubImage& image : part.page.document.images) {
     part.jpegs.emplace_back(image.jpeg);
@@ -101,9 +103,21 @@ std::string BuildBookEpub(std::vector<EpubBookRecipe>& recipes, std::string_view
   return BuildEpubArchive(publication);
 }
 
-std::string InputIdentifier(std::span<const std::string> input_paths) {
-  NameUuid uuid;
-  for (const std::string& path : input_paths) uuid.AddFile(path);
+std::string RecipeIdentifier(const TRecipeManagement& recipe) {
+  return NameUuid::UrnOf(recipe.LoadedUuid);
+}
+
+std::string BookIdentifier(std::string_view title, const std::vector<EpubBookRecipe>& recipes) {
+  NameUuid uuid(kBookNamespace);
+  std::string length;
+  AppendBE32(length, static_cast<std::uint32_t>(std::uint64_t{title.size()} >> 32));
+  AppendBE32(length, static_cast<std::uint32_t>(title.size()));
+  uuid.Add(length);
+  uuid.Add(title);
+  for (const EpubBookRecipe& recipe : recipes) {
+    uuid.Add(
+        std::string_view(reinterpret_cast<const char*>(recipe.input.data()), recipe.input.size()));
+  }
   return uuid.Urn();
 }
 

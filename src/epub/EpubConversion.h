@@ -19,6 +19,7 @@ struct EpubBookRecipe {
   std::string creator;  // escaped; empty when the recipe names no author
   RecipePage page;      // not yet placed; its images are pointed at jpegs when the book is built
   std::vector<std::string> jpegs;  // the bytes of page.document.images, in their order
+  Uuid input{};                    // the recipe's LoadedUuid
 };
 
 // input_path is the file the recipe was loaded from (for the title when the
@@ -41,9 +42,16 @@ std::string BuildRecipeEpub(const TRecipeManagement& recipe, std::string_view in
 std::string BuildBookEpub(std::vector<EpubBookRecipe>& recipes, std::string_view title,
                           const std::string& identifier, std::time_t modified);
 
-// The identifier of a publication made from these input files, in this
-// order: a name-based UUID of their bytes one after another. Raises
-// EFOpenError when a file cannot be read.
-std::string InputIdentifier(std::span<const std::string> input_paths);
+// The dc:identifier of a single recipe's publication: its LoadedUuid, the
+// UUID of the bytes its load used, in the namespace of single recipes.
+std::string RecipeIdentifier(const TRecipeManagement& recipe);
+
+// The dc:identifier of a book: the UUID, in the namespace of books, of the
+// title's length (8 bytes, big-endian) and bytes, then each recipe's
+// LoadedUuid in book order (each of which hashes its input's length and
+// bytes). The same title and inputs in the same order give the same
+// identifier; another title, order or cut between the inputs another one.
+// Call it before BuildBookEpub, which moves the recipes' pages.
+std::string BookIdentifier(std::string_view title, const std::vector<EpubBookRecipe>& recipes);
 
 }  // namespace m2l

@@ -6,32 +6,35 @@
 #include <string>
 #include <string_view>
 
+#include "recipe/LoadedBytesUuid.h"
+
 namespace m2l {
 
+// The namespace of books' identifiers: the version 5 UUID of the URL
+// "urn:mirel2lekto:epub:book" in RFC 4122's URL namespace. Single recipes
+// have their own (kRecipeNamespace), so that a recipe and a book of it never
+// share an identifier.
+inline constexpr Uuid kBookNamespace = {0x1e, 0xa8, 0xc2, 0x8f, 0x0b, 0x51, 0x50, 0x01,
+                                        0xa4, 0x76, 0xa8, 0xbc, 0xc1, 0x25, 0x18, 0x18};
+
 // A name-based UUID (RFC 4122 version 5: SHA-1 of a namespace and a name)
-// whose name is a run of bytes given in pieces, such as the bytes of one or
-// more input files one after another. The same bytes give the same UUID.
+// whose name is a run of bytes given in pieces. The same bytes give the
+// same UUID.
 class NameUuid {
  public:
-  // The namespace of our publications' identifiers: the version 5 UUID of
-  // the URL "urn:mirel2lekto:epub" in RFC 4122's URL namespace.
-  static constexpr std::array<std::uint8_t, 16> kNamespace = {0x9e, 0x73, 0x81, 0x16, 0x08, 0x51,
-                                                              0x5a, 0x42, 0xa2, 0x41, 0xb2, 0x8c,
-                                                              0x8d, 0x77, 0x77, 0x8a};
-
-  explicit NameUuid(const std::array<std::uint8_t, 16>& name_space = kNamespace);
+  explicit NameUuid(const Uuid& name_space);
   ~NameUuid();
   NameUuid(const NameUuid&) = delete;
   NameUuid& operator=(const NameUuid&) = delete;
 
   void Add(std::string_view bytes);
-  // Adds the whole contents of the file at path. Raises EFOpenError when it
-  // cannot be opened or read.
-  void AddFile(const std::string& path);
 
   // "urn:uuid:" and the UUID in lower-case hexadecimal with hyphens. Ends
   // the adding; call it once.
   std::string Urn();
+
+  // The same form for a UUID made elsewhere.
+  static std::string UrnOf(const Uuid& uuid);
 
  private:
   struct Hash;

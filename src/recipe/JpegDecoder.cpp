@@ -125,8 +125,8 @@ bool StartDecoding(DecoderState* state) {
   return true;
 }
 
-// The rows are what the image is; whatever follows its last row (up to the
-// end marker) is not read, so trailing data cannot fail a decoded image.
+// The rows are what the image is: whatever follows its last row cannot fail
+// a decoded image (FinishDecoding only looks for its end).
 // Every row passes through the same strip: nothing reads the pixels, they
 // are decoded only so that the errors of a full decode fail the load.
 bool ReadRows(DecoderState* state, unsigned char* strip, std::size_t row_bytes, int strip_rows) {
@@ -141,6 +141,24 @@ bool ReadRows(DecoderState* state, unsigned char* strip, std::size_t row_bytes, 
     }
   }
   return true;
+}
+
+// Reads on to the image's end marker and returns how many of the size bytes
+// libjpeg took up to and including it: where it stopped reading the image.
+// A marker inside a segment that libjpeg skips whole (an EXIF thumbnail's
+// own end marker in APP1) does not count. Returns size when libjpeg raised
+// an error on the way, or met the end of the bytes first (its source then
+// makes up an end marker of its own): the image keeps every byte it was
+// given, as it did before the end was looked for, and is not refused. The
+// same when another scan follows the image's last row.
+std::size_t FinishDecoding(DecoderState* state, const unsigned char* data, std::size_t size) {
+  if (setjmp(state->error.jump) != 0) return size;
+  // A further scan after the last row makes libjpeg stop there (false): the
+  // end marker was not reached.
+  if (jpeg_finish_decompress(&state->info) == FALSE) return size;
+  const unsigned char* next = state->info.src->next_input_byte;
+  if (next < data || next > data + size) return size;
+  return static_cast<std::size_t>(next - data);
 }
 
 class Decoder {
@@ -187,21 +205,23 @@ Picture DecodeJpeg(std::span<const std::uint8_t> data, std::shared_ptr<const Byt
   const auto strip = std::make_unique_for_overwrite<unsigned char[]>(
       row_bytes * static_cast<std::size_t>(strip_rows));
   if (!ReadRows(state, strip.get(), row_bytes, strip_rows)) decoder.Fail();
-
   Picture picture;
   picture.Width = static_cast<int>(state->info.image_width);
   picture.Height = static_cast<int>(state->info.image_height);
   picture.Components = state->info.output_components;
+  // After the size is taken: damaged bytes after the image may hold another
+  // frame header, which the reading on would take in.
+  const std::size_t end = FinishDecoding(state, data.data(), data.size());
   const auto* bytes = reinterpret_cast<const char*>(data.data());
-  const bool inside = owner != nullptr && bytes >= owner->Data() &&
-                      bytes + data.size() <= owner->Data() + owner->Size();
-  if (!inside || data.size() < owner->Size() / 2) {
+  const bool inside =
+      owner != nullptr && bytes >= owner->Data() && bytes + end <= owner->Data() + owner->Size();
+  if (!inside || end < owner->Size() / 2) {
     auto copy = std::make_shared<ByteBuffer>();
-    copy->Append(std::string_view(bytes, data.size()));
+    copy->Append(std::string_view(bytes, end));
     owner = std::move(copy);
     bytes = owner->Data();
   }
-  picture.Jpeg = std::string_view(bytes, data.size());
+  picture.Jpeg = std::string_view(bytes, end);
   picture.Storage = std::move(owner);
   return picture;
 }

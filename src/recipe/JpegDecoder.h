@@ -25,8 +25,10 @@ inline constexpr int kMaxProgressiveScans = 100;
 
 // Decodes one JPEG image, every coefficient of it, through a strip of rows
 // that is reused, and returns its size (grayscale gives one component per
-// pixel, colour three, CMYK four) with the bytes: a copy, or, when `owner`
-// holds data and data is at least half of it, a share of owner. Nothing reads
+// pixel, colour three, CMYK four) with its bytes: those of data up to and
+// including where libjpeg stopped reading the image at its end marker (all
+// of data when it has none), as a copy, or, when `owner` holds data and
+// those bytes are at least half of it, a share of owner. Nothing reads
 // the pixels, so they are made at 1/8 scale; the image is refused exactly
 // where a full-size decode with libjpeg's defaults refuses it. Raises
 // EJpegError when the bytes are not a JPEG image, when the decoder meets an

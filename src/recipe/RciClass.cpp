@@ -40,6 +40,7 @@ void TRecipeManagement::Clear() {
   HasDishPhoto = 0;
   ExtraText.clear();
   AdditionalInfo.Clear();
+  LoadedUuid = {};
 }
 
 void TRecipeManagement::ClearMaker() {

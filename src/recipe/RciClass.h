@@ -6,6 +6,7 @@
 
 #include "platform/StringList.h"
 #include "recipe/LoadFailure.h"
+#include "recipe/LoadedBytesUuid.h"
 #include "recipe/Picture.h"
 #include "recipe/RciSubclass.h"
 
@@ -66,6 +67,12 @@ class TRecipeManagement : public TManagementObject {
   Picture ExtraPicture;
   bool HasCalories = false;
   std::uint16_t Calories = 0;
+  // What the last successful load used (LoadedBytesUuid): the bytes after
+  // the signature that the two blocks declare, decoded, less what follows
+  // the end of each photograph. All zero before a load and after a failed
+  // one. Outputs that need the input's identity take it from here, so no
+  // input is ever read twice.
+  Uuid LoadedUuid{};
 
  private:
   // The load after the lock check: Clear, ClearMaker, then under the

@@ -24,6 +24,7 @@
 #include "platform/TextPieces.h"
 #include "platform/Translation.h"
 #include "recipe/JpegDecoder.h"
+#include "recipe/LoadedBytesUuid.h"
 #include "recipe/RciClass.h"
 #include "recipe/RciClassDLL.h"
 #include "recipe/RciFormat.h"
@@ -229,12 +230,24 @@ void ParseMaterial(FieldReader& block, std::int32_t number, TMaterialManItem& en
   }
 }
 
+// A photograph that ends before the bytes its field declares: the field's
+// length and the bytes after the image's end.
+struct PhotoTail {
+  Bytes length_field;
+  Bytes unused;
+};
+
+// What the parse of block 2 needs beside the block: `file` holds the block's
+// bytes (a photograph that is most of them keeps them, see Picture); each
+// photograph that ends early is noted in `tails`, in the block's order.
+struct Block2Bytes {
+  std::shared_ptr<const ByteBuffer> file;
+  std::vector<PhotoTail> tails;
+};
+
 // A nonzero photograph flag promises a picture, so a block that ends right
 // after it is damaged.
-// `file` holds the block's bytes: a photograph that is most of them keeps
-// them (see Picture).
-void ParsePhoto(FieldReader& block, FieldName field, Picture& picture,
-                const std::shared_ptr<const ByteBuffer>& file) {
+void ParsePhoto(FieldReader& block, FieldName field, Picture& picture, Block2Bytes& bytes) {
   block.Expect(field);
   const std::size_t start = block.Offset();
   const Bytes data = block.Framed(field);
@@ -245,7 +258,7 @@ void ParsePhoto(FieldReader& block, FieldName field, Picture& picture,
   // The decoder knows what is wrong with the image, the loader where the
   // image lies: the detail needs both.
   try {
-    picture = DecodeJpeg(data, file);
+    picture = DecodeJpeg(data, bytes.file);
   } catch (const EJpegError& error) {
     const std::size_t first = block.OffsetOf(data);
     throw EDamagedRecipe(Kind::kInvalidJpeg, {{"field", rci::NameOf(field)},
@@ -253,10 +266,13 @@ void ParsePhoto(FieldReader& block, FieldName field, Picture& picture,
                                               {"first", std::to_string(first)},
                                               {"last", std::to_string(first + data.size() - 1)}});
   }
+  if (picture.Jpeg.size() < data.size()) {
+    bytes.tails.push_back({Bytes(data.data() - rci::kLengthSize, rci::kLengthSize),
+                           data.subspan(picture.Jpeg.size())});
+  }
 }
 
-void ParseBlock2(FieldReader block, TRecipeManagement& recipe,
-                 const std::shared_ptr<const ByteBuffer>& file) {
+void ParseBlock2(FieldReader block, TRecipeManagement& recipe, Block2Bytes& bytes) {
   try {
     recipe.Servings = block.Byte();
     // An entry or a step is added only when its first byte is in the block,
@@ -280,14 +296,14 @@ void ParseBlock2(FieldReader block, TRecipeManagement& recipe,
     if (block.Byte() != 0)
       recipe.AdditionalInfo.SetText(AsText(block.Framed({Field::kAdditionalInfo})));
     recipe.HasDishPhoto = block.Byte();
-    if (recipe.HasDishPhoto != 0) ParsePhoto(block, {Field::kDishPhoto}, recipe.DishPhoto, file);
+    if (recipe.HasDishPhoto != 0) ParsePhoto(block, {Field::kDishPhoto}, recipe.DishPhoto, bytes);
     if (recipe.HasMaker == 0) return;
     recipe.Maker.Detail2 = block.String({Field::kAuthorText, 1});
     recipe.Maker.Detail1 = block.String({Field::kAuthorText, 2});
     recipe.Maker.Detail3 = block.String({Field::kAuthorText, 3});
     recipe.Maker.HasPhoto = block.Byte();
     if (recipe.Maker.HasPhoto != 0)
-      ParsePhoto(block, {Field::kAuthorPhoto}, recipe.Maker.Photo, file);
+      ParsePhoto(block, {Field::kAuthorPhoto}, recipe.Maker.Photo, bytes);
   } catch (const BlockEnded&) {
   }
 }
@@ -355,6 +371,39 @@ DeclaredBytes ReadDeclaredBytes(ReadAt read, std::uint64_t available, ByteBuffer
   return {std::move(head), rci::kSignatureSize};
 }
 
+// The identity of what a load used: the bytes after the signature up to the
+// end of block 2 as if the file held no byte after any photograph's end, so
+// that such bytes change nothing: block 2's length and each cut
+// photograph's length less what was cut, and the cut bytes left out.
+Uuid UsedBytesUuid(Bytes used, Bytes block2_length, const std::vector<PhotoTail>& tails) {
+  std::vector<std::array<std::uint8_t, rci::kLengthSize>> lengths;
+  lengths.reserve(tails.size() + 1);
+  const auto less = [&lengths](Bytes field, std::size_t cut) {
+    const auto value = static_cast<std::uint32_t>(ByteReader(field).GetLE32Signed()) -
+                       static_cast<std::uint32_t>(cut);
+    auto& length = lengths.emplace_back();
+    for (std::size_t i = 0; i < length.size(); ++i)
+      length[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    return Bytes(length);
+  };
+  std::size_t all_cut = 0;
+  for (const PhotoTail& tail : tails) all_cut += tail.unused.size();
+  std::vector<Bytes> pieces;
+  const std::uint8_t* at = used.data();
+  const auto replace = [&](Bytes skipped, Bytes with) {
+    pieces.emplace_back(at, skipped.data());
+    if (!with.empty()) pieces.push_back(with);
+    at = skipped.data() + skipped.size();
+  };
+  replace(block2_length, less(block2_length, all_cut));
+  for (const PhotoTail& tail : tails) {
+    replace(tail.length_field, less(tail.length_field, tail.unused.size()));
+    replace(tail.unused, {});
+  }
+  pieces.emplace_back(at, used.data() + used.size());
+  return LoadedBytesUuid(pieces);
+}
+
 // Decodes and parses the two blocks in the bytes after the signature.
 // A photograph may keep the bytes (see Picture), so they are shared.
 void LoadBlocks(DeclaredBytes declared, TRecipeManagement& recipe) {
@@ -364,7 +413,11 @@ void LoadBlocks(DeclaredBytes declared, TRecipeManagement& recipe) {
       file_bytes->Size() - declared.start);
   FieldReader file(view, rci::kSignatureSize, Field::kFile);
   ParseBlock1(TakeBlock(file, view, Field::kBlock1), recipe);
-  ParseBlock2(TakeBlock(file, view, Field::kBlock2), recipe, file_bytes);
+  const std::size_t block2_length_at = file.Offset() - rci::kSignatureSize;
+  Block2Bytes block2{file_bytes, {}};
+  ParseBlock2(TakeBlock(file, view, Field::kBlock2), recipe, block2);
+  recipe.LoadedUuid = UsedBytesUuid(view.first(file.Offset() - rci::kSignatureSize),
+                                    view.subspan(block2_length_at, rci::kLengthSize), block2.tails);
 }
 
 // A read of the file failed at byte (from the file's start).

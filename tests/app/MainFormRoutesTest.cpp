@@ -54,7 +54,7 @@ class MainFormRoutesTest : public ::testing::Test, public FormFixture {
 std::string ExpectedEpub(const std::string& path) {
   TRecipeManagement recipe;
   if (!recipe.LoadFromFile(path)) throw std::runtime_error("does not load: " + path);
-  return BuildRecipeEpub(recipe, path, InputIdentifier(std::span(&path, 1)), kTestEpoch);
+  return BuildRecipeEpub(recipe, path, RecipeIdentifier(recipe), kTestEpoch);
 }
 
 TEST_F(MainFormRoutesTest, DropAndButtonWriteTheChosenFormat) {

@@ -25,6 +25,8 @@
 #include "tests/cli/Rci2prcFixture.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FolderWatch.h"
+#include "tests/support/JpegWriter.h"
+#include "tests/support/RciWriter.h"
 #include "tests/support/RecipeFiles.h"
 #include "tests/support/ScratchFile.h"
 #include "tests/support/ThreadStarters.h"
@@ -103,7 +105,7 @@ TEST_F(Rci2prcTest, EpubFormatWritesTheCoresPublicationUnderTheOutputNameRule) {
     TRecipeManagement recipe;
     EXPECT_TRUE(recipe.LoadFromFile(Abs(rel).string())) << rel;
     std::string path = Abs(rel).string();
-    return BuildRecipeEpub(recipe, path, InputIdentifier(std::span(&path, 1)), kTestEpoch);
+    return BuildRecipeEpub(recipe, path, RecipeIdentifier(recipe), kTestEpoch);
   };
   EXPECT_EQ(Read("out/a.b.epub"), expected("r/a.b.rci"));
   EXPECT_EQ(Read("r/a.b.epub"), expected("r/a.b.rci"));
@@ -164,6 +166,31 @@ TEST_F(Rci2prcTest, SourceDateEpochThatIsNoDateFrom1970To9999IsAUsageError) {
   EXPECT_TRUE(Exists("a.epub"));
 }
 
+// Every format reads only the bytes a recipe declares: an EPUB's identifier
+// is that of the bytes the load used, so a gigabyte of sparse tail after
+// the recipe, or after its photograph's end, is never read and changes
+// nothing.
+TEST_F(Rci2prcTest, EpubOfARecipeWithBytesItDoesNotUseIsThatOfTheRecipe) {
+  RciRecipe r;
+  r.DishName = Sjis("豚汁");
+  r.DishPhotoFlag = 1;
+  const std::string jpeg = MakeJpeg(16, 8, 3);
+  r.DishPhoto = {jpeg};
+  Put("plain/a.rci", BuildRciFile(r));
+  r.DishPhoto = {jpeg + std::string(5000, '\0')};
+  Put("tail/a.rci", BuildRciFile(r));
+  Put("sparse/a.rci", BuildRciFile(r));
+  fs::resize_file(Abs("sparse/a.rci"), std::uintmax_t{1} << 30);
+  for (const char* folder : {"plain", "tail", "sparse"}) {
+    ChildResult run = Run({"--format=epub", "-q", std::string(folder) + "/a.rci"});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+  }
+  const std::string plain = Read("plain/a.epub");
+  EXPECT_EQ(Read("tail/a.epub"), plain);
+  EXPECT_EQ(Read("sparse/a.epub"), plain);
+  EXPECT_NE(plain.find(jpeg), std::string::npos) << "the photograph, stored as it is";
+}
+
 // An EPUB cookbook: the files gathered as for a PalmDoc book, a bad one
 // skipped, the rest in walk order as the core builds the book; the title as
 // given, even one without a Shift-JIS form.
@@ -182,7 +209,7 @@ TEST_F(Rci2prcTest, EpubBookIsTheCoresBookOfTheFilesThatLoad) {
     book.push_back(MakeEpubBookRecipe(recipe, path));
   }
   EXPECT_EQ(Read("book.epub"),
-            BuildBookEpub(book, "家のごはん 🍲", InputIdentifier(paths), kTestEpoch));
+            BuildBookEpub(book, "家のごはん 🍲", BookIdentifier("家のごはん 🍲", book), kTestEpoch));
 
   run = Run({"--format=epub", "-q", "--book", "coll/a.rci", "coll"});
   EXPECT_EQ(run.exit_status, 1);

@@ -457,6 +457,50 @@ TEST_F(EpubPublicationTest, PageLeavesOutEmptyLabelsAndSectionsAndShowsOrdinaryD
   }
 }
 
+// Readers key their libraries on the identifier: each publication has its
+// own, and the same inputs give the same one.
+TEST_F(EpubPublicationTest, IdentifiersAreUniquePerPublicationAndStableForTheSameInputs) {
+  RciRecipe a;
+  a.DishName = Sjis("肉じゃが");
+  RciRecipe b;
+  b.DishName = Sjis("豚汁");
+  const std::string a_file = BuildRciFile(a);
+  const std::string b_file = BuildRciFile(b);
+  const TRecipeManagement& ra = Load(scratch_.Write("a.rci", a_file));
+  const TRecipeManagement& rb = Load(scratch_.Write("b.rci", b_file));
+  // A valid recipe whose trailing bytes are another recipe file.
+  const TRecipeManagement& rab = Load(scratch_.Write("ab.rci", a_file + b_file));
+  const auto book = [](std::string_view title, std::vector<const TRecipeManagement*> recipes) {
+    std::vector<EpubBookRecipe> parts;
+    for (const TRecipeManagement* recipe : recipes)
+      parts.push_back(MakeEpubBookRecipe(*recipe, "x.rci"));
+    return BookIdentifier(title, parts);
+  };
+  const struct {
+    const char* name;
+    std::string identifier;
+  } distinct[] = {
+      {"recipe a", RecipeIdentifier(ra)},
+      {"recipe b", RecipeIdentifier(rb)},
+      {"book of a", book("レシピ集", {&ra})},
+      {"book of a, another title", book("家のごはん", {&ra})},
+      {"book of a and b", book("レシピ集", {&ra, &rb})},
+      {"book of b and a", book("レシピ集", {&rb, &ra})},
+  };
+  for (const auto& one : distinct) {
+    EXPECT_TRUE(one.identifier.starts_with("urn:uuid:")) << one.name;
+    EXPECT_EQ(one.identifier[23], '5') << one.name << ": version 5";
+    for (const auto& other : distinct) {
+      if (&one != &other) {
+        EXPECT_NE(one.identifier, other.identifier) << one.name << ", " << other.name;
+      }
+    }
+  }
+  // The concatenation loads as a alone and is the same publication.
+  EXPECT_EQ(RecipeIdentifier(rab), RecipeIdentifier(ra));
+  EXPECT_EQ(book("レシピ集", {&ra, &rb}), book("レシピ集", {&rab, &rb}));
+}
+
 // Entry times are the publication's time in UTC, whatever the zone.
 TEST_F(EpubPublicationTest, SameInputGivesTheSameBytesInAnyTimeZone) {
   EpubFixture full = FullRecipe();

@@ -1,55 +1,49 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "epub/NameUuid.h"
-#include "platform/Errors.h"
-#include "tests/support/ScratchFile.h"
+#include "recipe/LoadedBytesUuid.h"
 
 namespace m2l {
 namespace {
 
-// The figures come from Python's uuid module over the same namespace:
-// uuid5 = SHA-1 of the namespace's 16 bytes and the name, version 5.
-TEST(NameUuidTest, IsTheVersion5UuidOfTheBytesInOurNamespace) {
+constexpr Uuid kUrlNamespace = {0x6b, 0xa7, 0xb8, 0x11, 0x9d, 0xad, 0x11, 0xd1,
+                                0x80, 0xb4, 0x00, 0xc0, 0x4f, 0xd4, 0x30, 0xc8};
+
+// The figures come from Python's uuid module: uuid5 = SHA-1 of the
+// namespace's 16 bytes and the name, version 5.
+TEST(NameUuidTest, IsTheVersion5UuidOfTheBytesInItsNamespace) {
   const struct {
+    const Uuid& name_space;
     std::string name;
     const char* urn;
   } cases[] = {
-      {"", "urn:uuid:152083f2-6b4f-5001-bd43-61af77f094f4"},
-      {"abc", "urn:uuid:53a6e338-f234-5a91-949f-cd175fa77c5e"},
-      {std::string("\x00\xff\x00\xff\x00\xff", 6), "urn:uuid:baf98cd7-34fe-52aa-a079-6b35a223599b"},
+      {kRecipeNamespace, "", "urn:uuid:a9488a14-6f71-5e9e-bfdf-089f90bcd449"},
+      {kBookNamespace, "abc", "urn:uuid:e10bc950-c401-5c3d-8b6e-0f68b18b4d13"},
+      {kBookNamespace, std::string("\x00\xff\x00\xff\x00\xff", 6),
+       "urn:uuid:a6c731f0-94d1-50d0-a825-0d6099fcc2e4"},
+      // The namespaces are what their comments say they are.
+      {kUrlNamespace, "urn:mirel2lekto:epub:recipe",
+       "urn:uuid:4da8d332-908d-5fda-b0bf-1292135589be"},
+      {kUrlNamespace, "urn:mirel2lekto:epub:book", "urn:uuid:1ea8c28f-0b51-5001-a476-a8bcc1251818"},
   };
   for (const auto& c : cases) {
-    NameUuid uuid;
+    NameUuid uuid(c.name_space);
     uuid.Add(c.name);
-    EXPECT_EQ(uuid.Urn(), c.urn);
+    EXPECT_EQ(uuid.Urn(), c.urn) << c.name;
   }
-  NameUuid url_namespace_check({0x6b, 0xa7, 0xb8, 0x11, 0x9d, 0xad, 0x11, 0xd1, 0x80, 0xb4, 0x00,
-                                0xc0, 0x4f, 0xd4, 0x30, 0xc8});
-  url_namespace_check.Add("urn:mirel2lekto:epub");
-  EXPECT_EQ(url_namespace_check.Urn(), "urn:uuid:9e738116-0851-5a42-a241-b28c8d77778a");
+  EXPECT_EQ(NameUuid::UrnOf(kRecipeNamespace), "urn:uuid:4da8d332-908d-5fda-b0bf-1292135589be");
 }
 
-TEST(NameUuidTest, FilesAndPiecesCountAsTheirBytesOneAfterAnother) {
-  test::ScratchDir dir;
-  std::string big(200'000, 'x');  // more than one read
-  big[123'456] = 'y';
-  std::string a = dir.Write("a", "ab");
-  std::string b = dir.Write("b", big);
-  NameUuid files;
-  files.AddFile(a);
-  files.AddFile(b);
-  NameUuid pieces;
-  pieces.Add("a");
-  pieces.Add("b" + big);
-  EXPECT_EQ(files.Urn(), pieces.Urn());
-}
-
-TEST(NameUuidTest, AFileThatCannotBeReadRaisesTheOpenError) {
-  test::ScratchDir dir;
-  NameUuid uuid;
-  std::string missing = (dir.Path() / "missing.rci").string();
-  EXPECT_THROW(uuid.AddFile(missing), EFOpenError);
-  EXPECT_THROW(uuid.AddFile(dir.Path().string()), EFOpenError);  // a folder: read fails
+TEST(NameUuidTest, PiecesCountAsTheirBytesOneAfterAnother) {
+  NameUuid whole(kBookNamespace);
+  whole.Add("abcdef");
+  NameUuid pieces(kBookNamespace);
+  pieces.Add("ab");
+  pieces.Add("");
+  pieces.Add("cdef");
+  EXPECT_EQ(whole.Urn(), pieces.Urn());
 }
 
 }  // namespace

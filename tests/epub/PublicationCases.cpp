@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 std::string RecipeEpub(const std::string& path) {
   TRecipeManagement recipe;
   EXPECT_TRUE(recipe.LoadFromFile(path)) << path;
-  return BuildRecipeEpub(recipe, path, InputIdentifier(std::span(&path, 1)), kCaseEpoch);
+  return BuildRecipeEpub(recipe, path, RecipeIdentifier(recipe), kCaseEpoch);
 }
 
 // A test name from a file name: letters, digits and "_" only.
@@ -52,7 +52,8 @@ std::vector<PublicationCase> PublicationCases() {
                        EXPECT_TRUE(recipe.LoadFromFile(path)) << path;
                        book.push_back(MakeEpubBookRecipe(recipe, path));
                      }
-                     return BuildBookEpub(book, "レシピ集", InputIdentifier(paths), kCaseEpoch);
+                     return BuildBookEpub(book, "レシピ集", BookIdentifier("レシピ集", book),
+                                          kCaseEpoch);
                    }});
   return cases;
 }

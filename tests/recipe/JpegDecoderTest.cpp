@@ -106,13 +106,43 @@ TEST(JpegDecoder, RefusesWhatIsNoJpegImage) {
   }
 }
 
-TEST(JpegDecoder, DataThatEndsEarlyOrRunsOnIsAccepted) {
+// An APP1 segment as a camera writes it, holding a whole JPEG of its own (a
+// thumbnail with its own end marker), put after the start marker.
+std::string WithExifThumbnail(const std::string& jpeg, const std::string& thumbnail) {
+  const std::string payload = std::string("Exif\0\0", 6) + thumbnail;
+  const std::size_t length = payload.size() + 2;
+  std::string app1 = "\xFF\xE1";
+  app1 += static_cast<char>(length >> 8);
+  app1 += static_cast<char>(length & 0xFF);
+  return jpeg.substr(0, 2) + app1 + payload + jpeg.substr(2);
+}
+
+// A picture keeps its bytes up to and including the end marker where libjpeg
+// stopped reading the image; with no end marker, all it was given.
+TEST(JpegDecoder, KeepsTheBytesUpToTheImagesEndMarker) {
   const std::string jpeg = MakeJpeg(Options(64, 64, 3));
-  for (const std::string& bytes : {jpeg.substr(0, jpeg.size() * 2 / 3), jpeg + "trailing bytes"}) {
-    const Picture p = DecodeJpeg(Bytes(bytes));
-    EXPECT_EQ(p.Width, 64);
-    EXPECT_EQ(p.Height, 64);
-    EXPECT_EQ(p.Jpeg, bytes);
+  const std::string progressive = MakeJpeg(Options(40, 24, 3, true));
+  const std::string with_thumbnail = WithExifThumbnail(jpeg, MakeJpeg(Options(8, 8, 3)));
+  const struct {
+    const char* name;
+    std::string given;
+    std::string kept;
+  } cases[] = {
+      {"the image alone", jpeg, jpeg},
+      {"cut before its end", jpeg.substr(0, jpeg.size() * 2 / 3),
+       jpeg.substr(0, jpeg.size() * 2 / 3)},
+      {"no end marker", jpeg.substr(0, jpeg.size() - 2), jpeg.substr(0, jpeg.size() - 2)},
+      {"trailing bytes", jpeg + "trailing bytes", jpeg},
+      {"trailing bytes of zeros", jpeg + std::string(5000, '\0'), jpeg},
+      {"a second image after it", jpeg + progressive, jpeg},
+      {"progressive, trailing bytes", progressive + "\xFF\xD9\xFF", progressive},
+      {"a thumbnail's end marker inside", with_thumbnail + "tail", with_thumbnail},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Picture p = DecodeJpeg(Bytes(c.given));
+    EXPECT_EQ(p.Width, c.name[0] == 'p' ? 40 : 64);
+    EXPECT_EQ(p.Jpeg, c.kept);
   }
 }
 

@@ -13,6 +13,7 @@
 
 #include "cli/OutputPlan.h"
 #include "convert/DisplayText.h"
+#include "platform/BeneathFolder.h"
 #include "platform/Errors.h"
 #include "platform/MessageLine.h"
 #include "platform/Paths.h"
@@ -257,7 +258,17 @@ bool Batch::ConvertOne(TRecipeManagement& recipe, std::uint32_t index, Printer* 
     }
     std::string output = OutputPathFor(input, settings_.output_dir, *settings_.format);
     about = output;
-    if (settings_.output_dir) MakeOutputFolders(output);
+    if (settings_.output_dir) {
+      // Before the folders are made, so that none is made through another
+      // user's link, and again after, for one that another user made
+      // meanwhile.
+      const std::string beneath = OutputPrefix(*settings_.output_dir);
+      if (std::string why = WhyNotBeneath(beneath, output); !why.empty())
+        throw EFCreateError(output, why);
+      MakeOutputFolders(output);
+      if (std::string why = WhyNotBeneath(beneath, output); !why.empty())
+        throw EFCreateError(output, why);
+    }
     // A link at the output's name that led into a folder not there when the
     // run began is refused even when an earlier output has made the folder
     // meanwhile, so that the order of the work never shows.

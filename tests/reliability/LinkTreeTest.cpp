@@ -113,8 +113,10 @@ void MakeTree(const fs::path& tree, std::mt19937& random) {
 // scratch, with `args` after the -j option, and expects the same status,
 // messages and files, and every .rci file under `inputs` (a path inside
 // scratch, "" for all) as it was.
+// `given_away` (paths inside scratch) belong to another user in each copy.
 void ExpectOneWorkerAndFourAgree(const fs::path& scratch, const std::vector<std::string>& args,
-                                 const std::string& inputs = "") {
+                                 const std::string& inputs = "",
+                                 const std::vector<std::string>& given_away = {}) {
   const std::map<std::string, std::string> before = Contents(scratch);
   std::map<std::string, std::string> after[2];
   ChildResult runs[2];
@@ -123,6 +125,7 @@ void ExpectOneWorkerAndFourAgree(const fs::path& scratch, const std::vector<std:
     const fs::path copy = scratch.parent_path() / (scratch.filename().string() + std::to_string(k));
     fs::create_directory(copy);
     fs::copy(scratch, copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    for (const std::string& piece : given_away) GiveToUnprivileged(copy / piece);
     ChildSetup setup;
     setup.cwd = copy.string();
     setup.env = {kTestEpochSetting};
@@ -157,9 +160,54 @@ TEST(Rci2prcLinkTreeTest, OneWorkerAndFourLeaveTheSameTreeAndNeverTouchAnInput) 
   }
 }
 
+// As root, pieces of the output tree that another user controls, or a link
+// that leads out of it: a folder or an output name's link given away, or in
+// place of a missing output folder a link of ours outside or another user's
+// inside. Returns what was given away, relative to root.
+std::vector<std::string> AddHostilePieces(const fs::path& root, std::mt19937& random) {
+  if (!RunningAsRoot()) return {};
+  std::vector<std::string> given_away;
+  const auto give = [&](const std::string& piece) {
+    GiveToUnprivileged(root / piece);
+    given_away.push_back(piece);
+  };
+  const bool b_missing = !fs::exists(fs::symlink_status(root / "out/b"));
+  switch (random() % 4) {
+    case 0:
+      for (const char* folder : {"out/a/c", "out/b", "out/a"}) {
+        if (fs::is_directory(fs::symlink_status(root / folder))) {
+          give(folder);
+          break;
+        }
+      }
+      break;
+    case 1:
+      for (const auto& entry : fs::recursive_directory_iterator(root / "out")) {
+        if (entry.is_symlink()) {
+          give(entry.path().lexically_relative(root).string());
+          break;
+        }
+      }
+      break;
+    case 2:
+      if (b_missing) {
+        fs::create_directory(root / "elsewhere");
+        fs::create_symlink("../elsewhere", root / "out/b");
+      }
+      break;
+    default:
+      if (b_missing) {
+        fs::create_symlink("a", root / "out/b");
+        give("out/b");
+      }
+      break;
+  }
+  return given_away;
+}
+
 // Under -o DIR, output folders that are there hold links at output names;
 // others are not there yet, and their outputs are planned without looking
-// at each name.
+// at each name; as root, some pieces belong to another user or lead out.
 TEST(Rci2prcLinkTreeTest, UnderAnOutputFolderOneWorkerAndFourLeaveTheSameTree) {
   for (int seed = 1; seed <= kTrees; ++seed) {
     SCOPED_TRACE("tree " + std::to_string(seed));
@@ -189,7 +237,7 @@ TEST(Rci2prcLinkTreeTest, UnderAnOutputFolderOneWorkerAndFourLeaveTheSameTree) {
         if (end == folder.end()) break;
       }
     }
-    ExpectOneWorkerAndFourAgree(root, {"-o", "out", "in"}, "in/");
+    ExpectOneWorkerAndFourAgree(root, {"-o", "out", "in"}, "in/", AddHostilePieces(root, random));
     if (HasFailure()) break;
   }
 }

@@ -96,6 +96,16 @@ TEST(Rci2prcFullDiskTest, OutputsThatFitAreWrittenTheOthersNamedAndKept) {
   EXPECT_EQ(Listing(out), expected_listing) << "a temporary file was left";
 }
 
+// A shared output folder (sticky, open to all) beside root's private
+// folder, which holds notes.txt and an old notes.prc.
+void MakeSharedWithPrivate(const fs::path& root) {
+  fs::create_directories(root / "shared");
+  fs::permissions(root / "shared", fs::perms::all | fs::perms::sticky_bit);
+  fs::create_directories(root / "private");
+  PutFile(root / "private/notes.txt", "private", fs::perms::owner_read | fs::perms::owner_write);
+  PutFile(root / "private/notes.prc", "old", fs::perms::owner_read | fs::perms::owner_write);
+}
+
 // Output names that lead somewhere the batch must not write: another user's
 // link in a shared folder, a FIFO (which would block the worker for ever),
 // one of the run's own inputs. Each is refused for its input with the create
@@ -107,7 +117,8 @@ struct TargetCase {
   std::function<std::vector<std::string>(const fs::path& root)> make;
   const char* refused_output;
   const char* reason;
-  const char* kept;  // a file whose bytes must not change, or ""
+  const char* kept;         // a file whose bytes must not change, or ""
+  bool gives_away = false;  // the scene has pieces of another user: needs root
 };
 
 void PrintTo(const TargetCase& c, std::ostream* os) { *os << c.name; }
@@ -130,7 +141,43 @@ const TargetCase kTargetCases[] = {
        }
        return std::vector<std::string>{"-o", "shared", "in/a.rci"};
      },
-     "shared/a.prc", "refusing to follow another user's link in a shared folder", "home/private"},
+     "shared/a.prc", "refusing to write through a folder or link that another user controls",
+     "home/private"},
+    // As root, under a shared output folder: another user makes a folder
+    // there with a link to root's private file in it, or puts a link in
+    // place of the folder. Whatever fs.protected_symlinks says, neither is
+    // used.
+    {"OtherUsersFolderUnderOutput", false,
+     [](const fs::path& root) {
+       MakeSharedWithPrivate(root);
+       PutFile(root / "in/sub/a.rci", RecipeFile("肉じゃが"));
+       fs::create_directory(root / "shared/sub");
+       GiveToUnprivileged(root / "shared/sub");
+       fs::create_symlink(root / "private/notes.txt", root / "shared/sub/a.prc");
+       GiveToUnprivileged(root / "shared/sub/a.prc");
+       return std::vector<std::string>{"-o", "shared", "in"};
+     },
+     "shared/sub/a.prc", "refusing to write through a folder or link that another user controls",
+     "private/notes.txt", true},
+    {"OtherUsersLinkInPlaceOfAFolder", false,
+     [](const fs::path& root) {
+       MakeSharedWithPrivate(root);
+       PutFile(root / "in/private/notes.rci", RecipeFile("肉じゃが"));
+       fs::create_symlink(root / "private", root / "shared/private");
+       GiveToUnprivileged(root / "shared/private");
+       return std::vector<std::string>{"-o", "shared", "in"};
+     },
+     "shared/private/notes.prc",
+     "refusing to write through a folder or link that another user controls", "private/notes.prc",
+     true},
+    {"OwnLinkOutOfTheOutputFolder", false,
+     [](const fs::path& root) {
+       MakeSharedWithPrivate(root);
+       PutFile(root / "in/sub/a.rci", RecipeFile("肉じゃが"));
+       fs::create_symlink("../private", root / "shared/sub");
+       return std::vector<std::string>{"-o", "shared", "in"};
+     },
+     "shared/sub/a.prc", "the link leads outside the output folder", "private/notes.txt"},
     {"Fifo", false,
      [](const fs::path& root) {
        fs::create_directories(root / "out");
@@ -141,8 +188,8 @@ const TargetCase kTargetCases[] = {
     {"LinkToFifo", false,
      [](const fs::path& root) {
        fs::create_directories(root / "out");
-       if (::mkfifo((root / "fifo").c_str(), 0666) != 0) throw std::runtime_error("mkfifo");
-       fs::create_symlink("../fifo", root / "out/a.prc");
+       if (::mkfifo((root / "out/fifo").c_str(), 0666) != 0) throw std::runtime_error("mkfifo");
+       fs::create_symlink("fifo", root / "out/a.prc");
        return std::vector<std::string>{"-o", "out", "in/a.rci", "in/b.rci"};
      },
      "out/a.prc", "not a regular file", ""},
@@ -164,7 +211,8 @@ class Rci2prcOutputTargetTest : public ::testing::TestWithParam<TargetCase> {};
 
 TEST_P(Rci2prcOutputTargetTest, IsRefusedForItsInputAndLeavesTheFileBehindIt) {
   const TargetCase& c = GetParam();
-  if (c.unprivileged && !RunningAsRoot()) GTEST_SKIP() << "needs root to give a link away";
+  if ((c.unprivileged || c.gives_away) && !RunningAsRoot())
+    GTEST_SKIP() << "needs root to give a link away";
   ScratchDir scratch;
   const fs::path& root = scratch.Path();
   OpenFolder(root, /*writable=*/false);

@@ -5,6 +5,7 @@
 #include "convert/Book.h"
 #include "convert/BookRun.h"
 #include "epub/EpubConversion.h"
+#include "epub/EpubPackage.h"
 #include "platform/SafeFile.h"
 #include "platform/TextEncoding.h"
 #include "recipe/RciClass.h"
@@ -24,11 +25,14 @@ bool RunEpubBook(const BookOutput& book_output, const RunContext& context) {
     const std::string title =
         book_output.title ? *book_output.title : SjisToUtf8(DefaultBookName());
     const std::string identifier = BookIdentifier(title, book->recipes);
-    std::string epub = BuildBookEpub(book->recipes, title, identifier, context.clock.Now());
+    const EpubPublication publication =
+        BookPublication(book->recipes, title, identifier, context.clock.Now());
     // A stop asked for while the book was built still leaves an old file as
     // it was.
     if (context.stop.load()) return false;
-    WriteFileReplacing(path, epub);
+    // Straight to the file: the archive is never held, and its photographs
+    // are the loaded bytes.
+    WriteFileReplacing(path, [&publication](int fd) { WriteEpubArchive(publication, fd); });
     return true;
   } catch (const std::exception& error) {
     context.report.Failed(path, error);

@@ -65,15 +65,14 @@ EpubBookRecipe MakeEpubBookRecipe(const TRecipeManagement& recipe, std::string_v
   part.creator = Creator(recipe);
   part.input = recipe.LoadedUuid;
   part.page = BuildRecipePage(recipe, part.title);
-  for (EpubImage& image : part.page.document.images) {
-    part.jpegs.emplace_back(image.jpeg);
-    image.jpeg = {};
-  }
+  // The page's images point into these pictures' bytes, which the copies
+  // keep alive when the worker's recipe loads the next file.
+  part.photos = {recipe.DishPhoto, recipe.Maker.Photo};
   return part;
 }
 
-std::string BuildBookEpub(std::vector<EpubBookRecipe>& recipes, std::string_view title,
-                          const std::string& identifier, std::time_t modified) {
+EpubPublication BookPublication(std::vector<EpubBookRecipe>& recipes, std::string_view title,
+                                const std::string& identifier, std::time_t modified) {
   if (recipes.empty()) throw Exception("EPUB: a book needs one recipe at least");
   EpubPublication publication;
   publication.title = XmlLineFromUtf8(title);
@@ -86,9 +85,6 @@ std::string BuildBookEpub(std::vector<EpubBookRecipe>& recipes, std::string_view
     EpubBookRecipe& part = recipes[i];
     RecipePage& page = part.page;
     PlaceRecipePage(page, i + 1);
-    // The parts stay where they are until the archive is built.
-    for (std::size_t k = 0; k < page.document.images.size(); ++k)
-      page.document.images[k].jpeg = part.jpegs[k];
     // The dishes only: each page's own table reaches its sections, and a
     // navigation of every section is more than calibre can index.
     publication.nav.push_back({part.title, page.document.content.path, {}});
@@ -100,7 +96,12 @@ std::string BuildBookEpub(std::vector<EpubBookRecipe>& recipes, std::string_view
     }
   }
   MarkCover(publication, has_dish_photo);
-  return BuildEpubArchive(publication);
+  return publication;
+}
+
+std::string BuildBookEpub(std::vector<EpubBookRecipe>& recipes, std::string_view title,
+                          const std::string& identifier, std::time_t modified) {
+  return BuildEpubArchive(BookPublication(recipes, title, identifier, modified));
 }
 
 std::string RecipeIdentifier(const TRecipeManagement& recipe) {

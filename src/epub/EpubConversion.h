@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "epub/EpubPackage.h"
 #include "epub/RecipeXhtml.h"
 #include "recipe/RciClass.h"
 
@@ -13,13 +14,14 @@ namespace m2l {
 
 // One recipe's part of an EPUB book, made on the thread that loaded it and
 // independent of that recipe afterwards: the worker's recipe is reused for
-// the next file, so the photographs' bytes are copied in.
+// the next file, so the part shares the photographs' loaded bytes (never a
+// copy of them).
 struct EpubBookRecipe {
-  std::string title;    // escaped (RecipeTitle)
-  std::string creator;  // escaped; empty when the recipe names no author
-  RecipePage page;      // not yet placed; its images are pointed at jpegs when the book is built
-  std::vector<std::string> jpegs;  // the bytes of page.document.images, in their order
-  Uuid input{};                    // the recipe's LoadedUuid
+  std::string title;            // escaped (RecipeTitle)
+  std::string creator;          // escaped; empty when the recipe names no author
+  RecipePage page;              // not yet placed; its images point into photos
+  std::vector<Picture> photos;  // the dish's and the author's (either may be empty)
+  Uuid input{};                 // the recipe's LoadedUuid
 };
 
 // input_path is the file the recipe was loaded from (for the title when the
@@ -32,13 +34,18 @@ EpubBookRecipe MakeEpubBookRecipe(const TRecipeManagement& recipe, std::string_v
 std::string BuildRecipeEpub(const TRecipeManagement& recipe, std::string_view input_path,
                             const std::string& identifier, std::time_t modified);
 
-// The EPUB 3 cookbook of the recipes in book order: one content document
-// each (r0001.xhtml, ...), each dish a navigation entry with its sections
-// under it, the first dish photograph as cover image, each distinct author
-// name a creator. title is UTF-8 as given and used whole. The recipes' pages
+// The EPUB 3 cookbook of the recipes in book order, as a publication whose
+// images point into the recipes' photos (keep the recipes while it is
+// used): one content document each (r0001.xhtml, ...), each dish a
+// navigation entry, the first dish photograph as cover image, each distinct
+// author name a creator. title is UTF-8 as given and used whole. The recipes' pages
 // are placed and moved into the book, their bytes read where they are: do
-// not use the recipes again. Raises Exception for an empty list: a
+// not use the recipes' pages again. Raises Exception for an empty list: a
 // publication needs one document at least.
+EpubPublication BookPublication(std::vector<EpubBookRecipe>& recipes, std::string_view title,
+                                const std::string& identifier, std::time_t modified);
+
+// The archive of BookPublication, in memory.
 std::string BuildBookEpub(std::vector<EpubBookRecipe>& recipes, std::string_view title,
                           const std::string& identifier, std::time_t modified);
 

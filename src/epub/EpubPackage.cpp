@@ -1,11 +1,15 @@
 #include "epub/EpubPackage.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <memory>
 
 #include "epub/EpubFormat.h"
 #include "epub/ZipLibrary.h"
 #include "platform/Clock.h"
+#include "platform/DescriptorWrite.h"
 #include "platform/Errors.h"
 #include "platform/Translation.h"
 
@@ -140,24 +144,104 @@ using ArchivePtr = std::unique_ptr<zip_t, ArchiveDiscard>;
   Fail(what, reason.c_str());
 }
 
-// An archive being written into a growing memory buffer. Entries point at
-// bytes the caller keeps alive until Finish.
-class MemoryArchive {
+// Where an archive goes: the descriptor of a file, written as libzip
+// writes (libzip seeks back to complete each entry's local header).
+struct FileSink {
+  int fd;
+  zip_error_t error;
+  int write_errno = 0;  // the errno of a failed write, for EWriteError
+};
+
+zip_int64_t FileSinkCommand(void* state, void* data, zip_uint64_t length,
+                            zip_source_cmd_t command) {
+  auto* sink = static_cast<FileSink*>(state);
+  const ZipLibrary& zip = Zip();
+  const auto fail = [&](int zip_error, int system_error) -> zip_int64_t {
+    zip.error_set(&sink->error, zip_error, system_error);
+    return -1;
+  };
+  switch (command) {
+    case ZIP_SOURCE_SUPPORTS:
+      return zip.source_make_command_bitmap(
+          ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR,
+          ZIP_SOURCE_FREE, ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_WRITE, ZIP_SOURCE_COMMIT_WRITE,
+          ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_SEEK_WRITE, ZIP_SOURCE_TELL_WRITE,
+          ZIP_SOURCE_REMOVE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_SUPPORTS, -1);
+    case ZIP_SOURCE_STAT: {
+      // An empty archive, which the truncating open replaces.
+      if (length < sizeof(zip_stat_t)) return fail(ZIP_ER_INVAL, 0);
+      auto* stat = static_cast<zip_stat_t*>(data);
+      zip.stat_init(stat);
+      stat->size = 0;
+      stat->valid |= ZIP_STAT_SIZE;
+      return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_OPEN:
+    case ZIP_SOURCE_CLOSE:
+    case ZIP_SOURCE_READ:
+    case ZIP_SOURCE_SEEK:  // in the empty archive that is read
+    case ZIP_SOURCE_TELL:
+    case ZIP_SOURCE_BEGIN_WRITE:
+    case ZIP_SOURCE_COMMIT_WRITE:
+    case ZIP_SOURCE_ROLLBACK_WRITE:  // the safe writer removes the file
+    case ZIP_SOURCE_REMOVE:
+    case ZIP_SOURCE_FREE:
+      return 0;
+    case ZIP_SOURCE_WRITE:
+      if (!WriteAll(sink->fd, std::string_view(static_cast<const char*>(data), length))) {
+        sink->write_errno = errno;
+        return fail(ZIP_ER_WRITE, errno);
+      }
+      return static_cast<zip_int64_t>(length);
+    case ZIP_SOURCE_SEEK_WRITE: {
+      if (length < sizeof(zip_source_args_seek_t)) return fail(ZIP_ER_INVAL, 0);
+      const auto* seek = static_cast<const zip_source_args_seek_t*>(data);
+      if (::lseek(sink->fd, static_cast<off_t>(seek->offset), seek->whence) < 0)
+        return fail(ZIP_ER_SEEK, errno);
+      return 0;
+    }
+    case ZIP_SOURCE_TELL_WRITE: {
+      const off_t at = ::lseek(sink->fd, 0, SEEK_CUR);
+      return at < 0 ? fail(ZIP_ER_TELL, errno) : static_cast<zip_int64_t>(at);
+    }
+    case ZIP_SOURCE_ERROR:
+      return zip.error_to_data(&sink->error, data, length);
+    default:
+      return fail(ZIP_ER_OPNOTSUPP, 0);
+  }
+}
+
+// An archive being written into a growing memory buffer, or to a file.
+// Entries point at bytes the caller keeps alive until Finish.
+class Archive {
  public:
-  explicit MemoryArchive(DosTime time) : zip_(Zip()), time_(LocalTimeShowing(time)) {
+  // Into memory; Finish returns the bytes.
+  explicit Archive(DosTime time) : zip_(Zip()), time_(LocalTimeShowing(time)) {
     zip_error_t error;
     zip_.error_init(&error);
-    buffer_.reset(zip_.source_buffer_create(nullptr, 0, 0, &error));
-    if (!buffer_) Fail("cannot make a buffer", &error);
-    // The buffer outlives the archive: its bytes are read back after the
-    // archive is closed.
-    zip_.source_keep(buffer_.get());
-    archive_.reset(zip_.open_from_source(buffer_.get(), ZIP_CREATE | ZIP_TRUNCATE, &error));
-    if (!archive_) {
-      zip_.source_free(buffer_.get());  // the reference the failed open did not take
-      Fail("cannot open an archive", &error);
-    }
+    target_.reset(zip_.source_buffer_create(nullptr, 0, 0, &error));
+    if (!target_) Fail("cannot make a buffer", &error);
+    Open();
   }
+
+  // To the file open at fd; Finish writes it there.
+  Archive(DosTime time, int fd) : zip_(Zip()), time_(LocalTimeShowing(time)) {
+    sink_.fd = fd;
+    zip_.error_init(&sink_.error);
+    zip_error_t error;
+    zip_.error_init(&error);
+    target_.reset(zip_.source_function_create(FileSinkCommand, &sink_, &error));
+    if (!target_) Fail("cannot make a file source", &error);
+    Open();
+  }
+
+  ~Archive() {
+    archive_.reset();
+    target_.reset();
+    if (sink_.fd >= 0) zip_.error_fini(&sink_.error);
+  }
+  Archive(const Archive&) = delete;
+  Archive& operator=(const Archive&) = delete;
 
   void Add(std::string_view name, std::string_view bytes, bool deflate) {
     zip_source_t* source = zip_.source_buffer(archive_.get(), bytes.data(), bytes.size(), 0);
@@ -177,12 +261,19 @@ class MemoryArchive {
     }
   }
 
-  // Writes the archive and returns its bytes.
-  std::string Finish() {
-    if (zip_.close(archive_.get()) != 0)
+  // Writes the archive.
+  void Close() {
+    if (zip_.close(archive_.get()) != 0) {
+      if (sink_.write_errno != 0) throw EWriteError(ErrnoReason(sink_.write_errno));
       Fail("cannot write the archive", zip_.strerror(archive_.get()));
+    }
     archive_.release();  // zip_close freed it
-    zip_source_t* source = buffer_.get();
+  }
+
+  // Writes the archive into memory and returns its bytes.
+  std::string Finish() {
+    Close();
+    zip_source_t* source = target_.get();
     if (zip_.source_open(source) != 0)
       Fail("cannot read the archive", zip_.error_strerror(zip_.source_error(source)));
     std::string bytes;
@@ -202,11 +293,43 @@ class MemoryArchive {
   }
 
  private:
+  void Open() {
+    // The target outlives the archive: a buffer's bytes are read back after
+    // the archive is closed.
+    zip_.source_keep(target_.get());
+    zip_error_t error;
+    zip_.error_init(&error);
+    archive_.reset(zip_.open_from_source(target_.get(), ZIP_CREATE | ZIP_TRUNCATE, &error));
+    if (!archive_) {
+      zip_.source_free(target_.get());  // the reference the failed open did not take
+      Fail("cannot open an archive", &error);
+    }
+  }
+
   const ZipLibrary& zip_;
   std::time_t time_;
-  SourcePtr buffer_;
+  FileSink sink_{-1, {}, 0};
+  SourcePtr target_;
   ArchivePtr archive_;
 };
+
+// Every file of the publication, in the archive's order.
+void AddFiles(const EpubPublication& publication, Archive& archive, const std::string& container,
+              const std::string& package, const std::string& navigation) {
+  const std::string folder(kContentFolder);
+  const bool deflate = publication.deflate_text;
+  archive.Add(kMimetypeName, kMimetype, false);
+  archive.Add(kContainerName, container, deflate);
+  archive.Add(folder + std::string(kPackageName), package, deflate);
+  archive.Add(folder + std::string(kNavName), navigation, deflate);
+  archive.Add(folder + std::string(kStyleName), StyleSheet(), deflate);
+  for (const auto& document : publication.documents) {
+    archive.Add(folder + document.content.path, document.content.xhtml, deflate);
+    // JPEG data does not deflate; storing it keeps the bytes as they are.
+    for (const EpubImage& image : document.images)
+      archive.Add(folder + image.path, image.jpeg, false);
+  }
+}
 
 }  // namespace
 
@@ -335,22 +458,18 @@ std::string BuildEpubArchive(const EpubPublication& publication) {
   const std::string container = ContainerDocument();
   const std::string package = PackageDocument(publication);
   const std::string navigation = NavigationDocument(publication);
-  const std::string folder(kContentFolder);
-
-  MemoryArchive archive(ToDosTime(publication.modified));
-  const bool deflate = publication.deflate_text;
-  archive.Add(kMimetypeName, kMimetype, false);
-  archive.Add(kContainerName, container, deflate);
-  archive.Add(folder + std::string(kPackageName), package, deflate);
-  archive.Add(folder + std::string(kNavName), navigation, deflate);
-  archive.Add(folder + std::string(kStyleName), StyleSheet(), deflate);
-  for (const auto& document : publication.documents) {
-    archive.Add(folder + document.content.path, document.content.xhtml, deflate);
-    // JPEG data does not deflate; storing it keeps the bytes as they are.
-    for (const EpubImage& image : document.images)
-      archive.Add(folder + image.path, image.jpeg, false);
-  }
+  Archive archive(ToDosTime(publication.modified));
+  AddFiles(publication, archive, container, package, navigation);
   return archive.Finish();
+}
+
+void WriteEpubArchive(const EpubPublication& publication, int fd) {
+  const std::string container = ContainerDocument();
+  const std::string package = PackageDocument(publication);
+  const std::string navigation = NavigationDocument(publication);
+  Archive archive(ToDosTime(publication.modified), fd);
+  AddFiles(publication, archive, container, package, navigation);
+  archive.Close();
 }
 
 }  // namespace m2l

@@ -64,4 +64,9 @@ std::string ModifiedTime(std::time_t t);
 // Raises Exception when libzip fails.
 std::string BuildEpubArchive(const EpubPublication& publication);
 
+// The same archive written to fd (open for writing, empty, seekable) as
+// libzip makes it, with nothing held but what it is made from. Raises
+// EWriteError when a write fails, Exception when libzip fails otherwise.
+void WriteEpubArchive(const EpubPublication& publication, int fd);
+
 }  // namespace m2l

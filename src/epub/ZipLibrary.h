@@ -11,7 +11,8 @@ namespace m2l {
   X(file_add) X(file_set_mtime) X(open_from_source)   X(set_file_compression) \
   X(source_buffer) X(source_buffer_create) X(source_close) X(source_error)    \
   X(source_free) X(source_keep) X(source_open) X(source_read) X(source_stat)  \
-  X(stat_init) X(strerror)
+  X(stat_init) X(strerror) X(source_function_create) X(error_set)             \
+  X(error_to_data) X(source_make_command_bitmap)
 // clang-format on
 
 // Those functions, taken from libzip loaded at their first use: a process

@@ -2,6 +2,7 @@
 // against the recipe's PalmDoc sections, the images against the JPEG bytes,
 // metadata, navigation, books, and the same bytes in any time zone.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <zip.h>
@@ -25,6 +26,7 @@
 #include "platform/Errors.h"
 #include "platform/TextEncoding.h"
 #include "recipe/RciClass.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/RciWriter.h"
 #include "tests/support/RecipeFiles.h"
 #include "tests/support/ScopedEnv.h"
@@ -455,6 +457,47 @@ TEST_F(EpubPublicationTest, PageLeavesOutEmptyLabelsAndSectionsAndShowsOrdinaryD
     EXPECT_EQ(NavLinks(nav->data, "toc"), c.toc);
     EXPECT_EQ(ElementTexts(content->data, "h2").size(), c.sections.size());
   }
+}
+
+// A book holds each photograph once: its parts share the loaded bytes, and
+// the archive written to a file is the one built in memory.
+TEST_F(EpubPublicationTest, BookSharesTheLoadedPhotographsAndWritesTheSameArchiveToAFile) {
+  const EpubFixture full = FullRecipe();
+  TRecipeManagement recipe;
+  ASSERT_TRUE(recipe.LoadFromFile(scratch_.Write(full.file, full.bytes)));
+  std::vector<EpubBookRecipe> book;
+  book.push_back(MakeEpubBookRecipe(recipe, full.file));
+  const std::vector<EpubImage>& images = book.front().page.document.images;
+  ASSERT_EQ(images.size(), 2u);
+  EXPECT_EQ(images[0].jpeg.data(), recipe.DishPhoto.Jpeg.data()) << "a copy of the photograph";
+  EXPECT_EQ(images[1].jpeg.data(), recipe.Maker.Photo.Jpeg.data()) << "a copy of the photograph";
+  recipe.Clear();  // the worker's recipe loads its next file
+  EXPECT_EQ(images[0].jpeg, full.dish_jpeg);
+
+  const EpubPublication publication = BookPublication(book, "レシピ集", kId, kEpoch);
+  const std::string path = (scratch_.Path() / "book.epub").string();
+  {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    WriteEpubArchive(publication, fd);
+    ::close(fd);
+  }
+  EXPECT_EQ(ReadFileBytes(path), BuildEpubArchive(publication));
+
+  // A write that fails (a file-size limit of 1 KB, below the archive's size) is a
+  // write error with the system's reason.
+  ChildSetup limit;
+  limit.file_size_limit = 1024;
+  const ChildResult limited = RunChild(limit, [&] {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    try {
+      WriteEpubArchive(publication, fd);
+    } catch (const EWriteError& error) {
+      return std::string(error.what()) + " (" + error.Reason() + ")";
+    }
+    return std::string("written");
+  });
+  EXPECT_EQ(limited.out, "ストリームへの書き込みエラー (File too large)");
 }
 
 // Readers key their libraries on the identifier: each publication has its

@@ -163,8 +163,9 @@ Batch::Batch(BatchSettings settings, Reporter& reporter, const Clock& clock,
 }
 
 Batch::~Batch() {
-  // Left to the exit, which ends the threads where they sleep.
-  if (settings_.threads_end_with_process) (void)pool_.release();
+  // Left to the exit, which ends the threads where they sleep; a pool
+  // without threads has nothing to leave.
+  if (settings_.threads_end_with_process && pool_->Threads() > 0) (void)pool_.release();
 }
 
 void Batch::Plan() {

@@ -140,7 +140,7 @@ bool OutputFolderReady(const std::string& dir) {
   return false;
 }
 
-int Convert(const Options& options, const StopSignals& signals) {
+int Convert(const Options& options, const StopSignals& signals, const ThreadStarter& start) {
   if (options.output_dir && !OutputFolderReady(*options.output_dir)) return kExitIncomplete;
 
   // The bar would break into the texts that --print writes to the same
@@ -158,6 +158,7 @@ int Convert(const Options& options, const StopSignals& signals) {
                          options.jobs != 0 ? options.jobs : processors,
                          processors};
   settings.format = options.format;
+  settings.start_thread = start;
   settings.threads_end_with_process = true;
   Batch batch(settings, reporter, clock, signals.Flag());
   WalkPaths(
@@ -220,8 +221,8 @@ unsigned DefaultJobs() {
   return processors == 0 ? 1 : processors;
 }
 
-int RunRci2prc(std::span<const char* const> args) {
-  StopSignals signals;
+int RunRci2prc(std::span<const char* const> args, const ThreadStarter& start) {
+  StopSignals signals(start);
   try {
     Options options;
     try {
@@ -246,7 +247,7 @@ int RunRci2prc(std::span<const char* const> args) {
                           "\n");
       return kExitUsage;
     }
-    return Convert(options, signals);
+    return Convert(options, signals, start);
   } catch (const std::exception& error) {
     WriteTo(stderr, ErrorLine(kProgram, error) + "\n");
   } catch (...) {

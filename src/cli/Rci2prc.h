@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ThreadPool.h"
+
 namespace m2l {
 
 // The conversions at once when -j is not given: the processors this process
@@ -27,7 +29,10 @@ unsigned CgroupCpuLimit(const std::string& mount_point, const std::string& mount
 // anything was skipped or failed, a book asked for was not written or a
 // message could not be written, 2 for a usage error, 128 plus the signal's
 // number when SIGINT or SIGTERM stopped it. Must be called before any other
-// thread is started (it blocks those two signals for all threads).
-int RunRci2prc(std::span<const char* const> args);
+// thread is started (it blocks those two signals for all threads). start
+// starts the signal watcher's thread and the batch's (tests put in one that
+// fails, as a process limit would); without them the signals are caught by
+// handlers and the batch runs on the calling thread.
+int RunRci2prc(std::span<const char* const> args, const ThreadStarter& start = StartThread);
 
 }  // namespace m2l

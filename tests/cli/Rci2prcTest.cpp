@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cli/Batch.h"
+#include "cli/Rci2prc.h"
 #include "cli/Report.h"
 #include "convert/Conversion.h"
 #include "convert/FileWalk.h"
@@ -754,6 +755,58 @@ TEST_F(Rci2prcTest, BatchConvertsEveryFileWhenThreadsCannotStart) {
   }
 }
 
+// Under a process limit (ulimit -u) no thread can start: every mode then runs
+// on the calling thread, to the bytes of a run with threads. A starter that
+// fails stands in for the limit (which would disturb the user's other
+// processes and does not bind root) for the signal watcher and the batch; a
+// book loads on a pool of its own, whose fallback ThreadPoolTest holds.
+TEST_F(Rci2prcTest, WithoutThreadsEveryModeGivesTheSameBytes) {
+  // Long enough for its records to be handed out, and a photograph.
+  Put("in/a.rci", RecipeFile("一", {.text_bytes = 70 * 4096}));
+  Put("in/b.rci", RecipeFile("二", {.photo = true}));
+  const struct {
+    const char* name;
+    std::vector<std::string> args;  // OUT: the output folder
+  } cases[] = {
+      {"PalmDoc", {"-q", "-j4", "-o", "OUT", "in"}},
+      {"EPUB", {"-q", "-j4", "--format", "epub", "-o", "OUT", "in"}},
+      {"PalmDoc book", {"-q", "-j4", "--book", "OUT/book.prc", "in"}},
+      {"EPUB book", {"-q", "-j4", "--format", "epub", "--book", "OUT/book.epub", "in"}},
+      {"print", {"-q", "-j4", "--print", "in"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(Abs("threads"));
+    fs::remove_all(Abs("alone"));
+    MakeDir("threads");
+    MakeDir("alone");
+    auto args_for = [&](const std::string& out) {
+      std::vector<std::string> args = c.args;
+      for (std::string& arg : args) {
+        if (arg.starts_with("OUT")) arg = out + arg.substr(3);
+      }
+      return args;
+    };
+    const ChildResult with_threads = Run(args_for("threads"));
+    ProgramRun setup = Options({});
+    const std::vector<std::string> args = args_for("alone");
+    const ChildResult alone = RunChild(setup.setup, [&args] {
+      std::vector<const char*> argv;
+      for (const std::string& arg : args) argv.push_back(arg.c_str());
+      const int status = RunRci2prc(argv, StartingOnly(0));
+      std::fflush(stdout);
+      return "status " + std::to_string(status) + "\n";
+    });
+    EXPECT_EQ(with_threads.exit_status, 0) << with_threads.err;
+    EXPECT_EQ(alone.exit_status, 0) << alone.err;
+    EXPECT_EQ(alone.out, with_threads.out + "status 0\n");
+    EXPECT_EQ(alone.err, with_threads.err);
+    EXPECT_EQ(Listing("alone"), Listing("threads"));
+    for (const std::string& name : Listing("threads"))
+      EXPECT_EQ(Read("alone/" + name), Read("threads/" + name)) << name;
+  }
+}
+
 // Enough work to be stopped in the middle: one long recipe reached through
 // many hard links, each a file of its own name.
 class Rci2prcStopTest : public Rci2prcTest, public ::testing::WithParamInterface<int> {
@@ -837,6 +890,27 @@ TEST_F(Rci2prcStopTest, ProgressBarOnlyOnATerminalAndNotWhenQuiet) {
     EXPECT_EQ(run.err.find("/400 files [") != std::string::npos, c.bar) << run.err;
     EXPECT_EQ(run.err.find("files/s") != std::string::npos, c.bar) << run.err;
   }
+  ExpectCleanOutputs();
+}
+
+// Without a thread to wait for the signals, handlers take them: a signal
+// still stops the run between files, with the signal's status.
+TEST_F(Rci2prcStopTest, WithoutThreadsASignalStillStopsTheRun) {
+  MakeLongWork();
+  const ProgramRun options = Options({});
+  FolderWatch watch(Abs("long"));
+  Child child(options.setup, [] {
+    const std::vector<const char*> argv = {"-j4", "long"};
+    return "status " + std::to_string(RunRci2prc(argv, StartingOnly(0))) + "\n";
+  });
+  ASSERT_TRUE(watch.WaitForOpened(2, ".rci"));
+  child.Signal(SIGTERM);
+  const ChildResult run = child.Wait();
+  EXPECT_EQ(run.term_signal, 0);
+  EXPECT_EQ(run.out, "status " + std::to_string(128 + SIGTERM) + "\n");
+  EXPECT_NE(run.err.find("rci2prc: interrupted by signal " + std::to_string(SIGTERM) + "\n"),
+            std::string::npos)
+      << run.err;
   ExpectCleanOutputs();
 }
 

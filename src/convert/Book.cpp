@@ -108,7 +108,9 @@ std::string BuildBookDatabase(std::vector<BookRecipe> recipes, const std::string
   // those threads' heaps, which keep the pages: handing them back before the
   // database is assembled lowers the peak of 10,000 recipes (58 MB of text)
   // from between 227 and 239 MB (four runs) to between 220 and 229 MB.
+#ifdef __GLIBC__
   malloc_trim(0);
+#endif
   TPalmDoc doc(clock);
   doc.UseCompression = use_compression;
   doc.Header.Name = name;

@@ -4,11 +4,20 @@
 #include <string_view>
 
 namespace m2l {
+namespace {
+
+// The GNU strerror_r returns the text, which may or may not be in buffer;
+// the POSIX one (musl's, in the web core) returns 0 and fills buffer.
+[[maybe_unused]] const char* ReasonText(const char* returned, const char* /*buffer*/) {
+  return returned;
+}
+[[maybe_unused]] const char* ReasonText(int /*returned*/, const char* buffer) { return buffer; }
+
+}  // namespace
 
 std::string ErrnoReason(int error_number) {
-  char buffer[256];
-  // The GNU strerror_r returns the text, which may or may not be in buffer.
-  return ::strerror_r(error_number, buffer, sizeof buffer);
+  char buffer[256] = "";
+  return ReasonText(::strerror_r(error_number, buffer, sizeof buffer), buffer);
 }
 
 namespace {

@@ -30,6 +30,10 @@ class CurrentPool {
 }  // namespace
 
 std::size_t UsableProcessors() {
+#ifdef __EMSCRIPTEN__
+  // The web core is built without threads: one processor, the caller's.
+  return 1;
+#else
   // The mask may be larger than glibc's fixed cpu_set_t (1,024 processors):
   // grow it until the kernel accepts it.
   for (std::size_t count = CPU_SETSIZE; count <= (std::size_t{1} << 20); count *= 2) {
@@ -45,6 +49,7 @@ std::size_t UsableProcessors() {
     if (error != EINVAL) break;
   }
   return std::max(std::thread::hardware_concurrency(), 1u);
+#endif
 }
 
 std::thread StartThread(std::function<void()> body) { return std::thread(std::move(body)); }

@@ -202,8 +202,9 @@ Picture DecodeJpeg(std::span<const std::uint8_t> data, std::shared_ptr<const Byt
   const int dct_rows = state->info.min_DCT_scaled_size;
 #endif
   const int strip_rows = std::clamp(state->info.max_v_samp_factor * dct_rows, 1, kMaxStripRows);
-  const auto strip = std::make_unique_for_overwrite<unsigned char[]>(
-      row_bytes * static_cast<std::size_t>(strip_rows));
+  // Left uninitialised, as the decoder writes every row before it is read.
+  const std::unique_ptr<unsigned char[]> strip(
+      new unsigned char[row_bytes * static_cast<std::size_t>(strip_rows)]);
   if (!ReadRows(state, strip.get(), row_bytes, strip_rows)) decoder.Fail();
   Picture picture;
   picture.Width = static_cast<int>(state->info.image_width);

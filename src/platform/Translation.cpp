@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/Catalogue.h"
 #include "platform/Iconv.h"
 #include "platform/Paths.h"
 
@@ -72,7 +73,14 @@ void InitTranslation() {
   ::bind_textdomain_codeset(kLibcDomain, "UTF-8");
 }
 
+#ifdef M2L_EMBEDDED_CATALOGUE
+const char* Tr(const char* english) {
+  static const Catalogue catalogue(EmbeddedCatalogue());
+  return catalogue.Find(english);
+}
+#else
 const char* Tr(const char* english) { return ::dgettext(kDomain, english); }
+#endif
 
 std::string Format(std::string_view pattern, std::span<const std::string_view> values) {
   std::string out;

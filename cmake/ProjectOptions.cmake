@@ -23,6 +23,13 @@ if(M2L_SANITIZE)
   target_link_options(m2l_build_flags INTERFACE -fsanitize=address,undefined)
 endif()
 
+# emscripten leaves C++ exceptions off unless asked, and the core relies on
+# them.
+if(EMSCRIPTEN)
+  target_compile_options(m2l_build_flags INTERFACE -fexceptions)
+  target_link_options(m2l_build_flags INTERFACE -fexceptions)
+endif()
+
 # Coverage for libFuzzer in every target; the fuzz targets also link the
 # fuzzer itself (fuzz/CMakeLists.txt).
 if(M2L_FUZZ)

@@ -24,10 +24,11 @@ if(M2L_SANITIZE)
 endif()
 
 # emscripten leaves C++ exceptions off unless asked, and the core relies on
-# them.
+# them: WebAssembly's own exceptions, and setjmp (the JPEG decoder's) on
+# them too.
 if(EMSCRIPTEN)
-  target_compile_options(m2l_build_flags INTERFACE -fexceptions)
-  target_link_options(m2l_build_flags INTERFACE -fexceptions)
+  target_compile_options(m2l_build_flags INTERFACE -fwasm-exceptions -sSUPPORT_LONGJMP=wasm)
+  target_link_options(m2l_build_flags INTERFACE -fwasm-exceptions -sSUPPORT_LONGJMP=wasm)
 endif()
 
 # Coverage for libFuzzer in every target; the fuzz targets also link the

@@ -3,8 +3,9 @@
 // download, all of them as one ZIP, and each skipped file with its reason.
 'use strict';
 
-const worker = new Worker(URL.createObjectURL(new Blob(
-    [document.getElementById('worker-source').textContent], { type: 'text/javascript' })));
+const workerUrl = URL.createObjectURL(new Blob(
+    [document.getElementById('worker-source').textContent], { type: 'text/javascript' }));
+let worker = startWorker();
 
 const status = document.getElementById('status');
 const progress = document.getElementById('progress');
@@ -38,6 +39,14 @@ function comparePaths(a, b) {
   return pa.length - pb.length;
 }
 
+// Compression is PalmDoc's; an EPUB deflates its own text.
+const compress = document.getElementById('compress');
+for (const radio of document.querySelectorAll('input[name=format]')) {
+  radio.addEventListener('change', () => {
+    compress.disabled = radio.value === 'epub' && radio.checked;
+  });
+}
+
 function settings() {
   return {
     format: document.querySelector('input[name=format]:checked').value,
@@ -56,6 +65,12 @@ function clearResults() {
   results.hidden = true;
 }
 
+// The largest file the page takes: the module holds a file, what it decodes
+// of it and its output at once, in at most 2 GB of memory. A larger one is
+// not even read.
+const kLargestFile = 256 * 1024 * 1024;
+const kTooLarge = 'スキップ: このページで変換するには大きすぎる（256 MB まで）';
+
 // files: [{path, file}] in the order to convert them.
 async function convert(files) {
   if (busy) {
@@ -68,11 +83,17 @@ async function convert(files) {
   progress.hidden = false;
   progress.max = Math.max(files.length, 1);
   progress.value = 0;
-  status.textContent = `読み込み中… (${files.length} 件)`;
-  const loaded = [];
-  for (const { path, file } of files) loaded.push({ name: path, bytes: await file.arrayBuffer() });
-  const buffers = loaded.map((file) => file.bytes);
-  worker.postMessage({ ...options, files: loaded, now: Math.floor(Date.now() / 1000) }, buffers);
+  status.textContent = `変換中… 0 / ${files.length}`;
+  // The worker reads the files it is given.
+  const taken = [];
+  for (const { path, file } of files) {
+    if (file.size <= kLargestFile) {
+      taken.push({ name: path, file });
+    } else {
+      addSkipped(path, kTooLarge);
+    }
+  }
+  worker.postMessage({ ...options, files: taken, now: Math.floor(Date.now() / 1000) });
 }
 
 // input: the path of the file it was made of (the book: none).
@@ -117,7 +138,28 @@ function finish() {
   if (queued.length > 0) convert(queued.shift());
 }
 
-worker.onmessage = (event) => {
+function startWorker() {
+  const started = new Worker(workerUrl);
+  started.onmessage = onWorkerMessage;
+  // A worker that failed (its WebAssembly ran out of memory) is of no more
+  // use: the next drop gets a new one.
+  started.onerror = (event) => {
+    event.preventDefault();
+    workerFailed(event.message);
+  };
+  return started;
+}
+
+function workerFailed(why) {
+  status.textContent = `変換できませんでした: ${why}`;
+  progress.hidden = true;
+  worker.terminate();
+  worker = startWorker();
+  busy = false;
+  if (queued.length > 0) convert(queued.shift());
+}
+
+function onWorkerMessage(event) {
   const message = event.data;
   if (message.type === 'output') {
     addOutput(message.input, message.name, message.bytes);
@@ -128,13 +170,12 @@ worker.onmessage = (event) => {
     status.textContent = `変換中… ${message.done} / ${message.total}`;
   } else if (message.type === 'done') {
     finish();
+  } else if (message.type === 'ready') {
+    document.body.dataset.ready = 'yes';  // for the tests: the module is made
+  } else if (message.type === 'failed') {
+    workerFailed(message.why);
   }
-};
-
-worker.onerror = (event) => {
-  status.textContent = `変換できませんでした: ${event.message}`;
-  busy = false;
-};
+}
 
 // --- the ZIP of every output: stored entries, UTF-8 names ------------------
 

@@ -4,6 +4,7 @@
 'use strict';
 
 const converter = createConverter();
+converter.then(() => postMessage({ type: 'ready' }));
 
 // Copies bytes into the module's memory; returns the pointer (free it).
 function copyIn(module, bytes) {
@@ -35,35 +36,41 @@ function postResult(module, run, kind, input) {
   }
 }
 
-// The largest file taken: the core holds a file, its decoded parts and its
-// output at once, in at most 2 GB.
-const kLargestFile = 256 * 1024 * 1024;
-const kTooLarge = 'スキップ: このページで変換するには大きすぎる';
+// What the page says of a file whose bytes the module's memory cannot take.
+const kNoMemory = 'スキップ: メモリが足りないため変換できない';
 
-onmessage = async (event) => {
-  const { files, format, compress, book, now } = event.data;
+// Files read ahead of the one being converted: the reads (each a trip to
+// the browser) overlap the conversions, and a large drop is not all in
+// memory at once.
+const kReadAhead = 32;
+
+// files: [{name, file}], File objects, read here.
+async function convert({ files, format, compress, book, now }) {
   const module = await converter;
   const formatName = copyString(module, format);
   const run = module._m2l_run_new(formatName, compress ? 1 : 0, book ? 1 : 0);
   module._free(formatName);
+  const reads = [];
+  const readFrom = (i) => {
+    if (i < files.length) reads[i] = files[i].file.arrayBuffer();
+  };
+  for (let i = 0; i < kReadAhead; i++) readFrom(i);
   try {
     for (let i = 0; i < files.length; i++) {
-      const file = files[i];
-      if (file.bytes.byteLength > kLargestFile) {
-        postMessage({ type: 'skipped', name: file.name, why: kTooLarge });
+      const { name } = files[i];
+      const contents = new Uint8Array(await reads[i]);
+      reads[i] = null;
+      readFrom(i + kReadAhead);
+      const bytes = copyIn(module, contents);
+      if (bytes === 0) {
+        postMessage({ type: 'skipped', name, why: kNoMemory });
       } else {
-        const bytes = copyIn(module, new Uint8Array(file.bytes));
-        const name = copyString(module, file.name);
-        const kind = bytes === 0 ? -1 : module._m2l_run_add(run, name, bytes, file.bytes.byteLength, now);
-        module._free(name);
+        const namePointer = copyString(module, name);
+        const kind = module._m2l_run_add(run, namePointer, bytes, contents.length, now);
+        module._free(namePointer);
         module._free(bytes);
-        if (kind < 0) {
-          postMessage({ type: 'skipped', name: file.name, why: kTooLarge });
-        } else if (kind !== 2) {
-          postResult(module, run, kind, file.name);
-        }
+        if (kind !== 2) postResult(module, run, kind, name);
       }
-      files[i] = null;  // its bytes may go
       postMessage({ type: 'progress', done: i + 1, total: files.length });
     }
     if (book) postResult(module, run, module._m2l_run_finish(run, now));
@@ -71,4 +78,10 @@ onmessage = async (event) => {
     module._m2l_run_free(run);
   }
   postMessage({ type: 'done' });
+}
+
+// A failure of the module itself (it ran out of memory, say) ends the run
+// and this worker with it: the page says so and starts another.
+onmessage = (event) => {
+  convert(event.data).catch((error) => postMessage({ type: 'failed', why: String(error) }));
 };

@@ -14,11 +14,10 @@ const childProcess = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { pathToFileURL } = require('url');
-const puppeteer = require('puppeteer-core');
+const { launchChromium, fileUrl } = require('./browser');
 
 const [pagePath, rci2prc, filesDir] = process.argv.slice(2).map((arg) => path.resolve(arg));
-const pageUrl = pathToFileURL(path.resolve(pagePath)).href;
+const pageUrl = fileUrl(pagePath);
 // 2026-12-20 12:16:38 UTC, a time with seconds to spare in every field.
 const kNow = 1797768998;
 const kBookName = 'レシピ集';
@@ -89,13 +88,34 @@ async function waitForDownloads(dir, count) {
   throw new Error(`downloads did not arrive in ${dir}: ${fs.readdirSync(dir).join(', ')}`);
 }
 
+// A file larger than the page takes is listed with its one line, unread.
+async function tooLarge(browser, requests, problems) {
+  const dir = scratch('large');
+  const large = path.join(dir, 'large.rci');
+  fs.closeSync(fs.openSync(large, 'w'));
+  fs.truncateSync(large, 257 * 1024 * 1024);  // sparse: nothing is written
+  const page = await browser.newPage();
+  page.on('request', (request) => requests.push(request.url()));
+  page.on('pageerror', (error) => problems.push(`too large: ${error.message}`));
+  try {
+    await page.goto(pageUrl);
+    await (await page.$('#files')).uploadFile(large);
+    await page.waitForFunction(() => /件を変換しました/.test(document.getElementById('status').textContent));
+    const skipped = await page.$$eval('#skipped li', (items) => items.map((li) => li.textContent));
+    assert.deepEqual(skipped, ['large.rci: スキップ: このページで変換するには大きすぎる（256 MB まで）']);
+    console.log('ok: a file too large for the page');
+    return 0;
+  } catch (error) {
+    console.log(`FAILED: a file too large for the page: ${error.message}`);
+    return 1;
+  } finally {
+    await page.close();
+    fs.rmSync(dir, { recursive: true });
+  }
+}
+
 async function main() {
-  const browser = await puppeteer.launch({
-    executablePath: '/usr/bin/chromium',
-    headless: true,
-    // Chromium's own sandbox needs a user that is not root.
-    args: process.getuid() === 0 ? ['--no-sandbox'] : [],
-  });
+  const browser = await launchChromium();
   const requests = [];
   const problems = [];
   let failed = 0;
@@ -160,6 +180,7 @@ async function main() {
       fs.rmSync(want.out, { recursive: true });
       await page.close();
     }
+    failed += await tooLarge(browser, requests, problems);
   } finally {
     await browser.close();
   }

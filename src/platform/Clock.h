@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <ctime>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,8 +10,10 @@
 namespace m2l {
 
 // The last second an output can carry: 9999-12-31 23:59:59 UTC (an EPUB's
-// dates have four-digit years).
-inline constexpr std::time_t kLastOutputTime = 253402300799;
+// dates have four-digit years), or the last a time_t holds where it has 32
+// bits (the web core).
+inline constexpr std::time_t kLastOutputTime = static_cast<std::time_t>(
+    std::min<long long>(253402300799, std::numeric_limits<std::time_t>::max()));
 
 // The time of a SOURCE_DATE_EPOCH value, as the reproducible-builds
 // convention has it: decimal digits only, seconds since 1970-01-01 00:00:00

@@ -77,7 +77,7 @@ zip_int64_t SinkCallback(void* state, void* data, zip_uint64_t length, zip_sourc
     case ZIP_SOURCE_SEEK:
       return 0;
     case ZIP_SOURCE_WRITE:
-      if (!WriteAll(sink.fd, {static_cast<const char*>(data), length}))
+      if (!WriteAll(sink.fd, {static_cast<const char*>(data), static_cast<std::size_t>(length)}))
         return Failed(sink, ZIP_ER_WRITE);
       return static_cast<zip_int64_t>(length);
     case ZIP_SOURCE_SEEK_WRITE: {

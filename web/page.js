@@ -16,7 +16,7 @@ const skippedTitle = document.getElementById('skipped-title');
 const allLink = document.getElementById('all');
 const drop = document.getElementById('drop');
 
-let outputs = [];  // {path, name, blob}
+let outputs = [];  // {path, name, url, blob, crc}: the bytes are the blob's only
 let busy = false;
 let queued = [];   // runs asked for while one is running
 
@@ -72,7 +72,7 @@ const kLargestFile = 256 * 1024 * 1024;
 const kTooLarge = 'スキップ: このページで変換するには大きすぎる（256 MB まで）';
 
 // files: [{path, file}] in the order to convert them.
-async function convert(files) {
+function convert(files) {
   if (busy) {
     queued.push(files);
     return;
@@ -102,7 +102,7 @@ function addOutput(input, name, bytes) {
   const path = folder + name;
   const blob = new Blob([bytes], { type: 'application/octet-stream' });
   const url = URL.createObjectURL(blob);
-  outputs.push({ path, name, url, bytes });
+  outputs.push({ path, name, url, blob, crc: crc32(bytes) });
   const item = document.createElement('li');
   const link = document.createElement('a');
   link.href = url;
@@ -202,7 +202,7 @@ function dosTime(date) {
   };
 }
 
-// entries: [{path, bytes}], each output in its input's folder; a path
+// entries: [{path, blob, crc}], each output in its input's folder; a path
 // that repeats gets " (2)", " (3)", ... before its extension.
 function storedZip(entries) {
   const kUtf8Names = 0x0800;
@@ -217,8 +217,8 @@ function storedZip(entries) {
     seen.set(path, count);
     if (count > 1) path = path.replace(/(\.[^./]*)?$/, ` (${count})$1`);
     const name = encoder.encode(path);
-    const crc = crc32(entry.bytes);
-    const size = entry.bytes.length;
+    const { crc } = entry;
+    const size = entry.blob.size;
     const local = new DataView(new ArrayBuffer(30));
     local.setUint32(0, 0x04034B50, true);
     local.setUint16(4, 20, true);
@@ -231,7 +231,7 @@ function storedZip(entries) {
     local.setUint32(22, size, true);
     local.setUint16(26, name.length, true);
     local.setUint16(28, 0, true);
-    parts.push(local, name, entry.bytes);
+    parts.push(local, name, entry.blob);
     const record = new DataView(new ArrayBuffer(46));
     record.setUint32(0, 0x02014B50, true);
     record.setUint16(4, 20, true);

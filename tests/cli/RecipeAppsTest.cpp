@@ -88,6 +88,16 @@ TEST_P(RecipeAppsTest, SameRecipesGiveTheSameBytesWithAnyNumberOfJobs) {
   EXPECT_EQ(Read(Archive("j1")), Read(Archive("j4")));
 }
 
+TEST_P(RecipeAppsTest, APhotographEndsAtItsEndMarker) {
+  // The picture field declares bytes after the JPEG's end: they are never
+  // written.
+  PutRecipe("in/a.rci", "肉じゃが", jpeg_ + std::string(5000, '\x55'));
+  MakeDir("out");
+  const ChildResult result = Run({"--format", GetParam().name, "-o", "out", "in"});
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(Checked("out/" + Archive("a")), "肉じゃが\t肉じゃが\t" + photo_ + "\n");
+}
+
 TEST_P(RecipeAppsTest, AFailedWriteLeavesTheOldArchiveAndCountsAsFailed) {
   PutRecipe("in/a.rci", "肉じゃが", MakeJpeg(256, 256, 3));
   Put("out/" + Archive("a"), "old archive");

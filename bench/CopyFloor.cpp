@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "cli/Batch.h"
-#include "cli/Rci2prc.h"
 #include "convert/RecipePaths.h"
+#include "platform/ProcessorCount.h"
 #include "platform/SafeFile.h"
 
 namespace {
@@ -101,7 +101,7 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::size_t jobs = m2l::DefaultJobs();
+  std::size_t jobs = m2l::UsableProcessors();
   std::string out;
   std::vector<std::string> folders;
   for (int i = 1; i < argc; ++i) {

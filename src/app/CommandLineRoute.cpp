@@ -16,14 +16,15 @@
 
 namespace m2l {
 CommandLineOutcome CommandLineRoute(const std::string& argument, const WindowSettings& settings,
-                                    const Clock& clock, std::ostream& log, std::string* about) {
+                                    const Clock& clock, std::ostream& log, std::string* about,
+                                    ThreadPool* pool) {
   if (!IsRecipeFile(argument)) return CommandLineOutcome::kNoRecipeArgument;
   // The file the next error is about: the recipe, then its output.
   std::string current = argument;
   try {
     TRecipeManagement recipe;
     LoadFailure reason;
-    if (!recipe.LoadFromFile(argument, &reason)) {
+    if (!recipe.LoadFromFile(argument, &reason, pool)) {
       const char* what = reason.Damaged() ? Tr("damaged recipe file, nothing written")
                                           : Tr("not a recipe file, nothing written");
       log << FileLine(kProgramName, argument, what, reason.detail) << '\n' << std::flush;
@@ -32,7 +33,7 @@ CommandLineOutcome CommandLineRoute(const std::string& argument, const WindowSet
     current = FolderWithDelimiter(argument) + OutputFileName(argument, settings.format->extension);
     const ProtectedFiles keep = ProtectedFiles::OfExisting({argument});
     const WriteSettings write{settings.compressed};
-    settings.format->write_recipe({recipe, argument, current, write, clock, &keep});
+    settings.format->write_recipe({recipe, argument, current, write, clock, &keep, pool});
     return CommandLineOutcome::kConverted;
   } catch (const std::exception& error) {
     log << ErrorLine(kProgramName, current, error) << '\n' << std::flush;
@@ -42,7 +43,7 @@ CommandLineOutcome CommandLineRoute(const std::string& argument, const WindowSet
 }
 
 int RunWithoutScreen(const std::string& argument, const SettingsLocation& location,
-                     const Clock& clock, std::ostream& err) {
+                     const Clock& clock, std::ostream& err, ThreadPool* pool) {
   if (!IsRecipeFile(argument)) {
     err << kProgramName << ": "
         << ToLocaleCharset(Tr("needs a screen (no display can be opened); rci2prc converts "
@@ -55,7 +56,7 @@ int RunWithoutScreen(const std::string& argument, const SettingsLocation& locati
   const WindowSettings settings = store.Load();
   CommandLineOutcome outcome = CommandLineOutcome::kNotConverted;
   try {
-    outcome = CommandLineRoute(argument, settings, clock, err);
+    outcome = CommandLineRoute(argument, settings, clock, err, nullptr, pool);
   } catch (const std::exception&) {
     // The route has written its line.
   }

@@ -9,6 +9,8 @@
 
 namespace m2l {
 
+class ThreadPool;
+
 // The name every line of the window program on standard error begins with.
 inline constexpr char kProgramName[] = "mirel2lekto";
 
@@ -26,10 +28,10 @@ enum class CommandLineOutcome {
 // on log. An error (the file cannot be opened, the output cannot be
 // written) gets its line on log and is raised again, for the error box,
 // with the file it is about in *about (when given); the outcome is then
-// kNotConverted.
+// kNotConverted. A long document is made on the pool when one is given.
 CommandLineOutcome CommandLineRoute(const std::string& argument, const WindowSettings& settings,
                                     const Clock& clock, std::ostream& log,
-                                    std::string* about = nullptr);
+                                    std::string* about = nullptr, ThreadPool* pool = nullptr);
 
 // The program's run on a machine where no screen can be opened, without Qt's
 // application, platform, fonts or window: the settings are read, the
@@ -37,6 +39,6 @@ CommandLineOutcome CommandLineRoute(const std::string& argument, const WindowSet
 // line on err. Without a recipe argument it says that a screen is needed.
 // Returns the exit status: 0 when the argument was converted, else 1.
 int RunWithoutScreen(const std::string& argument, const SettingsLocation& location,
-                     const Clock& clock, std::ostream& err);
+                     const Clock& clock, std::ostream& err, ThreadPool* pool = nullptr);
 
 }  // namespace m2l

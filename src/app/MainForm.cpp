@@ -315,7 +315,7 @@ void TForm1::CommandLineRoute() {
   std::string about;
   try {
     command_line_outcome_ = m2l::CommandLineRoute(command_line_argument_, settings, services_.clock,
-                                                  services_.log, &about);
+                                                  services_.log, &about, services_.pool);
   } catch (const std::exception& error) {
     ShowError(ErrorAbout(about, error));
     return;

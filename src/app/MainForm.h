@@ -34,6 +34,8 @@ class QToolButton;
 
 namespace m2l {
 
+class ThreadPool;
+
 class TRecipeManagement;
 
 // The application title: the caption of the error boxes.
@@ -62,6 +64,9 @@ struct FormServices {
   // flag that tells the route to end; tests hold a conversion there. May be
   // empty.
   std::function<void(const std::string& input, const std::atomic<bool>& stop)> before_file = {};
+  // The program's pool, on which the command-line route splits a long
+  // document's work; null: on the calling thread.
+  ThreadPool* pool = nullptr;
 };
 
 // The list of the last route's files: each input with its output, or with

@@ -11,8 +11,10 @@
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/MessageLine.h"
+#include "platform/ProcessorCount.h"
 #include "platform/SettingsLocation.h"
 #include "platform/StandardDescriptors.h"
+#include "platform/ThreadPool.h"
 #include "platform/Translation.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Dialogs.h"
@@ -57,10 +59,10 @@ int PrintToStandardOutput(std::string_view text) {
 
 int RunWithScreen(int& argc, char** argv, const std::string& argument,
                   const m2l::SettingsLocation& settings, const std::string& platform,
-                  const m2l::UserFolders& user, const m2l::Clock& clock) {
+                  const m2l::UserFolders& user, const m2l::Clock& clock, m2l::ThreadPool& pool) {
   m2l::Application app(argc, argv, m2l::kApplicationTitle, platform);
   // The display answered but Qt could not open it: as with no screen at all.
-  if (!app.HasScreen()) return m2l::RunWithoutScreen(argument, settings, clock, std::cerr);
+  if (!app.HasScreen()) return m2l::RunWithoutScreen(argument, settings, clock, std::cerr, &pool);
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/mirel2lekto.png")));
 
   m2l::QtOpenFileDialog open_dialog("レシピ選択", "レシピファイル(*.rci)", "rci");
@@ -78,6 +80,7 @@ int RunWithScreen(int& argc, char** argv, const std::string& argument,
           .clock = clock,
           .log = std::cerr,
           .request_end = [&app] { app.RequestEnd(); },
+          .pool = &pool,
       },
       argument);
   m2l::RunGuarded(error_box, [&form] { form.FormCreate(); });
@@ -111,14 +114,16 @@ int Run(int& argc, char** argv) {
               << '\n';
   }
   const m2l::SystemClock clock;
+  // The program's one pool; its threads start with the first long document.
+  m2l::ThreadPool pool(m2l::UsableProcessors());
 
   // Decided before Qt starts: without a screen the command-line route runs
   // with no Qt application, platform, fonts or window, and an unusable
   // display (set, but no server answers) counts as none.
   const std::optional<std::string> platform =
       m2l::ChooseScreenPlatform(m2l::ScreenEnvironmentFromProcess());
-  if (!platform) return m2l::RunWithoutScreen(argument, settings, clock, std::cerr);
-  return RunWithScreen(argc, argv, argument, settings, *platform, user, clock);
+  if (!platform) return m2l::RunWithoutScreen(argument, settings, clock, std::cerr, &pool);
+  return RunWithScreen(argc, argv, argument, settings, *platform, user, clock, pool);
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "cli/Batch.h"
 
-#include <malloc.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include "cli/OutputPlan.h"
 #include "convert/DisplayText.h"
 #include "platform/BeneathFolder.h"
+#include "convert/RecipeWorkers.h"
 #include "platform/Errors.h"
 #include "platform/MessageLine.h"
 #include "platform/Paths.h"
@@ -35,9 +35,6 @@ constexpr auto kPollInterval = std::chrono::milliseconds(100);
 // costs little next to its 2 * 256 lookups, few enough that 10,000 inputs
 // give every thread of 15 several runs.
 constexpr std::size_t kPlanRun = 256;
-// A run of this many files or more gives its plan's memory back before the
-// conversions (see Run).
-constexpr std::size_t kTrimAfterPlan = 10000;
 constexpr double kInverseGoldenRatio = 0.6180339887498949;
 
 }  // namespace
@@ -151,21 +148,9 @@ InputFile InputList::operator[](std::size_t index) const {
 }
 
 Batch::Batch(BatchSettings settings, Reporter& reporter, const Clock& clock,
-             const std::atomic<bool>& stop)
-    : settings_(std::move(settings)),
-      reporter_(reporter),
-      clock_(clock),
-      stop_(stop),
-      pool_(std::make_unique<ThreadPool>(
-          settings_.threads != 0 ? settings_.threads : UsableProcessors(),
-          settings_.start_thread)) {
+             const std::atomic<bool>& stop, ThreadPool* pool)
+    : settings_(std::move(settings)), reporter_(reporter), clock_(clock), stop_(stop), pool_(pool) {
   if (settings_.output_dir) prefix_size_ = OutputPrefix(*settings_.output_dir).size();
-}
-
-Batch::~Batch() {
-  // Left to the exit, which ends the threads where they sleep; a pool
-  // without threads has nothing to leave.
-  if (settings_.threads_end_with_process && pool_->Threads() > 0) (void)pool_.release();
 }
 
 void Batch::Plan() {
@@ -185,7 +170,7 @@ void Batch::Plan() {
   std::vector<std::uint8_t> exists(n);
   const std::size_t runs = (n + kPlanRun - 1) / kPlanRun;
   std::mutex refused_mutex;
-  pool_->ForEach(runs, [&](std::size_t run) {
+  ForEachOn(pool_, runs, [&](std::size_t run) {
     OutputKeys keys;
     std::string refusal;
     const std::size_t end = std::min(n, (run + 1) * kPlanRun);
@@ -247,14 +232,14 @@ bool Batch::ConvertOne(TRecipeManagement& recipe, std::uint32_t index, Printer* 
   std::string about = input.path;
   try {
     LoadFailure reason;
-    if (!recipe.LoadFromFile(input.path, &reason)) {
+    if (!recipe.LoadFromFile(input.path, &reason, pool_)) {
       reporter_.Skipped(input.path, reason);
       if (printer) printer->Put(index, std::nullopt);
       return false;
     }
     if (printer) {
       // The printer counts the text once it is written.
-      printer->Put(index, settings_.format->print_recipe(recipe, settings_.write, clock_));
+      printer->Put(index, settings_.format->print_recipe(recipe, settings_.write, clock_, pool_));
       return true;
     }
     std::string output = OutputPathFor(input, settings_.output_dir, *settings_.format);
@@ -281,7 +266,7 @@ bool Batch::ConvertOne(TRecipeManagement& recipe, std::uint32_t index, Printer* 
       }
     }
     settings_.format->write_recipe(
-        RecipeOutput{recipe, input.path, output, settings_.write, clock_, &inputs_kept_});
+        RecipeOutput{recipe, input.path, output, settings_.write, clock_, &inputs_kept_, pool_});
     reporter_.Converted();
     return true;
   } catch (const std::exception& error) {
@@ -304,35 +289,17 @@ void Batch::MakeOutputFolders(const std::string& output) {
   made_folders_.insert(std::move(folder));
 }
 
-void Batch::Work(Printer* printer) {
-  try {
-    TRecipeManagement recipe;
-    for (;;) {
-      if (stop_.load(std::memory_order_relaxed)) return;
-      std::size_t taken = cursor_.fetch_add(1);
-      if (taken >= inputs_.Size()) return;
-      const auto index =
-          static_cast<std::uint32_t>(stride_ == 1 ? taken : taken * stride_ % inputs_.Size());
-      if (roles_[index] != Role::kOwner) continue;
-      if (printer && !printer->WaitTurn(index)) return;
-      ConvertOne(recipe, index, printer);
-      reporter_.FileDone();
-    }
-  } catch (const std::exception& error) {
-    reporter_.Error(Tr("worker"), error);
-  } catch (...) {
-    reporter_.Error(Tr("worker"), Exception(Tr("unknown error")));
-  }
+void Batch::ConvertTaken(TRecipeManagement& recipe, std::size_t taken, Printer* printer) {
+  const auto index =
+      static_cast<std::uint32_t>(stride_ == 1 ? taken : taken * stride_ % inputs_.Size());
+  if (roles_[index] != Role::kOwner) return;
+  if (printer && !printer->WaitTurn(index)) return;
+  ConvertOne(recipe, index, printer);
+  reporter_.FileDone();
 }
 
 void Batch::Run(std::FILE* print) {
   Plan();
-  // The walk and the plan of a large run leave their working memory free
-  // in the heaps of the threads that did them, where the conversions, each
-  // in a heap of its own thread, would not reuse it: given back (0.07 ms
-  // for 10,000 files, 0.25 ms for 100,000), a run of 100,000 files peaked
-  // at 13.9 to 14.2 MB instead of 14.6 to 15.7 MB.
-  if (inputs_.Size() >= kTrimAfterPlan) ::malloc_trim(0);
   // Decided by the plan, so said before any conversion, in input order.
   for (std::uint32_t i = 0; i < roles_.size(); ++i) {
     if (roles_[i] != Role::kRefused) continue;
@@ -352,9 +319,9 @@ void Batch::Run(std::FILE* print) {
                     stop_);
   Printer* p = printer ? &*printer : nullptr;
 
-  pool_->ForEachWaiting(
-      workers, [this, p](std::size_t) { Work(p); }, [this] { reporter_.Tick(); },
-      RunReport::kTickInterval);
+  RunRecipeWorkers(
+      pool_, workers, inputs_.Size(), reporter_, stop_,
+      [this, p](TRecipeManagement& recipe, std::size_t taken) { ConvertTaken(recipe, taken, p); });
   reporter_.FinishProgress();
 }
 

@@ -57,17 +57,7 @@ struct BatchSettings {
   WriteSettings write;
   bool print = false;  // write the texts to the print stream instead of files
   unsigned jobs = 1;   // files in progress at once
-  // The run's threads: 0 for one per usable processor. Long documents have
-  // their records coded by the threads that convert no file.
-  unsigned threads = 0;
-  ThreadStarter start_thread = StartThread;
   const OutputFormat* format = &DefaultOutputFormat();
-  // The process ends with the run: its threads are then left asleep when
-  // the batch is destroyed, for the process's exit to end. Stopping them
-  // would wake each one to give back its stack (a discard of pages that
-  // interrupts every processor the process ran on) and be joined, which
-  // took 1 to 2 ms at the end of a 30 ms run.
-  bool threads_end_with_process = false;
 };
 
 // The conversions of one run. Files are added in argument order (walk order
@@ -87,14 +77,13 @@ struct BatchSettings {
 // file's failure line, and no worker lets an exception out.
 class Batch {
  public:
+  // The files are planned and converted on the pool (`jobs` of its threads
+  // convert files, the others code the records of long documents); without
+  // one, on the calling thread.
   Batch(BatchSettings settings, Reporter& reporter, const Clock& clock,
-        const std::atomic<bool>& stop);
-  ~Batch();
+        const std::atomic<bool>& stop, ThreadPool* pool);
   Batch(const Batch&) = delete;
   Batch& operator=(const Batch&) = delete;
-
-  // The run's threads, which the walk that adds the files may use too.
-  ThreadPool& Pool() { return *pool_; }
 
   void Add(const InputFile& input) { inputs_.Add(input); }
   std::size_t Size() const { return inputs_.Size(); }
@@ -108,7 +97,7 @@ class Batch {
   using Role = OutputRole;
 
   void Plan();
-  void Work(Printer* printer);
+  void ConvertTaken(TRecipeManagement& recipe, std::size_t taken, Printer* printer);
   bool ConvertOne(TRecipeManagement& recipe, std::uint32_t index, Printer* printer);
   void MakeOutputFolders(const std::string& output);
 
@@ -116,12 +105,8 @@ class Batch {
   Reporter& reporter_;
   const Clock& clock_;
   const std::atomic<bool>& stop_;
+  ThreadPool* pool_;
   std::size_t prefix_size_ = 0;
-  // One pool for the whole run: its threads read the folders and share out
-  // the plan, then `jobs` of them convert files, and the others (all of
-  // them but one with -j 1) code the records of long documents. When no
-  // thread can be started, the calling thread does the work.
-  std::unique_ptr<ThreadPool> pool_;
 
   InputList inputs_;
   // The output plan (cli/OutputPlan.h): each input's role and the owner of
@@ -134,7 +119,6 @@ class Batch {
   std::vector<std::pair<std::uint32_t, std::string>> refused_;
   // Files are taken in the order 0, stride, 2 * stride, ... modulo their
   // number.
-  std::atomic<std::size_t> cursor_{0};
   std::size_t stride_ = 1;
   // The output folders made (or found) so far in this run: each is made
   // once, not once per file, since every mkdir takes its parent's lock.

@@ -4,11 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <exception>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "cli/Batch.h"
@@ -19,7 +16,6 @@
 #include "convert/OutputFormat.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
-#include "platform/FileRead.h"
 #include "platform/MessageLine.h"
 #include "platform/StandardDescriptors.h"
 #include "platform/ThreadPool.h"
@@ -50,40 +46,6 @@ int PrintToStandardOutput(std::string_view text) {
   return kExitIncomplete;
 }
 
-std::string ReadSmallFile(const std::string& path) { return ReadFileToMemory(path).bytes; }
-
-// Where the cgroup v2 hierarchy is mounted, and the cgroup it shows as its
-// root; false when it is not mounted.
-bool FindCgroup2Mount(std::string& mount_point, std::string& mount_root) {
-  std::ifstream mounts("/proc/self/mountinfo");
-  std::string line;
-  while (std::getline(mounts, line)) {
-    // "ID PARENT MAJ:MIN ROOT MOUNT-POINT OPTIONS [OPTIONAL...] - TYPE SOURCE ..."
-    std::size_t separator = line.find(" - ");
-    if (separator == std::string::npos) continue;
-    std::istringstream after(line.substr(separator + 3));
-    std::string type;
-    after >> type;
-    if (type != "cgroup2") continue;
-    std::istringstream before(line.substr(0, separator));
-    std::string id, parent, device;
-    before >> id >> parent >> device >> mount_root >> mount_point;
-    return !mount_point.empty();
-  }
-  return false;
-}
-
-// This process's cgroup in the v2 hierarchy: the path of the "0::" line of
-// /proc/self/cgroup.
-std::string OwnCgroup() {
-  std::ifstream in("/proc/self/cgroup");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.starts_with("0::")) return line.substr(3);
-  }
-  return {};
-}
-
 // committed: the run's one output is in place (a book renamed over its
 // target, or printed whole); a signal that came after that changes nothing
 // that is left to do, so the run reports what it did.
@@ -98,15 +60,22 @@ int Finish(const StopSignals& signals, Reporter& reporter, bool complete, bool c
                                                                               : kExitIncomplete;
 }
 
+// The conversions at once when -j is not given: one for each thread of the
+// pool.
+unsigned DefaultJobs(const ThreadPool* pool) {
+  return pool != nullptr ? static_cast<unsigned>(pool->Limit()) : 1;
+}
+
 int ConvertBook(const Options& options, const StopSignals& signals, Reporter& reporter,
-                const Clock& clock) {
+                const Clock& clock, ThreadPool* pool) {
   BookOutput book{options.paths,
                   *options.book,
                   options.title,
                   {options.use_compression},
-                  options.jobs != 0 ? options.jobs : DefaultJobs(),
+                  options.jobs != 0 ? options.jobs : DefaultJobs(pool),
                   options.print ? stdout : nullptr};
-  bool written = options.format->book->run(book, RunContext{reporter, clock, signals.Flag()});
+  bool written =
+      options.format->book->run(book, RunContext{reporter, clock, signals.Flag(), pool});
   return Finish(signals, reporter, written, written);
 }
 
@@ -140,7 +109,7 @@ bool OutputFolderReady(const std::string& dir) {
   return false;
 }
 
-int Convert(const Options& options, const StopSignals& signals, const ThreadStarter& start) {
+int Convert(const Options& options, const StopSignals& signals, ThreadPool* pool) {
   if (options.output_dir && !OutputFolderReady(*options.output_dir)) return kExitIncomplete;
 
   // The bar would break into the texts that --print writes to the same
@@ -149,21 +118,16 @@ int Convert(const Options& options, const StopSignals& signals, const ThreadStar
                   !(options.print && isatty(fileno(stdout)) == 1);
   Reporter reporter(stderr, !options.quiet, progress);
   SystemClock clock;
-  if (options.book) return ConvertBook(options, signals, reporter, clock);
-  // One thread for each processor the process may use, whatever -j says.
-  const unsigned processors = DefaultJobs();
+  if (options.book) return ConvertBook(options, signals, reporter, clock, pool);
   BatchSettings settings{options.output_dir,
                          {options.use_compression},
                          options.print,
-                         options.jobs != 0 ? options.jobs : processors,
-                         processors};
-  settings.format = options.format;
-  settings.start_thread = start;
-  settings.threads_end_with_process = true;
-  Batch batch(settings, reporter, clock, signals.Flag());
+                         options.jobs != 0 ? options.jobs : DefaultJobs(pool),
+                         options.format};
+  Batch batch(settings, reporter, clock, signals.Flag(), pool);
   WalkPaths(
       options.paths, reporter, signals.Flag(),
-      [&batch](InputFile input) { batch.Add(std::move(input)); }, &batch.Pool());
+      [&batch](InputFile input) { batch.Add(std::move(input)); }, pool);
   if (!signals.Stopped()) batch.Run(stdout);
 
   return Finish(signals, reporter, true);
@@ -171,57 +135,7 @@ int Convert(const Options& options, const StopSignals& signals, const ThreadStar
 
 }  // namespace
 
-unsigned CpuMaxLimit(std::string_view cpu_max) {
-  std::size_t space = cpu_max.find(' ');
-  if (space == std::string_view::npos) return 0;
-  std::string_view quota_text = cpu_max.substr(0, space);
-  std::string_view period_text = cpu_max.substr(space + 1);
-  while (!period_text.empty() && (period_text.back() == '\n' || period_text.back() == ' '))
-    period_text.remove_suffix(1);
-  unsigned long long quota = 0;
-  unsigned long long period = 0;
-  auto parse = [](std::string_view text, unsigned long long& value) {
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return !text.empty() && error == std::errc() && end == text.data() + text.size();
-  };
-  if (!parse(quota_text, quota) || !parse(period_text, period) || period == 0) return 0;
-  unsigned long long processors = quota / period + (quota % period != 0 ? 1 : 0);
-  if (processors == 0) return 1;
-  return processors > kMaxJobs ? kMaxJobs : static_cast<unsigned>(processors);
-}
-
-unsigned CgroupCpuLimit(const std::string& mount_point, const std::string& mount_root,
-                        const std::string& cgroup) {
-  // Without a cgroup namespace, the mount may show a cgroup below the
-  // hierarchy's root (a container's own) as its root.
-  std::string below = cgroup;
-  if (mount_root != "/" && below.starts_with(mount_root) &&
-      (below.size() == mount_root.size() || below[mount_root.size()] == '/')) {
-    below.erase(0, mount_root.size());
-  }
-  unsigned limit = 0;
-  for (;;) {
-    while (below.ends_with('/')) below.pop_back();
-    unsigned here = CpuMaxLimit(ReadSmallFile(mount_point + below + "/cpu.max"));
-    if (here != 0 && (limit == 0 || here < limit)) limit = here;
-    std::size_t slash = below.rfind('/');
-    if (below.empty() || slash == std::string::npos) return limit;
-    below.erase(slash);
-  }
-}
-
-unsigned DefaultJobs() {
-  auto processors = static_cast<unsigned>(UsableProcessors());
-  std::string mount_point;
-  std::string mount_root;
-  if (FindCgroup2Mount(mount_point, mount_root)) {
-    unsigned limit = CgroupCpuLimit(mount_point, mount_root, OwnCgroup());
-    if (limit != 0 && (processors == 0 || limit < processors)) processors = limit;
-  }
-  return processors == 0 ? 1 : processors;
-}
-
-int RunRci2prc(std::span<const char* const> args, const ThreadStarter& start) {
+int RunRci2prc(std::span<const char* const> args, ThreadPool* pool, const ThreadStarter& start) {
   StopSignals signals(start);
   try {
     Options options;
@@ -234,7 +148,7 @@ int RunRci2prc(std::span<const char* const> args, const ThreadStarter& start) {
     }
     switch (options.action) {
       case Options::Action::kHelp:
-        return PrintToStandardOutput(UsageText(DefaultJobs()));
+        return PrintToStandardOutput(UsageText(DefaultJobs(pool)));
       case Options::Action::kVersion:
         return PrintToStandardOutput(VersionText());
       case Options::Action::kConvert:
@@ -247,7 +161,7 @@ int RunRci2prc(std::span<const char* const> args, const ThreadStarter& start) {
                           "\n");
       return kExitUsage;
     }
-    return Convert(options, signals, start);
+    return Convert(options, signals, pool);
   } catch (const std::exception& error) {
     WriteTo(stderr, ErrorLine(kProgram, error) + "\n");
   } catch (...) {

@@ -103,7 +103,7 @@ std::string BuildIndexedText(TLektoIndexList& list) {
   return IndexBlock(list) + SectionsText(list);
 }
 
-StoredDocument BuildStoredText(TLektoIndexList& list) {
+StoredDocument BuildStoredText(TLektoIndexList& list, ThreadPool* pool) {
   const std::int32_t count = list.Count();
   // The sections are written first, behind room for the longest index block
   // they could need, and counted while they are copied; the index block
@@ -125,8 +125,8 @@ StoredDocument BuildStoredText(TLektoIndexList& list) {
     const SectionPieces section = SectionText(entry);
     std::size_t line_pairs = 0;
     std::size_t tail_pairs = 0;
-    end += CopyCrLfAsLf(section.lines, data + end, &line_pairs);
-    end += CopyCrLfAsLf(section.tail, data + end, &tail_pairs);
+    end += CopyCrLfAsLf(section.lines, data + end, &line_pairs, pool);
+    end += CopyCrLfAsLf(section.tail, data + end, &tail_pairs, pool);
     data[end++] = '\n';
     entry.FirstLine = first_line;
     first_line += static_cast<std::int32_t>(line_pairs + tail_pairs) + 1;

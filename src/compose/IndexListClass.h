@@ -73,7 +73,7 @@ class StoredDocument {
   std::string_view Text() const { return bytes_.View().substr(begin_); }
 
  private:
-  friend StoredDocument BuildStoredText(TLektoIndexList& list);
+  friend StoredDocument BuildStoredText(TLektoIndexList& list, ThreadPool* pool);
   ByteBuffer bytes_;
   std::size_t begin_ = 0;
 };
@@ -81,7 +81,8 @@ class StoredDocument {
 // BuildIndexedText's text in its stored form, made in one pass over the
 // sections, which both numbers them and copies them: what BuildIndexedText
 // followed by the writer's line-end conversion gives, without the CR LF text
-// in between. Sets FirstLine as BuildIndexedText does.
-StoredDocument BuildStoredText(TLektoIndexList& list);
+// in between. Sets FirstLine as BuildIndexedText does. Long sections are
+// copied on the pool when one is given.
+StoredDocument BuildStoredText(TLektoIndexList& list, ThreadPool* pool = nullptr);
 
 }  // namespace m2l

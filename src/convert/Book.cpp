@@ -89,7 +89,7 @@ std::size_t BookStoredLength(const std::vector<BookRecipe>& recipes) {
 }
 
 std::string BuildBookDatabase(std::vector<BookRecipe> recipes, const std::string& name,
-                              bool use_compression, const Clock& clock) {
+                              bool use_compression, const Clock& clock, ThreadPool* pool) {
   // The writer would refuse such a text too, but only after it had been
   // built: for a book that is several times the limit in memory.
   std::size_t stored_length = BookStoredLength(recipes);
@@ -102,7 +102,7 @@ std::string BuildBookDatabase(std::vector<BookRecipe> recipes, const std::string
     TLektoIndexList list;
     FillBookList(recipes, list);
     recipes.clear();
-    stored = BuildStoredText(list);
+    stored = BuildStoredText(list, pool);
   }
   // The recipes' lines were made on the loading threads and are freed into
   // those threads' heaps, which keep the pages: handing them back before the
@@ -115,7 +115,7 @@ std::string BuildBookDatabase(std::vector<BookRecipe> recipes, const std::string
   doc.UseCompression = use_compression;
   doc.Header.Name = name;
   doc.SetStoredText(stored.Text());
-  return doc.BuildDatabase();
+  return doc.BuildDatabase(pool);
 }
 
 }  // namespace m2l

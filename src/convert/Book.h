@@ -11,6 +11,8 @@
 
 namespace m2l {
 
+class ThreadPool;
+
 // A cookbook: many recipes in one PalmDoc e-book whose index block lists the
 // dishes. Recipes are gathered and loaded elsewhere (the command line); this
 // unit turns each loaded recipe into its part of the book and renders the
@@ -64,6 +66,6 @@ std::size_t BookStoredLength(const std::vector<BookRecipe>& recipes);
 // ETextTooLong, before the text is built, when it would need more text
 // records than a database holds.
 std::string BuildBookDatabase(std::vector<BookRecipe> recipes, const std::string& name,
-                              bool use_compression, const Clock& clock);
+                              bool use_compression, const Clock& clock, ThreadPool* pool = nullptr);
 
 }  // namespace m2l

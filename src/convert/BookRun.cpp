@@ -8,22 +8,26 @@
 #include "convert/Book.h"
 #include "convert/DisplayText.h"
 #include "convert/FileWalk.h"
+#include "convert/RecipeWorkers.h"
+#include "platform/ThreadPool.h"
 #include "platform/Errors.h"
 #include "platform/SafeFile.h"
-#include "platform/ThreadPool.h"
 #include "platform/Translation.h"
 #include "recipe/RciClass.h"
 
 namespace m2l {
 namespace {
 
+// Files looked at in one go by one thread of the gathering.
+constexpr std::size_t kLookRun = 256;
+
 // One file's load and composition: a boundary, so whatever it raises becomes
 // that file's line.
 void LoadOne(TRecipeManagement& recipe, const std::string& path, std::size_t index,
-             RunReport& reporter, const ComposeRecipe& compose) {
+             ThreadPool* pool, RunReport& reporter, const ComposeRecipe& compose) {
   try {
     LoadFailure reason;
-    if (!recipe.LoadFromFile(path, &reason)) {
+    if (!recipe.LoadFromFile(path, &reason, pool)) {
       reporter.Skipped(path, reason);
       return;
     }
@@ -38,9 +42,8 @@ void LoadOne(TRecipeManagement& recipe, const std::string& path, std::size_t ind
 
 }  // namespace
 
-void BookFiles::Add(const std::string& path) {
-  struct stat info {};
-  if (stat(path.c_str(), &info) == 0 && !seen_.insert(FileId::Of(info)).second) return;
+void BookFiles::Add(const std::string& path, std::optional<FileId> file) {
+  if (file && !seen_.insert(*file).second) return;
   paths_.push_back(path);
 }
 
@@ -50,39 +53,38 @@ bool BookFiles::Holds(const std::string& path) const {
 }
 
 BookFiles GatherBookFiles(const std::vector<std::string>& paths, RunReport& reporter,
-                          const std::atomic<bool>& stop) {
+                          const std::atomic<bool>& stop, ThreadPool* pool) {
+  std::vector<std::string> found;
+  WalkPaths(
+      paths, reporter, stop, [&found](InputFile input) { found.push_back(std::move(input.path)); },
+      pool);
+  // Each file looked at once, in runs of neighbouring paths; then kept in
+  // order at its first place.
+  std::vector<std::optional<FileId>> ids(found.size());
+  const std::size_t runs = (found.size() + kLookRun - 1) / kLookRun;
+  ForEachOn(pool, runs, [&](std::size_t run) {
+    const std::size_t end = std::min(found.size(), (run + 1) * kLookRun);
+    for (std::size_t i = run * kLookRun; i < end; ++i) {
+      struct stat info {};
+      if (stat(found[i].c_str(), &info) == 0) ids[i] = FileId::Of(info);
+    }
+  });
   BookFiles files;
-  WalkPaths(paths, reporter, stop, [&files](InputFile input) { files.Add(input.path); });
+  for (std::size_t i = 0; i < found.size(); ++i) files.Add(found[i], ids[i]);
   return files;
 }
 
-void LoadBookRecipes(const BookFiles& files, unsigned jobs, RunReport& reporter,
+void LoadBookRecipes(const BookFiles& files, unsigned jobs, ThreadPool* pool, RunReport& reporter,
                      const std::atomic<bool>& stop, const ComposeRecipe& compose) {
   const std::vector<std::string>& paths = files.Paths();
-  std::atomic<std::size_t> cursor{0};
-  // Each worker keeps one recipe object for all the files it loads.
-  auto work = [&](std::size_t) {
-    try {
-      TRecipeManagement recipe;
-      for (;;) {
-        if (stop.load(std::memory_order_relaxed)) return;
-        std::size_t index = cursor.fetch_add(1);
-        if (index >= paths.size()) return;
-        LoadOne(recipe, paths[index], index, reporter, compose);
-        reporter.FileDone();
-      }
-    } catch (const std::exception& error) {
-      reporter.Error(Tr("worker"), error);
-    } catch (...) {
-      reporter.Error(Tr("worker"), Exception(Tr("unknown error")));
-    }
-  };
-
   reporter.StartProgress(paths.size());
-  std::size_t workers = std::clamp<std::size_t>(jobs, 1, std::max<std::size_t>(paths.size(), 1));
-  ThreadPool pool(workers);
-  pool.ForEachWaiting(
-      workers, work, [&reporter] { reporter.Tick(); }, RunReport::kTickInterval);
+  const std::size_t workers =
+      std::clamp<std::size_t>(jobs, 1, std::max<std::size_t>(paths.size(), 1));
+  RunRecipeWorkers(pool, workers, paths.size(), reporter, stop,
+                   [&](TRecipeManagement& recipe, std::size_t index) {
+                     LoadOne(recipe, paths[index], index, pool, reporter, compose);
+                     reporter.FileDone();
+                   });
   reporter.FinishProgress();
 }
 
@@ -90,7 +92,8 @@ bool RunBook(const BookOutput& book_output, const RunContext& context) {
   RunReport& reporter = context.report;
   const std::string& path = book_output.path;
   std::optional<LoadedBook<BookRecipe>> book = LoadBook<BookRecipe>(
-      book_output.paths, path, !book_output.print, book_output.jobs, reporter, context.stop,
+      book_output.paths, path, !book_output.print, book_output.jobs, context.pool, reporter,
+      context.stop,
       [](const TRecipeManagement& recipe, const std::string&) { return MakeBookRecipe(recipe); });
   if (!book) return false;
   std::vector<BookRecipe> recipes = std::move(book->recipes);
@@ -99,8 +102,9 @@ bool RunBook(const BookOutput& book_output, const RunContext& context) {
   std::string text;
   try {
     const std::string name = book_output.title ? BookName(*book_output.title) : DefaultBookName();
-    std::string database = BuildBookDatabase(std::move(recipes), name,
-                                             book_output.settings.use_compression, context.clock);
+    std::string database =
+        BuildBookDatabase(std::move(recipes), name, book_output.settings.use_compression,
+                          context.clock, context.pool);
     // A stop asked for while the book was built still leaves an old file as
     // it was.
     if (context.stop.load()) return false;

@@ -16,6 +16,8 @@
 
 namespace m2l {
 
+class ThreadPool;
+
 class TRecipeManagement;
 
 // The recipe files of a book, in order, each file (device and inode) once,
@@ -23,8 +25,9 @@ class TRecipeManagement;
 // is kept as it is: its load then fails and is reported.
 class BookFiles {
  public:
-  // Appends path unless it reaches a file already held.
-  void Add(const std::string& path);
+  // Appends path unless it reaches a file already held; file is the file
+  // it reaches, or nothing when it cannot be looked at.
+  void Add(const std::string& path, std::optional<FileId> file);
   const std::vector<std::string>& Paths() const { return paths_; }
   std::size_t Size() const { return paths_.size(); }
   // True when path reaches one of the files held.
@@ -37,21 +40,23 @@ class BookFiles {
 
 // Gathers the PATHs as the batch does (WalkPaths: argument order, folders
 // depth-first in byte order, the recipe-file name test) and keeps each file
-// once. Returns early once stop is set.
+// once. Returns early once stop is set. The folders are read, and the files
+// looked at, on the pool when one is given.
 BookFiles GatherBookFiles(const std::vector<std::string>& paths, RunReport& reporter,
-                          const std::atomic<bool>& stop);
+                          const std::atomic<bool>& stop, ThreadPool* pool);
 
 // Called for each file that loads, on the thread that loaded it, with the
 // file's index in BookFiles; calls for different indices run at once.
 using ComposeRecipe = std::function<void(std::size_t index, const TRecipeManagement& recipe)>;
 
-// Loads the files on up to `jobs` threads and composes each one that loads.
+// Loads the files with up to `jobs` workers on the pool (RunRecipeWorkers)
+// and composes each one that loads.
 // A file that is not a recipe file or is damaged is reported as skipped; one
 // whose load or composition raises is reported as failed. Each reported or
 // composed file counts for the reporter's progress and summary. Stops
 // between files once stop is set. A PalmDoc book and other renderers share
 // this: only compose differs.
-void LoadBookRecipes(const BookFiles& files, unsigned jobs, RunReport& reporter,
+void LoadBookRecipes(const BookFiles& files, unsigned jobs, ThreadPool* pool, RunReport& reporter,
                      const std::atomic<bool>& stop, const ComposeRecipe& compose);
 
 // The recipes of a book that loaded, in the files' order, each beside the
@@ -70,9 +75,9 @@ struct LoadedBook {
 template <class Made>
 std::optional<LoadedBook<Made>> LoadBook(
     const std::vector<std::string>& paths, const std::string& book_path, bool refuse_own_input,
-    unsigned jobs, RunReport& reporter, const std::atomic<bool>& stop,
+    unsigned jobs, ThreadPool* pool, RunReport& reporter, const std::atomic<bool>& stop,
     const std::function<Made(const TRecipeManagement& recipe, const std::string& path)>& make) {
-  const BookFiles files = GatherBookFiles(paths, reporter, stop);
+  const BookFiles files = GatherBookFiles(paths, reporter, stop, pool);
   if (stop.load()) return std::nullopt;
   if (refuse_own_input && files.Holds(book_path)) {
     reporter.Failed(book_path, Tr("the book would replace one of its recipe files"));
@@ -81,7 +86,7 @@ std::optional<LoadedBook<Made>> LoadBook(
   // Each slot is written by the one worker that loaded its file; a file that
   // was skipped or failed leaves its slot empty.
   std::vector<std::optional<Made>> slots(files.Size());
-  LoadBookRecipes(files, jobs, reporter, stop,
+  LoadBookRecipes(files, jobs, pool, reporter, stop,
                   [&](std::size_t index, const TRecipeManagement& recipe) {
                     slots[index] = make(recipe, files.Paths()[index]);
                   });

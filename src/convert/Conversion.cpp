@@ -16,11 +16,11 @@ namespace {
 // sections borrow the additional information from the recipe, which
 // outlives them.
 StoredDocument PrepareDocument(const TRecipeManagement& recipe, bool use_compression,
-                               TLektoIndexList& list, TPalmDoc& doc) {
+                               TLektoIndexList& list, TPalmDoc& doc, ThreadPool* pool) {
   doc.UseCompression = use_compression;
   FillRecipeSections(recipe, list, AdditionalInfoLines::kBorrowedTail);
   doc.Header.Name = recipe.DishName;
-  StoredDocument stored = BuildStoredText(list);
+  StoredDocument stored = BuildStoredText(list, pool);
   // Nothing reads the sections' lines after this: freeing them now keeps
   // one copy of a long document in memory while its records are coded, not
   // two.
@@ -38,19 +38,20 @@ std::string BuildRecipeDocument(const TRecipeManagement& recipe) {
 }
 
 std::string BuildRecipeDatabase(const TRecipeManagement& recipe, bool use_compression,
-                                const Clock& clock) {
+                                const Clock& clock, ThreadPool* pool) {
   TLektoIndexList list;
   TPalmDoc doc(clock);
-  const StoredDocument stored = PrepareDocument(recipe, use_compression, list, doc);
-  return doc.BuildDatabase();
+  const StoredDocument stored = PrepareDocument(recipe, use_compression, list, doc, pool);
+  return doc.BuildDatabase(pool);
 }
 
 void ConvertRecipe(const TRecipeManagement& recipe, const std::string& output_path,
-                   bool use_compression, const Clock& clock, const ProtectedFiles* keep) {
+                   bool use_compression, const Clock& clock, const ProtectedFiles* keep,
+                   ThreadPool* pool) {
   TLektoIndexList list;
   TPalmDoc doc(clock);
-  const StoredDocument stored = PrepareDocument(recipe, use_compression, list, doc);
-  doc.SaveToFile(output_path, keep);
+  const StoredDocument stored = PrepareDocument(recipe, use_compression, list, doc, pool);
+  doc.SaveToFile(output_path, keep, pool);
 }
 
 }  // namespace m2l

@@ -15,7 +15,7 @@ namespace m2l {
 bool RunEpubBook(const BookOutput& book_output, const RunContext& context) {
   const std::string& path = book_output.path;
   std::optional<LoadedBook<EpubBookRecipe>> book = LoadBook<EpubBookRecipe>(
-      book_output.paths, path, true, book_output.jobs, context.report, context.stop,
+      book_output.paths, path, true, book_output.jobs, context.pool, context.report, context.stop,
       [](const TRecipeManagement& recipe, const std::string& input_path) {
         return MakeEpubBookRecipe(recipe, input_path);
       });

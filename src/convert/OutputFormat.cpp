@@ -17,12 +17,12 @@ namespace {
 
 void WritePrc(const RecipeOutput& output) {
   ConvertRecipe(output.recipe, output.output_path, output.settings.use_compression, output.clock,
-                output.keep);
+                output.keep, output.pool);
 }
 
 std::string PrintPrc(const TRecipeManagement& recipe, const WriteSettings& settings,
-                     const Clock& clock) {
-  return DisplayText(BuildRecipeDatabase(recipe, settings.use_compression, clock));
+                     const Clock& clock, ThreadPool* pool) {
+  return DisplayText(BuildRecipeDatabase(recipe, settings.use_compression, clock, pool));
 }
 
 void WriteEpub(const RecipeOutput& output) {

@@ -14,6 +14,8 @@
 
 namespace m2l {
 
+class ThreadPool;
+
 // What a run asks of every file it writes.
 struct WriteSettings {
   bool use_compression = true;  // cleared by --no-compress, where a format takes it
@@ -27,6 +29,7 @@ struct RecipeOutput {
   const WriteSettings& settings;
   const Clock& clock;
   const ProtectedFiles* keep;  // the run's inputs, which no output replaces; may be null
+  ThreadPool* pool;            // splits a long document's work; null: on this thread
 };
 
 // One book to make of many recipe files.
@@ -35,15 +38,17 @@ struct BookOutput {
   std::string path;                  // the book's file, as given
   std::optional<std::string> title;  // UTF-8 as given; the default title otherwise
   WriteSettings settings;
-  unsigned jobs = 1;           // files loaded at once
+  unsigned jobs = 1;           // files loaded at once, on the run's pool
   std::FILE* print = nullptr;  // the book's text to this instead of the file
 };
 
-// What a run of many files reports to and is stopped by.
+// What a run of many files reports to and is stopped by, and the pool its
+// work is shared out on (null: all of it on the calling thread).
 struct RunContext {
   RunReport& report;
   const Clock& clock;
   const std::atomic<bool>& stop;
+  ThreadPool* pool;
 };
 
 // A format's book form.
@@ -80,7 +85,7 @@ struct OutputFormat {
   // The recipe's text as --print shows it (UTF-8, LF line ends); null when
   // the format has no --print.
   std::string (*print_recipe)(const TRecipeManagement& recipe, const WriteSettings& settings,
-                              const Clock& clock);
+                              const Clock& clock, ThreadPool* pool);
   // Null when the format has no book form.
   const BookForm* book;
   BookExtension book_extension = BookExtension::kSaysNothing;

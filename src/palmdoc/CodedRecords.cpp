@@ -26,15 +26,6 @@ constexpr std::size_t kMaxCoded = MaxCompressedSize(kTextRecordSize);
 // At most this many records go to the file in one write.
 constexpr std::size_t kRecordsPerWrite = 256;
 
-void OnPool(std::size_t n, const std::function<void(std::size_t)>& body) {
-  if (ThreadPool* pool = ThreadPool::Current()) {
-    pool->ForEach(n, body);
-  } else {
-    ThreadPool own(UsableProcessors() - 1);
-    own.ForEach(n, body);
-  }
-}
-
 // One buffer for all records, allocated here: threads that allocated each
 // record's bytes themselves grew their own heaps and queued on the
 // process's memory map, which took a third of a 10 MB document's time.
@@ -92,9 +83,11 @@ void CodeRecord(std::string_view text, std::size_t k, CodedRecords& coded, SpanL
   span.at += coded_size;
 }
 
-// The coders of n records: the calling thread and one for each other
-// processor, at most one per record.
-std::size_t CodersFor(std::size_t n) { return std::min(n, UsableProcessors()) + 1; }
+// The coders of n records: the calling thread and one for each thread of the
+// pool, at most one per record; one without a pool.
+std::size_t CodersFor(std::size_t n, ThreadPool* pool) {
+  return pool != nullptr ? std::min(n, pool->Limit()) + 1 : 1;
+}
 
 // What the coders of WriteCodedRecords share: which records are claimed and
 // which are coded, and the file's end so far.
@@ -182,11 +175,12 @@ std::size_t CodedRecords::Size() const {
   return total;
 }
 
-std::unique_ptr<CodedRecords> CompressRecordsAhead(std::string_view text, std::size_t n) {
-  const std::size_t coders = CodersFor(n);
+std::unique_ptr<CodedRecords> CompressRecordsAhead(std::string_view text, std::size_t n,
+                                                   ThreadPool* pool) {
+  const std::size_t coders = CodersFor(n, pool);
   auto coded = MakeRecords(n, coders);
   std::atomic<std::size_t> next{0};
-  OnPool(coders, [&](std::size_t) {
+  ForEachOn(pool, coders, [&](std::size_t) {
     SpanLeft span;
     for (std::size_t k = next.fetch_add(1); k < n; k = next.fetch_add(1)) {
       CodeRecord(text, k, *coded, span);
@@ -198,11 +192,11 @@ std::unique_ptr<CodedRecords> CompressRecordsAhead(std::string_view text, std::s
 // Every call codes records and writes those that are ready; the calling
 // thread writes the rest once all are coded.
 std::vector<std::size_t> WriteCodedRecords(int fd, std::uint64_t offset, std::string_view text,
-                                           std::size_t n) {
-  const std::size_t coders = CodersFor(n);
+                                           std::size_t n, ThreadPool* pool) {
+  const std::size_t coders = CodersFor(n, pool);
   const auto coded = MakeRecords(n, coders);
   Progress progress(fd, offset, n);
-  OnPool(coders, [&](std::size_t) {
+  ForEachOn(pool, coders, [&](std::size_t) {
     SpanLeft span;
     try {
       while (progress.CodeNext(text, *coded, span)) progress.WriteReady(*coded);

@@ -194,16 +194,16 @@ void TPalmDoc::ConvertLineEnds(DocStream& stream) {
   stream.Seek(0);
 }
 
-std::string TPalmDoc::BuildDatabase() {
+std::string TPalmDoc::BuildDatabase(ThreadPool* pool) {
   ByteBuffer converted;
-  return std::string(Build(TextToStore(converted)).View());
+  return std::string(Build(TextToStore(converted, pool), pool).View());
 }
 
-std::string_view TPalmDoc::TextToStore(ByteBuffer& converted) const {
+std::string_view TPalmDoc::TextToStore(ByteBuffer& converted, ThreadPool* pool) const {
   // Given as it is, or converted from Text in one copy.
   if (stored_) return *stored_;
   converted.Resize(text_.size());
-  converted.Resize(CopyCrLfAsLf(text_, converted.Data()));
+  converted.Resize(CopyCrLfAsLf(text_, converted.Data(), nullptr, pool));
   return converted.View();
 }
 
@@ -231,7 +231,7 @@ TDocRecord TPalmDoc::PrepareHeader(std::size_t length, std::size_t n) {
   return record0;
 }
 
-ByteBuffer TPalmDoc::Build(std::string_view text) {
+ByteBuffer TPalmDoc::Build(std::string_view text, ThreadPool* pool) {
   const std::size_t length = text.size();
   const std::size_t n = TextRecordsFor(length);
   const TDocRecord record0 = PrepareHeader(length, n);
@@ -239,7 +239,7 @@ ByteBuffer TPalmDoc::Build(std::string_view text) {
   // A long text has its records compressed ahead, on several threads, into
   // an output allocated once at its size.
   if (UseCompression && n >= kParallelRecords) {
-    const std::unique_ptr<CodedRecords> coded = CompressRecordsAhead(text, n);
+    const std::unique_ptr<CodedRecords> coded = CompressRecordsAhead(text, n, pool);
     std::vector<std::size_t> sizes(n);
     for (std::size_t k = 0; k < n; ++k) sizes[k] = coded->places[k].size;
     DocStream out;
@@ -275,9 +275,9 @@ ByteBuffer TPalmDoc::Build(std::string_view text) {
   return out.Release();
 }
 
-void TPalmDoc::SaveToFile(const std::string& path, const ProtectedFiles* keep) {
+void TPalmDoc::SaveToFile(const std::string& path, const ProtectedFiles* keep, ThreadPool* pool) {
   ByteBuffer converted;
-  const std::string_view text = TextToStore(converted);
+  const std::string_view text = TextToStore(converted, pool);
   const std::size_t n = TextRecordsFor(text.size());
   if (!UseCompression) {
     // The records are the text's 4096-byte pieces one behind the other, so
@@ -296,7 +296,7 @@ void TPalmDoc::SaveToFile(const std::string& path, const ProtectedFiles* keep) {
     return;
   }
   if (n < kParallelRecords) {
-    WriteFileReplacing(path, Build(text).View(), keep);
+    WriteFileReplacing(path, Build(text, pool).View(), keep);
     return;
   }
   // A long text's records go to the file as they are coded; the front, with
@@ -305,7 +305,7 @@ void TPalmDoc::SaveToFile(const std::string& path, const ProtectedFiles* keep) {
   WriteFileReplacing(
       path,
       [&](int fd) {
-        WriteFrontAt(fd, Header, record0, WriteCodedRecords(fd, FirstTextOffset(n), text, n));
+        WriteFrontAt(fd, Header, record0, WriteCodedRecords(fd, FirstTextOffset(n), text, n, pool));
       },
       keep);
 }

@@ -17,6 +17,8 @@
 
 namespace m2l {
 
+class ThreadPool;
+
 // A growable array of bytes that knows its length; growing it fills the new
 // bytes with zeros.
 using TBBuffer = std::vector<std::uint8_t>;
@@ -147,13 +149,15 @@ class TPalmDoc {
   // The whole database for Text, Header.Name and UseCompression, built in
   // memory; sets the other fields of Header as it writes them. Raises
   // ETextTooLong (before any compression) when the converted text needs
-  // more than 32,766 records. Touches no file.
-  std::string BuildDatabase();
+  // more than 32,766 records. Touches no file. A long text is converted and
+  // its records coded on the pool when one is given.
+  std::string BuildDatabase(ThreadPool* pool = nullptr);
   // BuildDatabase's bytes replace the file at `path` as WriteFileReplacing
   // does (EFCreateError, EWriteError; a failed save leaves an existing file
   // as it was). A target that is one of `keep` is refused. A long text's
   // records are written as they are coded.
-  void SaveToFile(const std::string& path, const ProtectedFiles* keep = nullptr);
+  void SaveToFile(const std::string& path, const ProtectedFiles* keep = nullptr,
+                  ThreadPool* pool = nullptr);
 
   // Drops every CR that directly precedes an LF, judged on the unconverted
   // bytes (so CR CR LF becomes CR LF). Leaves the position at 0.
@@ -165,12 +169,12 @@ class TPalmDoc {
  private:
   // The text as it is stored: the stored text given, or Text converted into
   // `converted`.
-  std::string_view TextToStore(ByteBuffer& converted) const;
+  std::string_view TextToStore(ByteBuffer& converted, ThreadPool* pool) const;
   // Sets the fields of Header for a text of `length` bytes in n records and
   // returns record 0; raises ETextTooLong when n is too many.
   TDocRecord PrepareHeader(std::size_t length, std::size_t n);
   // BuildDatabase's bytes for the stored text, in a buffer of their own.
-  ByteBuffer Build(std::string_view text);
+  ByteBuffer Build(std::string_view text, ThreadPool* pool);
 
   const Clock* clock_;
   std::string text_;

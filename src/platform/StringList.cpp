@@ -8,6 +8,7 @@
 
 #include "platform/Errors.h"
 #include "platform/TextPieces.h"
+#include "platform/ThreadPool.h"
 
 namespace m2l {
 namespace {
@@ -151,15 +152,15 @@ std::size_t FindLineBreak(std::string_view s, std::size_t from) {
 
 // A long text is converted piece by piece on the pool's threads: the pairs
 // before each piece, counted first, say where its bytes go.
-std::size_t CopyCrLfAsLf(std::string_view text, char* out, std::size_t* pairs) {
+std::size_t CopyCrLfAsLf(std::string_view text, char* out, std::size_t* pairs, ThreadPool* pool) {
   if (text.size() < kParallelTextBytes) return CopyPieceCrLfAsLf(text, out, pairs);
-  const LinePieces pieces(text);
+  const LinePieces pieces(text, pool);
   if (pieces.Count() == 1) return CopyPieceCrLfAsLf(text, out, pairs);
   std::vector<std::size_t> before(pieces.Count() + 1);  // the pairs before each piece
-  ForEachPiece(pieces.Count(),
-               [&](std::size_t i) { before[i + 1] = CountBreaks(pieces.Piece(i)).pairs; });
+  ForEachOn(pool, pieces.Count(),
+            [&](std::size_t i) { before[i + 1] = CountBreaks(pieces.Piece(i)).pairs; });
   for (std::size_t i = 0; i < pieces.Count(); ++i) before[i + 1] += before[i];
-  ForEachPiece(pieces.Count(), [&](std::size_t i) {
+  ForEachOn(pool, pieces.Count(), [&](std::size_t i) {
     CopyPieceCrLfAsLf(pieces.Piece(i), out + pieces.Begin(i) - before[i], nullptr);
   });
   if (pairs != nullptr) *pairs = before.back();
@@ -186,7 +187,7 @@ bool LineCursor::Next(std::string_view& line) {
   return true;
 }
 
-void StringList::SetText(std::string_view text) {
+void StringList::SetText(std::string_view text, ThreadPool* pool) {
   Clear();
   // Counted first, so that the buffer and the offsets are allocated once at
   // their final sizes; a long text is counted and written piece by piece on
@@ -208,10 +209,10 @@ void StringList::SetText(std::string_view text) {
   // The text ends at its first NUL. Each piece is looked at for one in the
   // round that counts it, and counted up to it; the pieces behind the first
   // piece that holds one are left out.
-  const LinePieces pieces(text);
+  const LinePieces pieces(text, pool);
   std::vector<std::string_view> kept(pieces.Count());
   std::vector<PieceLines> counts(pieces.Count() + 1);  // then where each piece starts
-  ForEachPiece(pieces.Count(), [&](std::size_t i) {
+  ForEachOn(pool, pieces.Count(), [&](std::size_t i) {
     kept[i] = LineCursor::BeforeNul(pieces.Piece(i));
     counts[i + 1] = CountLines(kept[i]);
   });
@@ -223,7 +224,7 @@ void StringList::SetText(std::string_view text) {
     counts[i + 1].bytes += counts[i].bytes;
   }
   allocate(counts[used]);
-  ForEachPiece(used, [&](std::size_t i) {
+  ForEachOn(pool, used, [&](std::size_t i) {
     RenderLines(kept[i], text_.Data() + counts[i].bytes, counts[i].bytes,
                 ends_.data() + counts[i].lines);
   });
@@ -316,7 +317,7 @@ void StringListWriter::AppendLines(const StringList& source, std::string_view pa
   const auto begin = static_cast<std::size_t>(part.data() - base);
   const std::size_t end = begin + part.size();
   list_.text_.Resize(at + part.size());
-  CopyBytes(part, list_.text_.Data() + at);
+  std::memcpy(list_.text_.Data() + at, part.data(), part.size());
   // The items of source that end inside the part end here too, as many
   // bytes further on as the part moved.
   const auto first = std::lower_bound(source.ends_.begin(), source.ends_.end(), begin);

@@ -14,6 +14,8 @@
 
 namespace m2l {
 
+class ThreadPool;
+
 // The line break that StringList::Text puts after every line, and that the
 // document text uses throughout.
 inline constexpr std::string_view kLineBreak = "\r\n";
@@ -75,7 +77,8 @@ class StringList {
   StringList() = default;
   explicit StringList(std::string_view text) { SetText(text); }
 
-  void SetText(std::string_view text);
+  // A long text is cut on the pool, when one is given.
+  void SetText(std::string_view text, ThreadPool* pool = nullptr);
   std::string_view Text() const { return text_.View(); }
 
   int Count() const { return static_cast<int>(ends_.size()); }
@@ -184,6 +187,8 @@ std::size_t FindLineBreak(std::string_view s, std::size_t from);
 // every other byte stays; returns the bytes written. Counts the pairs into
 // *pairs when it is given. Text that follows an LF (or nothing) can be
 // converted piece by piece with the same result as in one piece.
-std::size_t CopyCrLfAsLf(std::string_view text, char* out, std::size_t* pairs = nullptr);
+// A long text is converted in pieces on the pool, when one is given.
+std::size_t CopyCrLfAsLf(std::string_view text, char* out, std::size_t* pairs = nullptr,
+                         ThreadPool* pool = nullptr);
 
 }  // namespace m2l

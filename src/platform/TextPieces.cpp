@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/ThreadPool.h"
-
 namespace m2l {
 
 namespace {
@@ -13,9 +11,10 @@ constexpr std::size_t kMaxPieces = 256;
 
 }  // namespace
 
-std::vector<std::size_t> PieceEnds(std::string_view text, std::size_t bytes_per_piece) {
+std::vector<std::size_t> PieceEnds(std::string_view text, ThreadPool* pool,
+                                   std::size_t bytes_per_piece) {
   std::vector<std::size_t> ends;
-  if (text.size() >= kParallelTextBytes && ThreadPool::Current() != nullptr) {
+  if (text.size() >= kParallelTextBytes && pool != nullptr) {
     const std::size_t step = std::max(bytes_per_piece, (text.size() + kMaxPieces - 1) / kMaxPieces);
     std::size_t end = 0;
     while (text.size() - end > step) {
@@ -27,26 +26,6 @@ std::vector<std::size_t> PieceEnds(std::string_view text, std::size_t bytes_per_
   }
   ends.push_back(text.size());
   return ends;
-}
-
-void ForEachPiece(std::size_t n, const std::function<void(std::size_t)>& body) {
-  if (ThreadPool* pool = ThreadPool::Current(); pool != nullptr && n > 1) {
-    pool->ForEach(n, body);
-    return;
-  }
-  for (std::size_t i = 0; i < n; ++i) body(i);
-}
-
-void CopyBytes(std::string_view bytes, char* out) {
-  constexpr std::size_t kPiece = std::size_t{1} << 20;
-  if (bytes.size() < kParallelTextBytes) {
-    std::memcpy(out, bytes.data(), bytes.size());
-    return;
-  }
-  ForEachPiece((bytes.size() + kPiece - 1) / kPiece, [&](std::size_t i) {
-    const std::size_t begin = i * kPiece;
-    std::memcpy(out + begin, bytes.data() + begin, std::min(kPiece, bytes.size() - begin));
-  });
 }
 
 }  // namespace m2l

@@ -1,16 +1,15 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <string_view>
 #include <vector>
 
 namespace m2l {
 
 // Long texts are cut into lines, converted and copied on the idle threads of
-// the pool the calling thread works for (a batch's): a 10 MB text took a few
-// milliseconds for each such pass on one thread, while its records are coded
-// on every processor.
+// a pool handed down by the caller; without one, on the calling thread.
+
+class ThreadPool;
 
 // At least this many bytes make a text worth cutting into pieces.
 inline constexpr std::size_t kParallelTextBytes = std::size_t{1} << 20;
@@ -19,14 +18,14 @@ inline constexpr std::size_t kParallelTextBytes = std::size_t{1} << 20;
 // text's end; about `bytes_per_piece` each, at most 256 pieces. Every CR LF
 // pair, and every line, lies within one piece, so a text can be worked on
 // piece by piece with the result of the whole. One piece (the text's size)
-// for a short text, or outside any pool.
-std::vector<std::size_t> PieceEnds(std::string_view text,
+// for a short text, or without a pool.
+std::vector<std::size_t> PieceEnds(std::string_view text, ThreadPool* pool,
                                    std::size_t bytes_per_piece = std::size_t{512} << 10);
 
 // A text and its pieces as PieceEnds cuts them.
 class LinePieces {
  public:
-  explicit LinePieces(std::string_view text) : text_(text), ends_(PieceEnds(text)) {}
+  LinePieces(std::string_view text, ThreadPool* pool) : text_(text), ends_(PieceEnds(text, pool)) {}
 
   std::size_t Count() const { return ends_.size(); }
   // Where piece i begins in the text.
@@ -39,13 +38,5 @@ class LinePieces {
   std::string_view text_;
   std::vector<std::size_t> ends_;
 };
-
-// body(i) for each i below n: on the pool of the calling thread when it has
-// one (ThreadPool::Current), otherwise here, one after the other.
-void ForEachPiece(std::size_t n, const std::function<void(std::size_t)>& body);
-
-// Copies bytes to out (room for bytes.size()), a long run in pieces on the
-// pool of the calling thread.
-void CopyBytes(std::string_view bytes, char* out);
 
 }  // namespace m2l

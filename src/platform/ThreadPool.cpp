@@ -1,7 +1,5 @@
 #include "platform/ThreadPool.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -10,47 +8,6 @@
 #include <system_error>
 
 namespace m2l {
-
-namespace {
-
-thread_local ThreadPool* current_pool = nullptr;
-
-// Sets the calling thread's pool for the life of the object.
-class CurrentPool {
- public:
-  explicit CurrentPool(ThreadPool* pool) : previous_(current_pool) { current_pool = pool; }
-  ~CurrentPool() { current_pool = previous_; }
-  CurrentPool(const CurrentPool&) = delete;
-  CurrentPool& operator=(const CurrentPool&) = delete;
-
- private:
-  ThreadPool* previous_;
-};
-
-}  // namespace
-
-std::size_t UsableProcessors() {
-#ifdef __EMSCRIPTEN__
-  // The web core is built without threads: one processor, the caller's.
-  return 1;
-#else
-  // The mask may be larger than glibc's fixed cpu_set_t (1,024 processors):
-  // grow it until the kernel accepts it.
-  for (std::size_t count = CPU_SETSIZE; count <= (std::size_t{1} << 20); count *= 2) {
-    cpu_set_t* set = CPU_ALLOC(count);
-    if (set == nullptr) break;
-    const std::size_t size = CPU_ALLOC_SIZE(count);
-    CPU_ZERO_S(size, set);
-    const int result = sched_getaffinity(0, size, set);
-    const int usable = result == 0 ? CPU_COUNT_S(size, set) : 0;
-    const int error = errno;
-    CPU_FREE(set);
-    if (result == 0) return std::max(usable, 1);
-    if (error != EINVAL) break;
-  }
-  return std::max(std::thread::hardware_concurrency(), 1u);
-#endif
-}
 
 std::thread StartThread(std::function<void()> body) { return std::thread(std::move(body)); }
 
@@ -83,16 +40,23 @@ ThreadPool::~ThreadPool() {
   for (std::thread& thread : threads_) thread.join();
 }
 
-ThreadPool* ThreadPool::Current() { return current_pool; }
-
 void ThreadPool::Serve() {
-  CurrentPool in_pool(this);
   std::unique_lock lock(mutex_);
   // The thread counts as idle from its start (see Offer) and again after
   // each job.
   for (;;) {
-    work_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+    work_.wait(lock, [this] { return stopping_ || !jobs_.empty() || !tasks_.empty(); });
     --idle_;
+    if (jobs_.empty() && !tasks_.empty()) {
+      std::function<void()> task = std::move(tasks_.front());
+      tasks_.pop_front();
+      lock.unlock();
+      [&task]() noexcept { task(); }();
+      task = nullptr;  // what it holds goes before the thread waits again
+      lock.lock();
+      ++idle_;
+      continue;
+    }
     if (jobs_.empty()) return;  // stopping, and nothing is left
     // The oldest job first: a batch's files before the records of one file.
     Job& job = *jobs_.front();
@@ -122,21 +86,25 @@ void ThreadPool::Drain(Job& job) {
   }
 }
 
+bool ThreadPool::StartThreads(std::size_t wanted) {
+  while (idle_ < wanted && threads_.size() < limit_ && !start_failed_) {
+    try {
+      if (threads_.capacity() == 0) threads_.reserve(limit_);
+      threads_.push_back(start_([this] { Serve(); }));
+      ++idle_;  // before it waits, so that it is not started twice
+    } catch (const std::system_error&) {
+      start_failed_ = true;  // the threads that run, and the callers, do the work
+    }
+  }
+  return !threads_.empty();
+}
+
 bool ThreadPool::Offer(Job& job, std::size_t calls) {
   {
     std::lock_guard lock(mutex_);
     // A thread started now first finds the job offered: starting is slow
     // next to one call.
-    while (idle_ < calls && threads_.size() < limit_ && !start_failed_) {
-      try {
-        if (threads_.capacity() == 0) threads_.reserve(limit_);
-        threads_.push_back(start_([this] { Serve(); }));
-        ++idle_;  // before it waits, so that it is not started twice
-      } catch (const std::system_error&) {
-        start_failed_ = true;  // the threads that run, and the callers, do the work
-      }
-    }
-    if (threads_.empty()) return false;
+    if (!StartThreads(calls)) return false;
     job.offered = true;
     jobs_.push_back(&job);
   }
@@ -162,9 +130,23 @@ void ThreadPool::Withdraw(Job& job, std::unique_lock<std::mutex>& lock) {
   left_.wait(lock, [&job] { return job.helpers == 0; });
 }
 
+void ThreadPool::Submit(std::function<void()> task) {
+  {
+    std::lock_guard lock(mutex_);
+    if (StartThreads(tasks_.size() + 1)) {
+      tasks_.push_back(std::move(task));
+      task = nullptr;
+    }
+  }
+  if (task) {
+    [&task]() noexcept { task(); }();
+    return;
+  }
+  work_.notify_one();
+}
+
 void ThreadPool::ForEach(std::size_t n, const std::function<void(std::size_t)>& body) {
   if (n == 0) return;
-  CurrentPool in_pool(this);
   Job job;
   job.n = n;
   job.body = &body;
@@ -198,6 +180,14 @@ void ThreadPool::ForEachWaiting(std::size_t n, const std::function<void(std::siz
     Withdraw(job, lock);
   }
   if (job.error) std::rethrow_exception(job.error);
+}
+
+void ForEachOn(ThreadPool* pool, std::size_t n, const std::function<void(std::size_t)>& body) {
+  if (pool != nullptr && n > 1) {
+    pool->ForEach(n, body);
+    return;
+  }
+  for (std::size_t i = 0; i < n; ++i) body(i);
 }
 
 }  // namespace m2l

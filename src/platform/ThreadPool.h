@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -10,21 +11,20 @@
 
 namespace m2l {
 
-// The processors this process may run on (its affinity mask, which taskset
-// and cpusets narrow); at least 1. A CPU quota is not looked at here.
-std::size_t UsableProcessors();
-
 // Starts a thread that runs body. Raises std::system_error when no thread
 // can be started, as std::thread does; tests put in starters that fail.
 using ThreadStarter = std::function<std::thread(std::function<void()> body)>;
 std::thread StartThread(std::function<void()> body);
 
-// The threads a process shares among all its work. Work is given as calls
-// body(0) .. body(n - 1), each made once, in any order and on any thread, by
-// threads that are idle at the time; ForEach returns when every call has
-// returned. A call may itself hand out work (a file's conversion hands out
-// its records): its calling thread always takes part, so the work gets done
-// even when every thread of the pool is busy, or none could be started.
+// The threads a process shares among all its work: each program's main
+// makes one (sized by UsableProcessors, platform/ProcessorCount.h) and hands
+// a pointer to whatever may split its work; a null pool means "on the
+// calling thread". Work is given as calls body(0) .. body(n - 1), each made
+// once, in any order and on any thread, by threads that are idle at the
+// time; ForEach returns when every call has returned. A call may itself hand
+// out work (a file's conversion hands out its records): its calling thread
+// always takes part, so the work gets done even when every thread of the
+// pool is busy, or none could be started.
 class ThreadPool {
  public:
   // A pool of up to `threads` threads, started when work is first handed
@@ -38,6 +38,8 @@ class ThreadPool {
 
   // The threads started so far.
   std::size_t Threads() const;
+  // The most threads the pool starts.
+  std::size_t Limit() const { return limit_; }
 
   // Makes the calls on the calling thread and on idle threads of the pool.
   // When a call raises, no further call is begun; the first exception is
@@ -50,15 +52,22 @@ class ThreadPool {
   void ForEachWaiting(std::size_t n, const std::function<void(std::size_t)>& body,
                       const std::function<void()>& waiting, std::chrono::milliseconds interval);
 
-  // The pool whose work the calling thread is doing: on one of its threads,
-  // or inside ForEach. Null on any other thread.
-  static ThreadPool* Current();
+  // Runs task on a thread of the pool and returns without waiting for it;
+  // tasks run in the order submitted, after the calls of ForEach that wait
+  // for a thread. When the pool has no thread and none can be started, the
+  // task runs here, before Submit returns. The task must not let an
+  // exception out (the process would end). The destructor waits for the
+  // tasks submitted.
+  void Submit(std::function<void()> task);
 
  private:
   struct Job;
 
   void Serve();
   void Drain(Job& job);
+  // Starts threads until `wanted` are idle or no more may or can be
+  // started; mutex_ is held. False when the pool has no thread at all.
+  bool StartThreads(std::size_t wanted);
   // Offers the job to the pool's threads, starting more for its calls that
   // no idle thread can take; false when the pool has no thread at all (the
   // job is then not offered).
@@ -71,13 +80,18 @@ class ThreadPool {
   const std::size_t limit_;
   const ThreadStarter start_;
   mutable std::mutex mutex_;
-  std::condition_variable work_;  // a job was offered, or the pool stops
-  std::condition_variable left_;  // a thread left a job
-  std::vector<Job*> jobs_;        // offered jobs that may have calls left
-  std::size_t idle_ = 0;          // threads waiting for work
+  std::condition_variable work_;             // a job was offered, or the pool stops
+  std::condition_variable left_;             // a thread left a job
+  std::vector<Job*> jobs_;                   // offered jobs that may have calls left
+  std::deque<std::function<void()>> tasks_;  // submitted, not yet begun
+  std::size_t idle_ = 0;                     // threads waiting for work
   bool start_failed_ = false;
   bool stopping_ = false;
   std::vector<std::thread> threads_;
 };
+
+// body(0) .. body(n - 1): with a pool, by its ForEach; without one, one
+// after the other on the calling thread.
+void ForEachOn(ThreadPool* pool, std::size_t n, const std::function<void(std::size_t)>& body);
 
 }  // namespace m2l

@@ -38,8 +38,11 @@ class TRecipeManagement : public TManagementObject {
   // file is not a recipe file or its contents cannot be loaded (reason, when
   // given, tells which, and for damaged contents what is broken and
   // where). Raises ELock when locked and EFOpenError when the file cannot be
-  // opened or is not a regular file; the model is unchanged then.
-  bool LoadFromFile(const std::string& path, LoadFailure* reason = nullptr);
+  // opened or is not a regular file; the model is unchanged then. A long
+  // file is read, and its long texts cut into lines, on the pool when one
+  // is given.
+  bool LoadFromFile(const std::string& path, LoadFailure* reason = nullptr,
+                    ThreadPool* pool = nullptr);
   // Loads from the stream's position to its end; as LoadFromFile.
   bool LoadFromStream(std::istream& stream, LoadFailure* reason = nullptr);
 
@@ -78,7 +81,8 @@ class TRecipeManagement : public TManagementObject {
   // The load after the lock check: Clear, ClearMaker, then under the
   // loader's guard the signature and the bytes of the two blocks.
   template <class ReadSignature, class ReadBlocks>
-  bool Load(LoadFailure* reason, ReadSignature read_signature, ReadBlocks read_blocks);
+  bool Load(LoadFailure* reason, ThreadPool* pool, ReadSignature read_signature,
+            ReadBlocks read_blocks);
 };
 
 }  // namespace m2l

@@ -22,6 +22,7 @@
 #include "platform/OwnedHandles.h"
 #include "platform/StringList.h"
 #include "platform/TextPieces.h"
+#include "platform/ThreadPool.h"
 #include "platform/Translation.h"
 #include "recipe/JpegDecoder.h"
 #include "recipe/LoadedBytesUuid.h"
@@ -272,7 +273,8 @@ void ParsePhoto(FieldReader& block, FieldName field, Picture& picture, Block2Byt
   }
 }
 
-void ParseBlock2(FieldReader block, TRecipeManagement& recipe, Block2Bytes& bytes) {
+void ParseBlock2(FieldReader block, TRecipeManagement& recipe, Block2Bytes& bytes,
+                 ThreadPool* pool) {
   try {
     recipe.Servings = block.Byte();
     // An entry or a step is added only when its first byte is in the block,
@@ -290,11 +292,11 @@ void ParseBlock2(FieldReader block, TRecipeManagement& recipe, Block2Bytes& byte
       const std::int32_t size = block.LengthOf(text);
       if (size > 0) {
         recipe.Steps.Items(recipe.Steps.Count() - 1)
-            .SetText(AsText(block.Take(static_cast<std::size_t>(size), start, text)));
+            .SetText(AsText(block.Take(static_cast<std::size_t>(size), start, text)), pool);
       }
     }
     if (block.Byte() != 0)
-      recipe.AdditionalInfo.SetText(AsText(block.Framed({Field::kAdditionalInfo})));
+      recipe.AdditionalInfo.SetText(AsText(block.Framed({Field::kAdditionalInfo})), pool);
     recipe.HasDishPhoto = block.Byte();
     if (recipe.HasDishPhoto != 0) ParsePhoto(block, {Field::kDishPhoto}, recipe.DishPhoto, bytes);
     if (recipe.HasMaker == 0) return;
@@ -406,7 +408,7 @@ Uuid UsedBytesUuid(Bytes used, Bytes block2_length, const std::vector<PhotoTail>
 
 // Decodes and parses the two blocks in the bytes after the signature.
 // A photograph may keep the bytes (see Picture), so they are shared.
-void LoadBlocks(DeclaredBytes declared, TRecipeManagement& recipe) {
+void LoadBlocks(DeclaredBytes declared, TRecipeManagement& recipe, ThreadPool* pool) {
   const auto file_bytes = std::make_shared<ByteBuffer>(std::move(declared.bytes));
   const std::span<std::uint8_t> view(
       reinterpret_cast<std::uint8_t*>(file_bytes->Data()) + declared.start,
@@ -415,7 +417,7 @@ void LoadBlocks(DeclaredBytes declared, TRecipeManagement& recipe) {
   ParseBlock1(TakeBlock(file, view, Field::kBlock1), recipe);
   const std::size_t block2_length_at = file.Offset() - rci::kSignatureSize;
   Block2Bytes block2{file_bytes, {}};
-  ParseBlock2(TakeBlock(file, view, Field::kBlock2), recipe, block2);
+  ParseBlock2(TakeBlock(file, view, Field::kBlock2), recipe, block2, pool);
   recipe.LoadedUuid = UsedBytesUuid(view.first(file.Offset() - rci::kSignatureSize),
                                     view.subspan(block2_length_at, rci::kLengthSize), block2.tails);
 }
@@ -529,7 +531,8 @@ bool IsSignature(const char* bytes, std::size_t count) {
 
 }  // namespace
 
-bool TRecipeManagement::LoadFromFile(const std::string& path, LoadFailure* reason) {
+bool TRecipeManagement::LoadFromFile(const std::string& path, LoadFailure* reason,
+                                     ThreadPool* pool) {
   if (Locked) throw ELock();
   // Without O_NONBLOCK, opening a FIFO would wait for a writer. The type is
   // asked of the opened file itself, so it cannot change in between: on
@@ -549,15 +552,15 @@ bool TRecipeManagement::LoadFromFile(const std::string& path, LoadFailure* reaso
   // read is made in pieces on the pool's threads, which also share the
   // first touch of the fresh buffer's pages; its result is that of one read
   // from the start: the bytes up to the first piece that came back short.
-  const auto read_at = [fd](std::uint8_t* buffer, std::size_t count, std::uint64_t offset,
-                            std::size_t quiet_after = SIZE_MAX) {
+  const auto read_at = [fd, pool](std::uint8_t* buffer, std::size_t count, std::uint64_t offset,
+                                  std::size_t quiet_after = SIZE_MAX) {
     const std::size_t pieces =
         count >= kParallelReadBytes ? (count + kReadPiece - 1) / kReadPiece : 1;
     const auto piece_size = [&](std::size_t i) {
       return pieces == 1 ? count : std::min(kReadPiece, count - i * kReadPiece);
     };
     std::vector<PieceRead> reads(pieces);
-    ForEachPiece(pieces, [&](std::size_t i) {
+    ForEachOn(pool, pieces, [&](std::size_t i) {
       reads[i] = ReadPiece(fd, buffer + i * kReadPiece, piece_size(i), offset + i * kReadPiece);
     });
     std::size_t done = 0;
@@ -579,7 +582,7 @@ bool TRecipeManagement::LoadFromFile(const std::string& path, LoadFailure* reaso
       std::clamp<std::uint64_t>(file_size, rci::kSignatureSize, rci::kSignatureSize + kFirstRead));
   ByteBuffer head;
   return Load(
-      reason,
+      reason, pool,
       [&](char* signature) {
         head.Resize(first);
         head.Resize(
@@ -600,7 +603,7 @@ bool TRecipeManagement::LoadFromFile(const std::string& path, LoadFailure* reaso
 bool TRecipeManagement::LoadFromStream(std::istream& stream, LoadFailure* reason) {
   if (Locked) throw ELock();
   return Load(
-      reason,
+      reason, nullptr,
       [&](char* signature) {
         stream.read(signature, rci::kSignatureSize);
         return static_cast<std::size_t>(stream.gcount());
@@ -609,7 +612,7 @@ bool TRecipeManagement::LoadFromStream(std::istream& stream, LoadFailure* reason
 }
 
 template <class ReadSignature, class ReadBlocks>
-bool TRecipeManagement::Load(LoadFailure* reason, ReadSignature read_signature,
+bool TRecipeManagement::Load(LoadFailure* reason, ThreadPool* pool, ReadSignature read_signature,
                              ReadBlocks read_blocks) {
   Clear();
   ClearMaker();
@@ -621,7 +624,7 @@ bool TRecipeManagement::Load(LoadFailure* reason, ReadSignature read_signature,
       return false;
     }
     signature_matched = true;
-    LoadBlocks(read_blocks(), *this);
+    LoadBlocks(read_blocks(), *this, pool);
   } catch (...) {
     // Every error after the checks, a handler's and memory exhaustion
     // included, ends the load with false.

@@ -706,7 +706,7 @@ TEST_F(Rci2prcTest, ParallelOutputEqualsSerialOutput) {
 // The batch in this process, with a thread starter that can fail: when no
 // thread, or only some, can be started for the run, every file is still
 // converted, to the bytes of -j 1 (which a process limit cannot show without
-// disturbing other processes of the user).
+// disturbing other processes of the user); and with no pool at all.
 TEST_F(Rci2prcTest, BatchConvertsEveryFileWhenThreadsCannotStart) {
   for (int i = 0; i < 12; ++i) {
     const std::string name = "in/" + std::to_string(i % 3) + "/r" + std::to_string(i) + ".rci";
@@ -725,7 +725,8 @@ TEST_F(Rci2prcTest, BatchConvertsEveryFileWhenThreadsCannotStart) {
   const Case cases[] = {{"-j 1, every thread starts", 1, 4, 4},
                         {"-j 4, every thread starts", 4, 4, 4},
                         {"-j 4, one of four threads starts", 4, 4, 1},
-                        {"-j 4, no thread starts", 4, 4, 0}};
+                        {"-j 4, no thread starts", 4, 4, 0},
+                        {"no pool", 4, 0, 0}};
   const std::atomic<bool> stop{false};
   for (std::size_t k = 0; k < std::size(cases); ++k) {
     const Case& c = cases[k];
@@ -736,13 +737,14 @@ TEST_F(Rci2prcTest, BatchConvertsEveryFileWhenThreadsCannotStart) {
     ASSERT_NE(err, nullptr);
     {
       Reporter reporter(err, true, false);
-      BatchSettings settings{Abs(out).string(),      {true}, false, c.jobs, c.threads,
-                             StartingOnly(c.allowed)};
+      BatchSettings settings{Abs(out).string(), {true}, false, c.jobs};
       const FixedClock clock(kTestEpoch);
-      Batch batch(settings, reporter, clock, stop);
+      ThreadPool threads(c.threads, StartingOnly(c.allowed));
+      ThreadPool* const pool = c.threads != 0 ? &threads : nullptr;
+      Batch batch(settings, reporter, clock, stop, pool);
       WalkPaths(
           {Abs("in").string()}, reporter, stop, [&batch](InputFile input) { batch.Add(input); },
-          &batch.Pool());
+          pool);
       batch.Run(stdout);
       EXPECT_FALSE(reporter.AllConverted());  // the damaged file
     }
@@ -793,7 +795,8 @@ TEST_F(Rci2prcTest, WithoutThreadsEveryModeGivesTheSameBytes) {
     const ChildResult alone = RunChild(setup.setup, [&args] {
       std::vector<const char*> argv;
       for (const std::string& arg : args) argv.push_back(arg.c_str());
-      const int status = RunRci2prc(argv, StartingOnly(0));
+      ThreadPool pool(4, StartingOnly(0));
+      const int status = RunRci2prc(argv, &pool, StartingOnly(0));
       std::fflush(stdout);
       return "status " + std::to_string(status) + "\n";
     });
@@ -901,7 +904,8 @@ TEST_F(Rci2prcStopTest, WithoutThreadsASignalStillStopsTheRun) {
   FolderWatch watch(Abs("long"));
   Child child(options.setup, [] {
     const std::vector<const char*> argv = {"-j4", "long"};
-    return "status " + std::to_string(RunRci2prc(argv, StartingOnly(0))) + "\n";
+    ThreadPool pool(4, StartingOnly(0));
+    return "status " + std::to_string(RunRci2prc(argv, &pool, StartingOnly(0))) + "\n";
   });
   ASSERT_TRUE(watch.WaitForOpened(2, ".rci"));
   child.Signal(SIGTERM);

@@ -94,33 +94,29 @@ TEST_F(ConversionTest, OnePassTextGivesTheBytesOfTheIndexedTextRoad) {
   while (long_information.size() < (std::size_t{3} << 20))
     long_information += Sjis("  煮込み時間は\r\nお好みで。\n\r\n");
   const std::function<void(TRecipeManagement&)> recipes[] = {
-      [](TRecipeManagement& r) {
-      FillRecipe(r, 2); },
-      [](TRecipeManagement& r) {
-      FillRecipe(r, 400); },
-      [](TRecipeManagement& r) {
-      FillRecipe(r, 8000); },  // over 64 records: compressed ahead
+      [](TRecipeManagement& r) { FillRecipe(r, 2); },
+      [](TRecipeManagement& r) { FillRecipe(r, 400); },
+      [](TRecipeManagement& r) { FillRecipe(r, 8000); },  // over 64 records: compressed ahead
       awkward,
       information("\r\n \t\r\n  first line\r\n\r\nlast line \r\n\r\n"),
       information(" \r\n\t\r\n"),
       information(long_information),
   };
   for (const auto& fill : recipes) {
-      TRecipeManagement recipe;
-      fill(recipe);
-      ThreadPool pool(4);  // the batch's road: long texts are cut on the pool
-      for (bool compress : {true, false}) {
-        TLektoIndexList list;
-        FillRecipeSections(recipe, list);
-        TPalmDoc doc(clock_);
-        doc.UseCompression = compress;
-        doc.Header.Name = recipe.DishName;
-        doc.SetText(BuildIndexedText(list));
-        EXPECT_EQ(BuildRecipeDatabase(recipe, compress, clock_), doc.BuildDatabase()) << compress;
-        pool.ForEach(1, [&](std::size_t) {
-          EXPECT_EQ(BuildRecipeDatabase(recipe, compress, clock_), doc.BuildDatabase()) << compress;
-        });
-      }
+    TRecipeManagement recipe;
+    fill(recipe);
+    ThreadPool pool(4);  // the batch's road: long texts are cut on the pool
+    for (bool compress : {true, false}) {
+      TLektoIndexList list;
+      FillRecipeSections(recipe, list);
+      TPalmDoc doc(clock_);
+      doc.UseCompression = compress;
+      doc.Header.Name = recipe.DishName;
+      doc.SetText(BuildIndexedText(list));
+      EXPECT_EQ(BuildRecipeDatabase(recipe, compress, clock_), doc.BuildDatabase()) << compress;
+      EXPECT_EQ(BuildRecipeDatabase(recipe, compress, clock_, &pool), doc.BuildDatabase())
+          << compress;
+    }
   }
 }
 

@@ -42,13 +42,14 @@ std::string Hex(std::string_view bytes) {
 
 std::size_t EntryOffset(std::size_t k) { return kHeaderSize + kRecordEntrySize * k; }
 
-std::string Build(std::string text, bool compressed, std::string name = "") {
+std::string Build(std::string text, bool compressed, std::string name = "",
+                  ThreadPool* pool = nullptr) {
   const FixedClock clock(test::kTestEpoch);
   TPalmDoc doc(clock);
   doc.UseCompression = compressed;
   doc.Header.Name = std::move(name);
   doc.SetText(std::move(text));
-  return doc.BuildDatabase();
+  return doc.BuildDatabase(pool);
 }
 
 TEST(DocClassTest, EmptyTextGivesTheSmallestDatabase) {
@@ -137,9 +138,9 @@ TEST(DocClassTest, CompressedOffsetsFollowTheCompressedLengths) {
   }
 }
 
-// A long text's records go to the pool the conversion runs in; with fewer
-// threads than asked, or none at all, the calling thread codes them, and the
-// database is the same.
+// A long text's records go to the pool given; with fewer threads than
+// asked, or none at all, the calling thread codes them, and the database is
+// the same.
 TEST(DocClassTest, LongTextGivesTheSameBytesWhateverThreadsStart) {
   const std::string text = test::JapaneseText(300 * kTextRecordSize);
   const std::string alone = Build(text, true);
@@ -153,7 +154,7 @@ TEST(DocClassTest, LongTextGivesTheSameBytesWhateverThreadsStart) {
     ThreadPool pool(c.asked, StartingOnly(c.allowed));
     // Two documents at once, as two workers of a batch build them.
     std::string built[2];
-    pool.ForEach(2, [&](std::size_t k) { built[k] = Build(text, true); });
+    pool.ForEach(2, [&](std::size_t k) { built[k] = Build(text, true, "", &pool); });
     EXPECT_EQ(built[0], alone);
     EXPECT_EQ(built[1], alone);
     EXPECT_EQ(pool.Threads(), c.allowed);
@@ -330,8 +331,9 @@ TEST(DocClassTest, LongTextIsSavedAsItIsBuilt) {
     SCOPED_TRACE(allowed);
     test::WriteFileBytes(path, "old");
     ThreadPool pool(6, StartingOnly(allowed));
-    pool.ForEach(1, [&](std::size_t) { doc.SaveToFile(path); });
+    doc.SaveToFile(path, nullptr, &pool);
     EXPECT_EQ(test::ReadFileBytes(path), built);
+    EXPECT_EQ(doc.BuildDatabase(&pool), built);
   }
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()),
                           std::filesystem::directory_iterator()),
@@ -355,17 +357,17 @@ TEST(DocClassTest, FailedWriteOfALongTextRaisesAndKeepsTheOldFile) {
   const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
   std::vector<std::string> outcomes;
-  const auto save = [&] {
+  const auto save = [&](ThreadPool* pool) {
     try {
-      doc.SaveToFile(path);
+      doc.SaveToFile(path, nullptr, pool);
       outcomes.push_back("saved");
     } catch (const EWriteError& e) {
       outcomes.push_back(e.Reason());
     }
   };
-  save();
+  save(nullptr);
   ThreadPool pool(4);
-  pool.ForEach(1, [&](std::size_t) { save(); });
+  save(&pool);
   ::setrlimit(RLIMIT_FSIZE, &old_limit);
   std::signal(SIGXFSZ, old_handler);
   EXPECT_EQ(outcomes, std::vector<std::string>(2, "File too large"));

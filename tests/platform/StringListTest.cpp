@@ -191,55 +191,52 @@ TEST(StringListTest, LongTextsWorkedOnThePoolGiveTheResultsOfOneThread) {
   ThreadPool pool(4);
   // A NUL that opens a piece, and one in the first line.
   texts.push_back(texts[0]);
-  pool.ForEach(1, [&](std::size_t) { texts.back()[PieceEnds(texts.back())[1]] = '\0'; });
+  texts.back()[PieceEnds(texts.back(), &pool)[1]] = '\0';
   texts.push_back(texts[0]);
   texts.back()[3] = '\0';
   for (const std::string& text : texts) {
     const StringList alone(text);
-    const auto to_lf = [&](std::size_t* pairs) {
+    const auto to_lf = [&](std::size_t* pairs, ThreadPool* on) {
       std::string converted(text.size(), '\0');
-      converted.resize(CopyCrLfAsLf(text, converted.data(), pairs));
+      converted.resize(CopyCrLfAsLf(text, converted.data(), pairs, on));
       return converted;
     };
     std::size_t alone_pairs = 0;
-    const std::string alone_lf = to_lf(&alone_pairs);
-    pool.ForEach(1, [&](std::size_t) {
-      std::size_t pairs = 0;
-      EXPECT_EQ(to_lf(&pairs), alone_lf);
-      EXPECT_EQ(pairs, alone_pairs);
-      ASSERT_GT(PieceEnds(text).size(), 2u);
-      const StringList cut(text);
-      EXPECT_EQ(cut, alone);
-      StringList copy;
-      {
-        StringListWriter writer(copy);
-        writer.AppendLines(cut, cut.Text());
-      }
-      EXPECT_EQ(copy, alone);
-    });
+    const std::string alone_lf = to_lf(&alone_pairs, nullptr);
+    std::size_t pairs = 0;
+    EXPECT_EQ(to_lf(&pairs, &pool), alone_lf);
+    EXPECT_EQ(pairs, alone_pairs);
+    ASSERT_GT(PieceEnds(text, &pool).size(), 2u);
+    StringList cut;
+    cut.SetText(text, &pool);
+    EXPECT_EQ(cut, alone);
+    StringList copy;
+    {
+      StringListWriter writer(copy);
+      writer.AppendLines(cut, cut.Text());
+    }
+    EXPECT_EQ(copy, alone);
     EXPECT_EQ(alone.Items(), SplitSlowly(text));
   }
 }
 
-// Every piece ends right after an LF or at the text's end, and outside a
+// Every piece ends right after an LF or at the text's end, and without a
 // pool a text is one piece.
 TEST(TextPiecesTest, PiecesEndAfterLineFeedsAndCoverTheText) {
   std::string text;
   while (text.size() < (std::size_t{2} << 20)) text += "line of text\r\n\n\r";
   text += "last";
-  EXPECT_EQ(PieceEnds(text), std::vector<std::size_t>{text.size()});
+  EXPECT_EQ(PieceEnds(text, nullptr), std::vector<std::size_t>{text.size()});
   ThreadPool pool(2);
-  pool.ForEach(1, [&](std::size_t) {
-    const std::vector<std::size_t> ends = PieceEnds(text, 4096);
-    EXPECT_GT(ends.size(), 2u);
-    EXPECT_LE(ends.size(), 257u);
-    EXPECT_EQ(ends.back(), text.size());
-    for (std::size_t i = 0; i + 1 < ends.size(); ++i) {
-      EXPECT_EQ(text[ends[i] - 1], '\n') << i;
-      EXPECT_LT(ends[i], ends[i + 1]);
-    }
-    EXPECT_EQ(PieceEnds("short\n"), std::vector<std::size_t>{6});
-  });
+  const std::vector<std::size_t> ends = PieceEnds(text, &pool, 4096);
+  EXPECT_GT(ends.size(), 2u);
+  EXPECT_LE(ends.size(), 257u);
+  EXPECT_EQ(ends.back(), text.size());
+  for (std::size_t i = 0; i + 1 < ends.size(); ++i) {
+    EXPECT_EQ(text[ends[i] - 1], '\n') << i;
+    EXPECT_LT(ends[i], ends[i + 1]);
+  }
+  EXPECT_EQ(PieceEnds("short\n", &pool), std::vector<std::size_t>{6});
 }
 
 TEST(StringListTest, AddedItemsKeepTheirBytesAndTheListCopiesAndCompares) {

@@ -16,12 +16,6 @@
 namespace m2l::test {
 namespace {
 
-TEST(ThreadPoolTest, UsableProcessorsAreThoseOfTheAffinityMask) {
-  cpu_set_t set;
-  ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
-  EXPECT_EQ(UsableProcessors(), static_cast<std::size_t>(CPU_COUNT(&set)));
-}
-
 // Every call is made once, whatever the pool holds: threads that all start,
 // some that start, none; and calls that hand out work of their own while
 // every thread of the pool is inside an outer call.
@@ -44,7 +38,6 @@ TEST(ThreadPoolTest, EveryCallIsMadeOnceWithAnyNumberOfThreads) {
     constexpr std::size_t kOuter = 8, kInner = 50;
     std::vector<std::atomic<int>> inner(kOuter * kInner);
     pool.ForEach(kOuter, [&](std::size_t o) {
-      EXPECT_EQ(ThreadPool::Current(), &pool);
       pool.ForEach(kInner, [&](std::size_t i) { ++inner[o * kInner + i]; });
     });
     for (std::size_t k = 0; k < inner.size(); ++k) EXPECT_EQ(inner[k].load(), 1) << k;
@@ -134,13 +127,51 @@ TEST(ThreadPoolTest, WaitingCallerWorksOnlyWhenThePoolHasNoThread) {
   }
 }
 
-TEST(ThreadPoolTest, CurrentIsThePoolOnlyInsideItsWork) {
-  EXPECT_EQ(ThreadPool::Current(), nullptr);
+// A submitted task runs once, off the submitting thread when the pool has a
+// thread, on it (before Submit returns) when none can be started; the
+// destructor waits for the tasks still queued.
+TEST(ThreadPoolTest, SubmittedTasksRunOnceOffTheCallerUnlessNoThreadStarts) {
+  for (const std::size_t allowed : {0u, 1u, 3u}) {
+    SCOPED_TRACE(allowed);
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<int> made{0}, on_caller{0};
+    std::atomic<bool> release{allowed == 0};
+    {
+      ThreadPool pool(3, StartingOnly(allowed));
+      for (int k = 0; k < 10; ++k) {
+        pool.Submit([&] {
+          while (!release.load()) std::this_thread::yield();
+          if (std::this_thread::get_id() == caller) ++on_caller;
+          ++made;
+        });
+      }
+      // Nothing has run yet where a thread took the tasks: Submit did not
+      // wait for them.
+      if (allowed > 0) {
+        EXPECT_EQ(made.load(), 0);
+      }
+      release = true;
+    }
+    EXPECT_EQ(made.load(), 10);
+    EXPECT_EQ(on_caller.load(), allowed == 0 ? 10 : 0);
+  }
+}
+
+// A task and the calls of ForEach share the threads: a ForEach made while a
+// task holds a thread still gets every call made.
+TEST(ThreadPoolTest, ForEachIsDoneWhileATaskRuns) {
   ThreadPool pool(2);
-  std::atomic<int> inside{0};
-  pool.ForEach(20, [&](std::size_t) { inside += ThreadPool::Current() == &pool ? 1 : 0; });
-  EXPECT_EQ(inside.load(), 20);
-  EXPECT_EQ(ThreadPool::Current(), nullptr);
+  std::atomic<bool> release{false};
+  std::atomic<bool> task_done{false};
+  pool.Submit([&] {
+    while (!release.load()) std::this_thread::yield();
+    task_done = true;
+  });
+  std::atomic<int> made{0};
+  pool.ForEach(50, [&](std::size_t) { ++made; });
+  EXPECT_EQ(made.load(), 50);
+  release = true;
+  while (!task_done.load()) std::this_thread::yield();
 }
 
 }  // namespace

@@ -929,14 +929,14 @@ TEST(RecipeLoader, LongFilesReadInPiecesLoadAsFromAStream) {
     SCOPED_TRACE(bytes.size());
     const LoadResult from_stream = LoadBytes(bytes);
     const std::string path = dir.Write("long.rci", bytes);
-    pool.ForEach(1, [&](std::size_t) {
+    for (ThreadPool* on : {static_cast<ThreadPool*>(nullptr), &pool}) {
       TRecipeManagement recipe;
       LoadFailure reason;
-      EXPECT_EQ(recipe.LoadFromFile(path, &reason), from_stream.loaded);
+      EXPECT_EQ(recipe.LoadFromFile(path, &reason, on), from_stream.loaded);
       EXPECT_EQ(reason.kind, from_stream.reason.kind);
       EXPECT_EQ(reason.detail, from_stream.reason.detail);
       EXPECT_EQ(Snapshot(recipe), from_stream.recipe);
-    });
+    }
   }
 }
 

@@ -63,16 +63,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The shared libraries the programs link, as dpkg-shlibdeps finds them
-# (dpkg-dev); the libraries rci2prc loads only to write an EPUB (libzip,
-# nettle: cmake/LoadedLibraries.cmake), which dpkg-shlibdeps cannot see; and
-# what the window needs at run time without linking it: the Japanese Gothic
-# font and Qt's Japanese dialog texts.
+# (dpkg-dev); and what the window needs at run time without linking it: the
+# Japanese Gothic font and Qt's Japanese dialog texts.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-include(LoadedLibraries)
-m2l_loaded_library_depends(m2l_depends)
 if(M2L_GUI)
-  list(APPEND m2l_depends fonts-ipafont-gothic qt6-translations-l10n)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic, qt6-translations-l10n")
 endif()
-list(JOIN m2l_depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 
 include(CPack)

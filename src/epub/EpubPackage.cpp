@@ -3,11 +3,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <zip.h>
+
 #include <cstdint>
 #include <memory>
 
 #include "epub/EpubFormat.h"
-#include "epub/ZipLibrary.h"
 #include "platform/Clock.h"
 #include "platform/DescriptorWrite.h"
 #include "platform/Errors.h"
@@ -125,10 +126,10 @@ std::time_t LocalTimeShowing(DosTime dos) {
 }
 
 struct SourceFree {
-  void operator()(zip_source_t* source) const { Zip().source_free(source); }
+  void operator()(zip_source_t* source) const { zip_source_free(source); }
 };
 struct ArchiveDiscard {
-  void operator()(zip_t* archive) const { Zip().discard(archive); }
+  void operator()(zip_t* archive) const { zip_discard(archive); }
 };
 using SourcePtr = std::unique_ptr<zip_source_t, SourceFree>;
 using ArchivePtr = std::unique_ptr<zip_t, ArchiveDiscard>;
@@ -139,8 +140,8 @@ using ArchivePtr = std::unique_ptr<zip_t, ArchiveDiscard>;
 
 // For an error of our own, which then must be released.
 [[noreturn]] void Fail(std::string_view what, zip_error_t* error) {
-  std::string reason = Zip().error_strerror(error);
-  Zip().error_fini(error);
+  std::string reason = zip_error_strerror(error);
+  zip_error_fini(error);
   Fail(what, reason.c_str());
 }
 
@@ -155,14 +156,13 @@ struct FileSink {
 zip_int64_t FileSinkCommand(void* state, void* data, zip_uint64_t length,
                             zip_source_cmd_t command) {
   auto* sink = static_cast<FileSink*>(state);
-  const ZipLibrary& zip = Zip();
   const auto fail = [&](int zip_error, int system_error) -> zip_int64_t {
-    zip.error_set(&sink->error, zip_error, system_error);
+    zip_error_set(&sink->error, zip_error, system_error);
     return -1;
   };
   switch (command) {
     case ZIP_SOURCE_SUPPORTS:
-      return zip.source_make_command_bitmap(
+      return zip_source_make_command_bitmap(
           ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR,
           ZIP_SOURCE_FREE, ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_WRITE, ZIP_SOURCE_COMMIT_WRITE,
           ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_SEEK_WRITE, ZIP_SOURCE_TELL_WRITE,
@@ -171,7 +171,7 @@ zip_int64_t FileSinkCommand(void* state, void* data, zip_uint64_t length,
       // An empty archive, which the truncating open replaces.
       if (length < sizeof(zip_stat_t)) return fail(ZIP_ER_INVAL, 0);
       auto* stat = static_cast<zip_stat_t*>(data);
-      zip.stat_init(stat);
+      zip_stat_init(stat);
       stat->size = 0;
       stat->valid |= ZIP_STAT_SIZE;
       return sizeof(zip_stat_t);
@@ -205,7 +205,7 @@ zip_int64_t FileSinkCommand(void* state, void* data, zip_uint64_t length,
       return at < 0 ? fail(ZIP_ER_TELL, errno) : static_cast<zip_int64_t>(at);
     }
     case ZIP_SOURCE_ERROR:
-      return zip.error_to_data(&sink->error, data, length);
+      return zip_error_to_data(&sink->error, data, length);
     default:
       return fail(ZIP_ER_OPNOTSUPP, 0);
   }
@@ -216,21 +216,21 @@ zip_int64_t FileSinkCommand(void* state, void* data, zip_uint64_t length,
 class Archive {
  public:
   // Into memory; Finish returns the bytes.
-  explicit Archive(DosTime time) : zip_(Zip()), time_(LocalTimeShowing(time)) {
+  explicit Archive(DosTime time) : time_(LocalTimeShowing(time)) {
     zip_error_t error;
-    zip_.error_init(&error);
-    target_.reset(zip_.source_buffer_create(nullptr, 0, 0, &error));
+    zip_error_init(&error);
+    target_.reset(zip_source_buffer_create(nullptr, 0, 0, &error));
     if (!target_) Fail("cannot make a buffer", &error);
     Open();
   }
 
   // To the file open at fd; Finish writes it there.
-  Archive(DosTime time, int fd) : zip_(Zip()), time_(LocalTimeShowing(time)) {
+  Archive(DosTime time, int fd) : time_(LocalTimeShowing(time)) {
     sink_.fd = fd;
-    zip_.error_init(&sink_.error);
+    zip_error_init(&sink_.error);
     zip_error_t error;
-    zip_.error_init(&error);
-    target_.reset(zip_.source_function_create(FileSinkCommand, &sink_, &error));
+    zip_error_init(&error);
+    target_.reset(zip_source_function_create(FileSinkCommand, &sink_, &error));
     if (!target_) Fail("cannot make a file source", &error);
     Open();
   }
@@ -238,34 +238,34 @@ class Archive {
   ~Archive() {
     archive_.reset();
     target_.reset();
-    if (sink_.fd >= 0) zip_.error_fini(&sink_.error);
+    if (sink_.fd >= 0) zip_error_fini(&sink_.error);
   }
   Archive(const Archive&) = delete;
   Archive& operator=(const Archive&) = delete;
 
   void Add(std::string_view name, std::string_view bytes, bool deflate) {
-    zip_source_t* source = zip_.source_buffer(archive_.get(), bytes.data(), bytes.size(), 0);
-    if (source == nullptr) Fail("cannot add a file", zip_.strerror(archive_.get()));
+    zip_source_t* source = zip_source_buffer(archive_.get(), bytes.data(), bytes.size(), 0);
+    if (source == nullptr) Fail("cannot add a file", zip_strerror(archive_.get()));
     zip_int64_t index =
-        zip_.file_add(archive_.get(), std::string(name).c_str(), source, ZIP_FL_ENC_GUESS);
+        zip_file_add(archive_.get(), std::string(name).c_str(), source, ZIP_FL_ENC_GUESS);
     if (index < 0) {
-      zip_.source_free(source);
-      Fail("cannot add a file", zip_.strerror(archive_.get()));
+      zip_source_free(source);
+      Fail("cannot add a file", zip_strerror(archive_.get()));
     }
     auto entry = static_cast<zip_uint64_t>(index);
     std::int32_t method = deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE;
-    if (zip_.set_file_compression(archive_.get(), entry, method, deflate ? kDeflateLevel : 0) !=
+    if (zip_set_file_compression(archive_.get(), entry, method, deflate ? kDeflateLevel : 0) !=
             0 ||
-        zip_.file_set_mtime(archive_.get(), entry, time_, 0) != 0) {
-      Fail("cannot set a file's attributes", zip_.strerror(archive_.get()));
+        zip_file_set_mtime(archive_.get(), entry, time_, 0) != 0) {
+      Fail("cannot set a file's attributes", zip_strerror(archive_.get()));
     }
   }
 
   // Writes the archive.
   void Close() {
-    if (zip_.close(archive_.get()) != 0) {
+    if (zip_close(archive_.get()) != 0) {
       if (sink_.write_errno != 0) throw EWriteError(ErrnoReason(sink_.write_errno));
-      Fail("cannot write the archive", zip_.strerror(archive_.get()));
+      Fail("cannot write the archive", zip_strerror(archive_.get()));
     }
     archive_.release();  // zip_close freed it
   }
@@ -274,20 +274,20 @@ class Archive {
   std::string Finish() {
     Close();
     zip_source_t* source = target_.get();
-    if (zip_.source_open(source) != 0)
-      Fail("cannot read the archive", zip_.error_strerror(zip_.source_error(source)));
+    if (zip_source_open(source) != 0)
+      Fail("cannot read the archive", zip_error_strerror(zip_source_error(source)));
     std::string bytes;
     zip_stat_t stat;
-    zip_.stat_init(&stat);
-    if (zip_.source_stat(source, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0) {
-      zip_.source_close(source);
-      Fail("cannot read the archive", zip_.error_strerror(zip_.source_error(source)));
+    zip_stat_init(&stat);
+    if (zip_source_stat(source, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0) {
+      zip_source_close(source);
+      Fail("cannot read the archive", zip_error_strerror(zip_source_error(source)));
     }
     bytes.resize(stat.size);
-    zip_int64_t got = zip_.source_read(source, bytes.data(), stat.size);
-    zip_.source_close(source);
+    zip_int64_t got = zip_source_read(source, bytes.data(), stat.size);
+    zip_source_close(source);
     if (got < 0 || static_cast<zip_uint64_t>(got) != stat.size) {
-      Fail("cannot read the archive", zip_.error_strerror(zip_.source_error(source)));
+      Fail("cannot read the archive", zip_error_strerror(zip_source_error(source)));
     }
     return bytes;
   }
@@ -296,17 +296,16 @@ class Archive {
   void Open() {
     // The target outlives the archive: a buffer's bytes are read back after
     // the archive is closed.
-    zip_.source_keep(target_.get());
+    zip_source_keep(target_.get());
     zip_error_t error;
-    zip_.error_init(&error);
-    archive_.reset(zip_.open_from_source(target_.get(), ZIP_CREATE | ZIP_TRUNCATE, &error));
+    zip_error_init(&error);
+    archive_.reset(zip_open_from_source(target_.get(), ZIP_CREATE | ZIP_TRUNCATE, &error));
     if (!archive_) {
-      zip_.source_free(target_.get());  // the reference the failed open did not take
+      zip_source_free(target_.get());  // the reference the failed open did not take
       Fail("cannot open an archive", &error);
     }
   }
 
-  const ZipLibrary& zip_;
   std::time_t time_;
   FileSink sink_{-1, {}, 0};
   SourcePtr target_;

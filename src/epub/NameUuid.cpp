@@ -1,6 +1,6 @@
 #include "epub/NameUuid.h"
 
-#include "epub/Sha1Library.h"
+#include <nettle/sha1.h>
 
 namespace m2l {
 namespace {
@@ -10,25 +10,23 @@ constexpr std::string_view kUrnPrefix = "urn:uuid:";
 }  // namespace
 
 struct NameUuid::Hash {
-  const Sha1Library& sha1 = Sha1();
   sha1_ctx context;
 };
 
 NameUuid::NameUuid(const Uuid& name_space) : hash_(new Hash) {
-  hash_->sha1.init(&hash_->context);
-  hash_->sha1.update(&hash_->context, name_space.size(), name_space.data());
+  sha1_init(&hash_->context);
+  sha1_update(&hash_->context, name_space.size(), name_space.data());
 }
 
 NameUuid::~NameUuid() = default;
 
 void NameUuid::Add(std::string_view bytes) {
-  hash_->sha1.update(&hash_->context, bytes.size(),
-                     reinterpret_cast<const std::uint8_t*>(bytes.data()));
+  sha1_update(&hash_->context, bytes.size(), reinterpret_cast<const std::uint8_t*>(bytes.data()));
 }
 
 std::string NameUuid::Urn() {
   std::array<std::uint8_t, SHA1_DIGEST_SIZE> digest{};
-  hash_->sha1.digest(&hash_->context, digest.size(), digest.data());
+  sha1_digest(&hash_->context, digest.size(), digest.data());
   return UrnOf(UuidFromSha1(digest));
 }
 

@@ -88,10 +88,10 @@ TEST_F(PackageTest, HoldsBothProgramsAndTheirFilesAndDeclaresItsDependencies) {
 
   auto [read, depends] = Capture("dpkg-deb -f " + Quoted(Package().string()) + " Depends");
   ASSERT_TRUE(read);
-  // libzip and nettle are loaded only to write an EPUB, so no NEEDED entry
-  // names them and the package must depend on them by itself.
+  // The libraries as dpkg-shlibdeps finds them, and what the window needs
+  // without linking it.
   for (const char* dependency : {"fonts-ipafont-gothic", "qt6-translations-l10n", "libqt6widgets6",
-                                 "libjpeg62-turbo", "libzip4 (>= ", "libnettle8 (>= "}) {
+                                 "libjpeg62-turbo", "libzip4", "libnettle8", "libstdc++6"}) {
     EXPECT_NE(depends.find(dependency), std::string::npos) << dependency;
   }
 }

@@ -9,9 +9,9 @@
 #include "convert/DisplayText.h"
 #include "convert/FileWalk.h"
 #include "convert/RecipeWorkers.h"
-#include "platform/ThreadPool.h"
 #include "platform/Errors.h"
 #include "platform/SafeFile.h"
+#include "platform/ThreadPool.h"
 #include "platform/Translation.h"
 #include "recipe/RciClass.h"
 

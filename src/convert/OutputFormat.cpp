@@ -8,6 +8,7 @@
 #include "convert/EpubBookRun.h"
 #include "convert/RecipeAppOutputs.h"
 #include "epub/EpubConversion.h"
+#include "epub/EpubPackage.h"
 #include "platform/AsciiCase.h"
 #include "platform/Paths.h"
 #include "platform/Translation.h"
@@ -26,10 +27,10 @@ std::string PrintPrc(const TRecipeManagement& recipe, const WriteSettings& setti
 }
 
 void WriteEpub(const RecipeOutput& output) {
-  WriteFileReplacing(output.output_path,
-                     BuildRecipeEpub(output.recipe, output.input_path,
-                                     RecipeIdentifier(output.recipe), output.clock.Now()),
-                     output.keep);
+  const EpubPublication publication = RecipePublication(
+      output.recipe, output.input_path, RecipeIdentifier(output.recipe), output.clock.Now());
+  WriteFileReplacing(
+      output.output_path, [&](int fd) { WriteEpubArchive(publication, fd); }, output.keep);
 }
 
 constexpr BookForm kPrcBook{RunBook, true};

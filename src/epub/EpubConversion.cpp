@@ -33,8 +33,8 @@ void MarkCover(EpubPublication& publication, const std::vector<bool>& has_dish_p
 
 }  // namespace
 
-std::string BuildRecipeEpub(const TRecipeManagement& recipe, std::string_view input_path,
-                            const std::string& identifier, std::time_t modified) {
+EpubPublication RecipePublication(const TRecipeManagement& recipe, std::string_view input_path,
+                                  const std::string& identifier, std::time_t modified) {
   EpubPublication publication;
   publication.title = RecipeTitle(recipe, input_path);
   if (std::string creator = Creator(recipe); !creator.empty()) {
@@ -56,7 +56,12 @@ std::string BuildRecipeEpub(const TRecipeManagement& recipe, std::string_view in
     publication.nav.push_back({publication.title, page.document.content.path, {}});
   publication.documents.push_back(std::move(page.document));
   MarkCover(publication, {page.has_dish_photo});
-  return BuildEpubArchive(publication);
+  return publication;
+}
+
+std::string BuildRecipeEpub(const TRecipeManagement& recipe, std::string_view input_path,
+                            const std::string& identifier, std::time_t modified) {
+  return BuildEpubArchive(RecipePublication(recipe, input_path, identifier, modified));
 }
 
 EpubBookRecipe MakeEpubBookRecipe(const TRecipeManagement& recipe, std::string_view input_path) {

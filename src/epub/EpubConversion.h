@@ -31,6 +31,11 @@ EpubBookRecipe MakeEpubBookRecipe(const TRecipeManagement& recipe, std::string_v
 // The EPUB 3 publication of one recipe: one content document, the sections
 // as navigation entries, the dish photograph as cover image. identifier is
 // the dc:identifier ("urn:uuid:..."), modified the dcterms:modified time.
+// Its images point at the recipe's bytes: the recipe must outlive it.
+// WriteEpubArchive (EpubPackage.h) writes it; BuildRecipeEpub gives its bytes
+// in memory.
+EpubPublication RecipePublication(const TRecipeManagement& recipe, std::string_view input_path,
+                                  const std::string& identifier, std::time_t modified);
 std::string BuildRecipeEpub(const TRecipeManagement& recipe, std::string_view input_path,
                             const std::string& identifier, std::time_t modified);
 

@@ -57,11 +57,14 @@ std::string_view StyleSheet();
 // Exception for a time before 1970 or after kLastOutputTime.
 std::string ModifiedTime(std::time_t t);
 
-// The whole EPUB file: a ZIP archive built in memory by libzip, "mimetype"
-// first, the photographs stored, the text files deflated or stored as
+// The whole EPUB file: a ZIP archive written by libzip, "mimetype" first,
+// the photographs stored, the text files deflated or stored as
 // publication.deflate_text says, every entry timed at publication.modified
 // in UTC. The same publication gives the same bytes in any time zone.
-// Raises Exception when libzip fails.
+// Writes it to the file open at fd (empty, at offset 0) as libzip makes it;
+// raises EWriteError when a write fails, Exception when libzip fails.
+void WriteEpubArchive(const EpubPublication& publication, int fd);
+// The same bytes in memory.
 std::string BuildEpubArchive(const EpubPublication& publication);
 
 // The same archive written to fd (open for writing, empty, seekable) as

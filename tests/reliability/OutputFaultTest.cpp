@@ -96,6 +96,40 @@ TEST(Rci2prcFullDiskTest, OutputsThatFitAreWrittenTheOthersNamedAndKept) {
   EXPECT_EQ(Listing(out), expected_listing) << "a temporary file was left";
 }
 
+// An EPUB and an EPUB book are written by libzip straight into the
+// temporary file: a disk that fills up on the way gives the write error for
+// the output, which keeps its old bytes, and leaves no temporary file.
+TEST(Rci2prcFullDiskTest, EpubsThatDoNotFitAreNamedAndKept) {
+  ScratchDir scratch;
+  const fs::path in = scratch.Path() / "in";
+  const fs::path out = scratch.Path() / "out";
+  PutFile(in / "r.rci", RecipeFile("料理", {.text_bytes = 30000u, .compressible = false}));
+  PutFile(out / "r.epub", "old output");
+  PutFile(out / "book.epub", "old book");
+  ChildSetup setup;
+  setup.cwd = scratch.Path().string();
+  setup.env = {kTestEpochSetting};
+  setup.file_size_limit = kFileSizeLimit;
+  struct Case {
+    std::vector<std::string> args;
+    const char* output;
+  };
+  for (const Case& c :
+       {Case{{"--format=epub", "-q", "-o", "out", "in"}, "out/r.epub"},
+        Case{{"--format=epub", "-q", "--book", "out/book.epub", "in"}, "out/book.epub"}}) {
+    std::vector<std::string> argv = {kRci2prc};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const ChildResult run = RunChild(setup, argv);
+    EXPECT_EQ(run.exit_status, 1) << c.output;
+    EXPECT_EQ(run.err, "rci2prc: " + std::string(c.output) + ": " + TerminalWriteError() +
+                           " (File too large)\n");
+  }
+  EXPECT_EQ(ReadFileBytes((out / "r.epub").string()), "old output");
+  EXPECT_EQ(ReadFileBytes((out / "book.epub").string()), "old book");
+  EXPECT_EQ(Listing(out), (std::vector<std::string>{"book.epub", "r.epub"}))
+      << "a temporary file was left";
+}
+
 // A shared output folder (sticky, open to all) beside root's private
 // folder, which holds notes.txt and an old notes.prc.
 void MakeSharedWithPrivate(const fs::path& root) {

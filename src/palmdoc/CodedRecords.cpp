@@ -4,13 +4,17 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <span>
 
 #include "palmdoc/PalmDocCompressor.h"
 #include "palmdoc/PalmDocFormat.h"
+#include "platform/ByteBuffer.h"
 #include "platform/DescriptorWrite.h"
 #include "platform/Errors.h"
 #include "platform/ThreadPool.h"
@@ -25,6 +29,23 @@ constexpr std::size_t kMaxCoded = MaxCompressedSize(kTextRecordSize);
 
 // At most this many records go to the file in one write.
 constexpr std::size_t kRecordsPerWrite = 256;
+
+// The coded records of one text, each placed where a coder put it.
+struct CodedRecords {
+  struct Place {
+    std::size_t offset;
+    std::size_t size;
+  };
+  ByteBuffer bytes;
+  std::size_t span_bytes = 0;         // the size of a coder's span
+  std::size_t first_span = 0;         // where the first span begins in bytes
+  std::vector<Place> places;          // by record
+  std::atomic<std::size_t> spans{0};  // spans handed out
+
+  std::span<const std::uint8_t> Record(std::size_t k) const {
+    return {reinterpret_cast<const std::uint8_t*>(bytes.Data()) + places[k].offset, places[k].size};
+  }
+};
 
 // One buffer for all records, allocated here: threads that allocated each
 // record's bytes themselves grew their own heaps and queued on the
@@ -168,26 +189,6 @@ class Progress {
 };
 
 }  // namespace
-
-std::size_t CodedRecords::Size() const {
-  std::size_t total = 0;
-  for (const Place& place : places) total += place.size;
-  return total;
-}
-
-std::unique_ptr<CodedRecords> CompressRecordsAhead(std::string_view text, std::size_t n,
-                                                   ThreadPool* pool) {
-  const std::size_t coders = CodersFor(n, pool);
-  auto coded = MakeRecords(n, coders);
-  std::atomic<std::size_t> next{0};
-  ForEachOn(pool, coders, [&](std::size_t) {
-    SpanLeft span;
-    for (std::size_t k = next.fetch_add(1); k < n; k = next.fetch_add(1)) {
-      CodeRecord(text, k, *coded, span);
-    }
-  });
-  return coded;
-}
 
 // Every call codes records and writes those that are ready; the calling
 // thread writes the rest once all are coded.

@@ -196,7 +196,7 @@ void TPalmDoc::ConvertLineEnds(DocStream& stream) {
 
 std::string TPalmDoc::BuildDatabase(ThreadPool* pool) {
   ByteBuffer converted;
-  return std::string(Build(TextToStore(converted, pool), pool).View());
+  return std::string(Build(TextToStore(converted, pool)).View());
 }
 
 std::string_view TPalmDoc::TextToStore(ByteBuffer& converted, ThreadPool* pool) const {
@@ -231,24 +231,10 @@ TDocRecord TPalmDoc::PrepareHeader(std::size_t length, std::size_t n) {
   return record0;
 }
 
-ByteBuffer TPalmDoc::Build(std::string_view text, ThreadPool* pool) {
+ByteBuffer TPalmDoc::Build(std::string_view text) {
   const std::size_t length = text.size();
   const std::size_t n = TextRecordsFor(length);
   const TDocRecord record0 = PrepareHeader(length, n);
-
-  // A long text has its records compressed ahead, on several threads, into
-  // an output allocated once at its size.
-  if (UseCompression && n >= kParallelRecords) {
-    const std::unique_ptr<CodedRecords> coded = CompressRecordsAhead(text, n, pool);
-    std::vector<std::size_t> sizes(n);
-    for (std::size_t k = 0; k < n; ++k) sizes[k] = coded->places[k].size;
-    DocStream out;
-    out.Reserve(FirstTextOffset(n) + coded->Size());
-    WriteFront(Header, record0, sizes, out);
-    for (std::size_t k = 0; k < n; ++k) out.Write(coded->Record(k));
-    return out.Release();
-  }
-
   DocStream out;
   out.Reserve(FirstTextOffset(n) +
               (UseCompression ? n * MaxCompressedSize(kTextRecordSize) : length));
@@ -275,39 +261,33 @@ ByteBuffer TPalmDoc::Build(std::string_view text, ThreadPool* pool) {
   return out.Release();
 }
 
-void TPalmDoc::SaveToFile(const std::string& path, const ProtectedFiles* keep, ThreadPool* pool) {
+void TPalmDoc::WriteTo(int fd, ThreadPool* pool) {
   ByteBuffer converted;
   const std::string_view text = TextToStore(converted, pool);
   const std::size_t n = TextRecordsFor(text.size());
-  if (!UseCompression) {
-    // The records are the text's 4096-byte pieces one behind the other, so
-    // the file is the front and then the text as it is, written from it
-    // rather than from a copy.
-    const TDocRecord record0 = PrepareHeader(text.size(), n);
-    std::vector<std::size_t> sizes(n, kTextRecordSize);
-    if (n > 0) sizes.back() = text.size() - (n - 1) * kTextRecordSize;
-    WriteFileReplacing(
-        path,
-        [&](int fd) {
-          WriteFrontAt(fd, Header, record0, sizes);
-          if (!WriteAllAt(fd, text, FirstTextOffset(n))) throw EWriteError(ErrnoReason(errno));
-        },
-        keep);
+  if (UseCompression && n < kParallelRecords) {
+    // A recipe's few records are coded here and written in one piece.
+    if (!WriteAll(fd, Build(text).View())) throw EWriteError(ErrnoReason(errno));
     return;
   }
-  if (n < kParallelRecords) {
-    WriteFileReplacing(path, Build(text, pool).View(), keep);
-    return;
-  }
-  // A long text's records go to the file as they are coded; the front, with
-  // the record list, follows once every size is known.
+  // The records go to the file as they are coded (uncompressed, they are
+  // the text itself); the front, with the record list, follows once every
+  // size is known.
   const TDocRecord record0 = PrepareHeader(text.size(), n);
+  std::vector<std::size_t> sizes;
+  if (UseCompression) {
+    sizes = WriteCodedRecords(fd, FirstTextOffset(n), text, n, pool);
+  } else {
+    sizes.assign(n, kTextRecordSize);
+    if (n > 0) sizes.back() = text.size() - (n - 1) * kTextRecordSize;
+    if (!WriteAllAt(fd, text, FirstTextOffset(n))) throw EWriteError(ErrnoReason(errno));
+  }
+  WriteFrontAt(fd, Header, record0, sizes);
+}
+
+void TPalmDoc::SaveToFile(const std::string& path, const ProtectedFiles* keep, ThreadPool* pool) {
   WriteFileReplacing(
-      path,
-      [&](int fd) {
-        WriteFrontAt(fd, Header, record0, WriteCodedRecords(fd, FirstTextOffset(n), text, n, pool));
-      },
-      keep);
+      path, [&](int fd) { WriteTo(fd, pool); }, keep);
 }
 
 }  // namespace m2l

@@ -149,13 +149,17 @@ class TPalmDoc {
   // The whole database for Text, Header.Name and UseCompression, built in
   // memory; sets the other fields of Header as it writes them. Raises
   // ETextTooLong (before any compression) when the converted text needs
-  // more than 32,766 records. Touches no file. A long text is converted and
-  // its records coded on the pool when one is given.
+  // more than 32,766 records. Touches no file. A long text's line ends are
+  // converted on the pool when one is given.
   std::string BuildDatabase(ThreadPool* pool = nullptr);
-  // BuildDatabase's bytes replace the file at `path` as WriteFileReplacing
-  // does (EFCreateError, EWriteError; a failed save leaves an existing file
-  // as it was). A target that is one of `keep` is refused. A long text's
-  // records are written as they are coded.
+  // The same bytes written to the file open at fd (empty, at offset 0): a
+  // long text's records as they are coded, on the pool when one is given,
+  // and the front behind them once every size is known. Raises
+  // ETextTooLong as BuildDatabase, EWriteError when a write fails.
+  void WriteTo(int fd, ThreadPool* pool = nullptr);
+  // WriteTo's bytes replace the file at `path` as WriteFileReplacing does
+  // (EFCreateError, EWriteError; a failed save leaves an existing file as it
+  // was). A target that is one of `keep` is refused.
   void SaveToFile(const std::string& path, const ProtectedFiles* keep = nullptr,
                   ThreadPool* pool = nullptr);
 
@@ -174,7 +178,7 @@ class TPalmDoc {
   // returns record 0; raises ETextTooLong when n is too many.
   TDocRecord PrepareHeader(std::size_t length, std::size_t n);
   // BuildDatabase's bytes for the stored text, in a buffer of their own.
-  ByteBuffer Build(std::string_view text, ThreadPool* pool);
+  ByteBuffer Build(std::string_view text);
 
   const Clock* clock_;
   std::string text_;

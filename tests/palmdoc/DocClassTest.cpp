@@ -42,14 +42,13 @@ std::string Hex(std::string_view bytes) {
 
 std::size_t EntryOffset(std::size_t k) { return kHeaderSize + kRecordEntrySize * k; }
 
-std::string Build(std::string text, bool compressed, std::string name = "",
-                  ThreadPool* pool = nullptr) {
+std::string Build(std::string text, bool compressed, std::string name = "") {
   const FixedClock clock(test::kTestEpoch);
   TPalmDoc doc(clock);
   doc.UseCompression = compressed;
   doc.Header.Name = std::move(name);
   doc.SetText(std::move(text));
-  return doc.BuildDatabase(pool);
+  return doc.BuildDatabase();
 }
 
 TEST(DocClassTest, EmptyTextGivesTheSmallestDatabase) {
@@ -138,12 +137,22 @@ TEST(DocClassTest, CompressedOffsetsFollowTheCompressedLengths) {
   }
 }
 
-// A long text's records go to the pool given; with fewer threads than
-// asked, or none at all, the calling thread codes them, and the database is
-// the same.
+// A long text's records are coded on the pool given as they are written;
+// with fewer threads than asked, or none at all, the calling thread codes
+// them, and the file is the database built in memory.
 TEST(DocClassTest, LongTextGivesTheSameBytesWhateverThreadsStart) {
   const std::string text = test::JapaneseText(300 * kTextRecordSize);
   const std::string alone = Build(text, true);
+  test::ScratchDir folder;
+  const auto saved = [&](std::size_t k, ThreadPool* pool) {
+    const FixedClock clock(test::kTestEpoch);
+    TPalmDoc doc(clock);
+    doc.SetText(text);
+    const std::string path = folder / ("out" + std::to_string(k) + ".prc");
+    doc.SaveToFile(path, nullptr, pool);
+    return test::ReadFileBytes(path);
+  };
+  EXPECT_EQ(saved(0, nullptr), alone);
   struct Case {
     const char* name;
     std::size_t asked, allowed;
@@ -152,11 +161,11 @@ TEST(DocClassTest, LongTextGivesTheSameBytesWhateverThreadsStart) {
                        Case{"none starts", 6, 0}}) {
     SCOPED_TRACE(c.name);
     ThreadPool pool(c.asked, StartingOnly(c.allowed));
-    // Two documents at once, as two workers of a batch build them.
-    std::string built[2];
-    pool.ForEach(2, [&](std::size_t k) { built[k] = Build(text, true, "", &pool); });
-    EXPECT_EQ(built[0], alone);
-    EXPECT_EQ(built[1], alone);
+    // Two documents at once, as two workers of a batch save them.
+    std::string written[2];
+    pool.ForEach(2, [&](std::size_t k) { written[k] = saved(k, &pool); });
+    EXPECT_EQ(written[0], alone);
+    EXPECT_EQ(written[1], alone);
     EXPECT_EQ(pool.Threads(), c.allowed);
   }
 }

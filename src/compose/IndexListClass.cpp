@@ -1,9 +1,14 @@
 #include "compose/IndexListClass.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string_view>
+#include <vector>
 
 #include "platform/Errors.h"
+#include "platform/StringList.h"
+#include "platform/ThreadPool.h"
 
 namespace m2l {
 namespace {
@@ -103,6 +108,69 @@ std::string BuildIndexedText(TLektoIndexList& list) {
   return IndexBlock(list) + SectionsText(list);
 }
 
+namespace {
+
+// Entries that a book's stored text is laid out in, on one thread at a time.
+constexpr std::size_t kLayoutRun = 64;
+
+// The sections' stored bytes written from `room` on, each section's place
+// worked out first from its stored length (a prefix sum), so that the
+// sections are counted and copied on the pool; returns the end.
+std::size_t LayOutSections(TLektoIndexList& list, char* data, std::size_t room, ThreadPool* pool) {
+  const auto count = static_cast<std::size_t>(list.Count());
+  const std::size_t runs = (count + kLayoutRun - 1) / kLayoutRun;
+  const auto for_each_entry = [&](const std::function<void(std::size_t)>& body) {
+    ForEachOn(pool, runs, [&](std::size_t run) {
+      const std::size_t end = std::min(count, (run + 1) * kLayoutRun);
+      for (std::size_t i = run * kLayoutRun; i < end; ++i) body(i);
+    });
+  };
+  std::vector<std::size_t> pairs(count);
+  for_each_entry([&](std::size_t i) {
+    const SectionPieces section = SectionText(list.Items(static_cast<std::int32_t>(i)));
+    pairs[i] = CountCrLfPairs(section.lines) + CountCrLfPairs(section.tail);
+  });
+  std::vector<std::size_t> begin(count);
+  std::size_t end = room;
+  std::int32_t first_line = list.Count() + 2;
+  for (std::size_t i = 0; i < count; ++i) {
+    TLektoIndexRec& entry = list.Items(static_cast<std::int32_t>(i));
+    begin[i] = end;
+    end += SectionText(entry).Size() - pairs[i] + 1;
+    entry.FirstLine = first_line;
+    first_line += static_cast<std::int32_t>(pairs[i]) + 1;
+  }
+  for_each_entry([&](std::size_t i) {
+    const SectionPieces section = SectionText(list.Items(static_cast<std::int32_t>(i)));
+    std::size_t at = begin[i];
+    at += CopyCrLfAsLf(section.lines, data + at);
+    at += CopyCrLfAsLf(section.tail, data + at);
+    data[at] = '\n';
+  });
+  return end;
+}
+
+// The sections' stored bytes written from `room` on in one pass, which both
+// counts and copies them; returns the end.
+std::size_t CopySections(TLektoIndexList& list, char* data, std::size_t room, ThreadPool* pool) {
+  std::size_t end = room;
+  std::int32_t first_line = list.Count() + 2;
+  for (std::int32_t i = 0; i < list.Count(); ++i) {
+    TLektoIndexRec& entry = list.Items(i);
+    const SectionPieces section = SectionText(entry);
+    std::size_t line_pairs = 0;
+    std::size_t tail_pairs = 0;
+    end += CopyCrLfAsLf(section.lines, data + end, &line_pairs, pool);
+    end += CopyCrLfAsLf(section.tail, data + end, &tail_pairs, pool);
+    data[end++] = '\n';
+    entry.FirstLine = first_line;
+    first_line += static_cast<std::int32_t>(line_pairs + tail_pairs) + 1;
+  }
+  return end;
+}
+
+}  // namespace
+
 StoredDocument BuildStoredText(TLektoIndexList& list, ThreadPool* pool) {
   const std::int32_t count = list.Count();
   // The sections are written first, behind room for the longest index block
@@ -118,19 +186,11 @@ StoredDocument BuildStoredText(TLektoIndexList& list, ThreadPool* pool) {
   StoredDocument document;
   document.bytes_.Resize(room + size);
   char* const data = document.bytes_.Data();
-  std::size_t end = room;
-  std::int32_t first_line = count + 2;
-  for (std::int32_t i = 0; i < count; ++i) {
-    TLektoIndexRec& entry = list.Items(i);
-    const SectionPieces section = SectionText(entry);
-    std::size_t line_pairs = 0;
-    std::size_t tail_pairs = 0;
-    end += CopyCrLfAsLf(section.lines, data + end, &line_pairs, pool);
-    end += CopyCrLfAsLf(section.tail, data + end, &tail_pairs, pool);
-    data[end++] = '\n';
-    entry.FirstLine = first_line;
-    first_line += static_cast<std::int32_t>(line_pairs + tail_pairs) + 1;
-  }
+  // A book's many sections are laid out on the pool; a recipe's few, each
+  // perhaps long, in one pass, a long one in pieces on the pool.
+  const std::size_t end = pool != nullptr && static_cast<std::size_t>(count) > kLayoutRun
+                              ? LayOutSections(list, data, room, pool)
+                              : CopySections(list, data, room, pool);
   const std::string index = IndexBlock(list);
   std::string index_lf(index.size(), '\0');
   index_lf.resize(CopyCrLfAsLf(index, index_lf.data()));

@@ -1,7 +1,5 @@
 #include "convert/Book.h"
 
-#include <malloc.h>
-
 #include <algorithm>
 
 #include "compose/IndexListClass.h"
@@ -88,8 +86,9 @@ std::size_t BookStoredLength(const std::vector<BookRecipe>& recipes) {
   return length;
 }
 
-std::string BuildBookDatabase(std::vector<BookRecipe> recipes, const std::string& name,
-                              bool use_compression, const Clock& clock, ThreadPool* pool) {
+BookDatabase::BookDatabase(std::vector<BookRecipe> recipes, const std::string& name,
+                           bool use_compression, const Clock& clock, ThreadPool* pool)
+    : doc_(clock), pool_(pool) {
   // The writer would refuse such a text too, but only after it had been
   // built: for a book that is several times the limit in memory.
   std::size_t stored_length = BookStoredLength(recipes);
@@ -97,25 +96,20 @@ std::string BuildBookDatabase(std::vector<BookRecipe> recipes, const std::string
 
   // The text is made in its stored form, as for a single recipe, so the
   // CR LF text is never made and converted; the list goes as soon as it is.
-  StoredDocument stored;
   {
     TLektoIndexList list;
     FillBookList(recipes, list);
     recipes.clear();
-    stored = BuildStoredText(list, pool);
+    stored_ = BuildStoredText(list, pool);
   }
-  // The recipes' lines were made on the loading threads and are freed into
-  // those threads' heaps, which keep the pages: handing them back before the
-  // database is assembled lowers the peak of 10,000 recipes (58 MB of text)
-  // from between 227 and 239 MB (four runs) to between 220 and 229 MB.
-#ifdef __GLIBC__
-  malloc_trim(0);
-#endif
-  TPalmDoc doc(clock);
-  doc.UseCompression = use_compression;
-  doc.Header.Name = name;
-  doc.SetStoredText(stored.Text());
-  return doc.BuildDatabase(pool);
+  doc_.UseCompression = use_compression;
+  doc_.Header.Name = name;
+  doc_.SetStoredText(stored_.Text());
+}
+
+std::string BuildBookDatabase(std::vector<BookRecipe> recipes, const std::string& name,
+                              bool use_compression, const Clock& clock, ThreadPool* pool) {
+  return BookDatabase(std::move(recipes), name, use_compression, clock, pool).Build();
 }
 
 }  // namespace m2l

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "compose/IndexListClass.h"
+#include "palmdoc/DocClass.h"
 #include "platform/Clock.h"
 #include "platform/StringList.h"
 #include "recipe/RciClass.h"
@@ -60,11 +62,32 @@ std::string BuildBookText(std::vector<BookRecipe>& recipes);
 // recipes made by MakeBookRecipe.
 std::size_t BookStoredLength(const std::vector<BookRecipe>& recipes);
 
-// The whole PalmDoc database of the book, named `name` (Shift-JIS), without
-// touching the file system: BuildBookText's text, made in its stored form in
-// one pass (BuildStoredText) as a single recipe's document is. Raises
-// ETextTooLong, before the text is built, when it would need more text
+// The PalmDoc database of the book, named `name` (Shift-JIS): BuildBookText's
+// text, made in its stored form (BuildStoredText, its sections laid out on
+// the pool when one is given) as a single recipe's document is, ready to be
+// built in memory or written to a file. The constructor raises
+// ETextTooLong, before the text is made, when it would need more text
 // records than a database holds.
+class BookDatabase {
+ public:
+  BookDatabase(std::vector<BookRecipe> recipes, const std::string& name, bool use_compression,
+               const Clock& clock, ThreadPool* pool);
+  BookDatabase(const BookDatabase&) = delete;
+  BookDatabase& operator=(const BookDatabase&) = delete;
+
+  // The whole database, without touching the file system.
+  std::string Build() { return doc_.BuildDatabase(pool_); }
+  // The same bytes written to the file open at fd, its records as they are
+  // coded on the pool (TPalmDoc::WriteTo).
+  void WriteTo(int fd) { doc_.WriteTo(fd, pool_); }
+
+ private:
+  StoredDocument stored_;  // the text that doc_ stores
+  TPalmDoc doc_;
+  ThreadPool* pool_;
+};
+
+// BookDatabase(...).Build().
 std::string BuildBookDatabase(std::vector<BookRecipe> recipes, const std::string& name,
                               bool use_compression, const Clock& clock, ThreadPool* pool = nullptr);
 

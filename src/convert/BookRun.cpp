@@ -18,6 +18,10 @@
 namespace m2l {
 namespace {
 
+// Raised by the book's writer once stop is set, so that the file is not
+// named; no failure.
+struct BookStopped {};
+
 // Files looked at in one go by one thread of the gathering.
 constexpr std::size_t kLookRun = 256;
 
@@ -102,17 +106,20 @@ bool RunBook(const BookOutput& book_output, const RunContext& context) {
   std::string text;
   try {
     const std::string name = book_output.title ? BookName(*book_output.title) : DefaultBookName();
-    std::string database =
-        BuildBookDatabase(std::move(recipes), name, book_output.settings.use_compression,
+    BookDatabase database(std::move(recipes), name, book_output.settings.use_compression,
                           context.clock, context.pool);
-    // A stop asked for while the book was built still leaves an old file as
-    // it was.
-    if (context.stop.load()) return false;
     if (!book_output.print) {
-      WriteFileReplacing(path, database);
+      // A stop asked for while the book was made still leaves an old file
+      // as it was: the file is not named.
+      WriteFileReplacing(path, [&](int fd) {
+        database.WriteTo(fd);
+        if (context.stop.load()) throw BookStopped();
+      });
       return true;
     }
-    text = PrintedText(book_output.print, DisplayText(database));
+    text = PrintedText(book_output.print, DisplayText(database.Build()));
+  } catch (const BookStopped&) {
+    return false;
   } catch (const std::exception& error) {
     reporter.Failed(path, error);
     return false;

@@ -167,6 +167,8 @@ std::size_t CopyCrLfAsLf(std::string_view text, char* out, std::size_t* pairs, T
   return text.size() - before.back();
 }
 
+std::size_t CountCrLfPairs(std::string_view text) { return CountBreaks(text).pairs; }
+
 std::string_view LineCursor::BeforeNul(std::string_view text) {
   if (text.empty()) return text;
   const void* nul = std::memchr(text.data(), '\0', text.size());

@@ -188,7 +188,9 @@ std::size_t FindLineBreak(std::string_view s, std::size_t from);
 // *pairs when it is given. Text that follows an LF (or nothing) can be
 // converted piece by piece with the same result as in one piece.
 // A long text is converted in pieces on the pool, when one is given.
+// CountCrLfPairs gives what CopyCrLfAsLf would count, without copying.
 std::size_t CopyCrLfAsLf(std::string_view text, char* out, std::size_t* pairs = nullptr,
                          ThreadPool* pool = nullptr);
+std::size_t CountCrLfPairs(std::string_view text);
 
 }  // namespace m2l

@@ -12,9 +12,13 @@
 #include "palmdoc/PalmDocFormat.h"
 #include "palmdoc/PalmDocReader.h"
 #include "platform/Errors.h"
+#include "platform/SafeFile.h"
 #include "platform/TextEncoding.h"
+#include "platform/ThreadPool.h"
 #include "tests/support/RecipeFiles.h"
+#include "tests/support/ScratchFile.h"
 #include "tests/support/TestEpoch.h"
+#include "tests/support/ThreadStarters.h"
 
 namespace m2l {
 namespace {
@@ -117,6 +121,29 @@ TEST(BookTest, TextIsBuildIndexedTextOverOneEntryPerRecipe) {
   DocStream stream(stored);
   TPalmDoc::ConvertLineEnds(stream);
   EXPECT_EQ(ReadPalmDocText(BuildBookDatabase(BookOf(recipes), "x", true, kClock)), stream.Bytes());
+}
+
+// A book of many recipes has its stored text laid out on the pool and its
+// records coded there as they are written: the file is the book built on
+// one thread, whatever threads start.
+TEST(BookTest, BookOfManyRecipesOnThePoolIsTheBookBuiltAlone) {
+  const std::vector<BookRecipe> examples = BookOf(LoadExamples());
+  const auto many = [&] {
+    std::vector<BookRecipe> book;
+    for (int i = 0; i < 50; ++i) book.insert(book.end(), examples.begin(), examples.end());
+    return book;
+  };
+  const std::string alone = BuildBookDatabase(many(), "x", true, kClock);
+  test::ScratchDir folder;
+  for (const std::size_t allowed : {4u, 1u, 0u}) {
+    SCOPED_TRACE(allowed);
+    ThreadPool pool(4, test::StartingOnly(allowed));
+    EXPECT_EQ(BuildBookDatabase(many(), "x", true, kClock, &pool), alone);
+    const std::string path = folder / "book.prc";
+    BookDatabase book(many(), "x", true, kClock, &pool);
+    WriteFileReplacing(path, [&](int fd) { book.WriteTo(fd); });
+    EXPECT_EQ(test::ReadFileBytes(path), alone);
+  }
 }
 
 struct DishNameCase {

@@ -122,6 +122,13 @@ class Batch::Printer {
   bool first_ = true;
 };
 
+// Workers that take neighbouring files work in one folder and queue on its
+// lock for every create, link and rename (15 workers on 6,667 files in
+// folders of 67 took 1.1 s, against 0.4 s with a stride of n / 15). A stride
+// of about n / 1.618 (the golden ratio) keeps any run of files taken one
+// after another spread over the whole list: a stride of n / workers brought
+// every worker back beside the file it took `workers` files earlier, which
+// is often still in progress.
 std::size_t TakeStride(std::size_t n) {
   if (n < 3) return 1;
   // n / phi places on, made prime to n (1 always is).

@@ -42,14 +42,8 @@ class InputList {
 
 // The order in which a batch's workers take its n files: 0, s, 2s, ...
 // modulo n, with s = TakeStride(n), prime to n so that every file is taken
-// once. Workers that take neighbouring files work in one folder and queue
-// on its lock for every create, link and rename (15 workers on 6,667 files
-// in folders of 67 took 1.1 s, against 0.4 s with a stride of n / 15). A
-// stride of about n / 1.618 (the golden ratio) keeps any run of files taken
-// one after another spread over the whole list, so the files in progress
-// at once lie in different folders: a stride of n / workers brought every
-// worker back beside the file it took `workers` files earlier, which is
-// often still in progress.
+// once, and files taken one after another spread over the whole list, so
+// that the files in progress at once lie in different folders.
 std::size_t TakeStride(std::size_t n);
 
 struct BatchSettings {

@@ -42,7 +42,7 @@ namespace {
 // walked only behind a match and take half as many buckets: less to clear,
 // 1.01 to 1.04 times as fast as as many (a quarter gave no more). A shorter
 // record gets fewer buckets, so that clearing them stays a small part of
-// coding it (see ThreadHeads).
+// coding it.
 constexpr unsigned kMaxHashBits = 15;
 constexpr std::size_t kMaxHashSize = std::size_t{1} << kMaxHashBits;
 // The heads of both chains.
@@ -80,24 +80,6 @@ std::uint32_t Bucket3(std::uint32_t word, unsigned bits) {
 // The bucket of the 4 bytes of a little-endian word.
 std::uint32_t Bucket4(std::uint32_t word, unsigned bits) {
   return (word * 2246822519u) >> (32 - bits);
-}
-
-// The chain heads of a thread's records, kMaxHeads of them: 16-bit, cleared
-// for each record as far as its buckets go. Clearing them (96 KB for a full
-// record) costs less than 32-bit heads that would need no clearing
-// (the generation of a head compared with the record's at every position):
-// the link pass is then a load and two stores per chain, and the 16-bit
-// tables take half the cache; the coder ran 1.07 to 1.12 times as fast.
-// In static thread storage, which every thread the process starts gets
-// cleared (96 KB, some 20 us of its start). Made on the heap instead when a
-// thread first coded a record, they were the first allocation of most of a
-// long text's coders, and a thread's first allocation makes its own heap
-// (mappings made under the process's memory map lock): a few coders of
-// every 10 MB document then waited 5 to 7 ms for their first record, and
-// the file's writer for them.
-std::uint16_t* ThreadHeads() {
-  static thread_local std::uint16_t heads[kMaxHeads];
-  return heads;
 }
 
 // links3[p + 1] becomes 1 + the newest position before p whose 3 bytes hash
@@ -302,9 +284,12 @@ std::size_t CompressRecordInto(std::span<const std::uint8_t> record, std::span<s
     std::uint8_t copy[kTextRecordSize + kReadPastEnd];
     std::uint16_t links3[kTextRecordSize + 1];
     std::uint16_t links4[kTextRecordSize + 1];
+    // 16-bit chain heads, cleared by LinkChains as far as the record's
+    // buckets go.
+    std::uint16_t heads[kMaxHeads];
     std::copy(record.begin(), record.end(), copy);
     std::fill_n(copy + n, kReadPastEnd, 0);
-    return Compress(copy, n, links3, links4, ThreadHeads(), out.data());
+    return Compress(copy, n, links3, links4, heads, out.data());
   }
   // Longer inputs (none in a database) get tables of their own, with room for
   // their positions.

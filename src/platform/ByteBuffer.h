@@ -8,17 +8,11 @@ namespace m2l {
 // A growable byte buffer whose new bytes are left uninitialised: the long
 // texts of a conversion (a loaded file, a string list, the document) are
 // written in full right after they are allocated, so a zero fill would only
-// cost. A buffer of kLargeBytes or more is mapped by itself, sized in whole
-// 2 MB units, and freed mappings are kept for the next large buffers (see
-// ByteBuffer.cpp): a fresh 10 MB buffer costs some 2,500 first-touch page
-// faults, a kept one none.
-//
-// A copy holds the same bytes in a buffer of its own. Raises std::bad_alloc when memory cannot be
-// had; contents are kept on a failed growth.
+// cost. A copy holds the same bytes in a buffer of its own. Raises
+// std::bad_alloc when memory cannot be had; contents are kept on a failed
+// growth.
 class ByteBuffer {
  public:
-  static constexpr std::size_t kLargeBytes = std::size_t{2} << 20;
-
   ByteBuffer() = default;
   ByteBuffer(ByteBuffer&& other) noexcept;
   ByteBuffer& operator=(ByteBuffer&& other) noexcept;

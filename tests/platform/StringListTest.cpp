@@ -298,8 +298,8 @@ TEST(StringListTest, DenseLineBreaksAreCountedAsAByteByByteSplitCutsThem) {
 TEST(ByteBufferTest, LargeBuffersKeepTheirBytesThroughGrowthCopyAndMove) {
   ByteBuffer buffer;
   std::string expected;
-  // From small to past two large units, by appends that grow it.
-  for (std::size_t i = 0; expected.size() < 2 * ByteBuffer::kLargeBytes + 7; ++i) {
+  // From small to past 4 MB, by appends that grow it.
+  for (std::size_t i = 0; expected.size() < (std::size_t{4} << 20) + 7; ++i) {
     const std::string piece(1 + i % 4000, static_cast<char>('a' + i % 26));
     buffer.Append(piece);
     expected += piece;

@@ -330,7 +330,7 @@ void TForm1::SpeedButton1Click() {
   if (!chosen) return;
   QueueRoute([this, path = *chosen](const RouteChoices& choices, const std::atomic<bool>&,
                                     const RouteObserver& observer) {
-    return RunChosenFileRoute(path, choices, services_.clock, observer);
+    return RunChosenFileRoute(path, choices, services_.clock, observer, services_.pool);
   });
 }
 
@@ -363,7 +363,7 @@ void TForm1::ConvertFileList(const StringList& paths) {
   QueueRoute([this, inputs = paths.Items()](const RouteChoices& choices,
                                             const std::atomic<bool>& stop,
                                             const RouteObserver& observer) {
-    return RunDropRoute(inputs, choices, services_.clock, stop, observer);
+    return RunDropRoute(inputs, choices, services_.clock, stop, observer, services_.pool);
   });
 }
 

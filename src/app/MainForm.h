@@ -64,8 +64,8 @@ struct FormServices {
   // flag that tells the route to end; tests hold a conversion there. May be
   // empty.
   std::function<void(const std::string& input, const std::atomic<bool>& stop)> before_file = {};
-  // The program's pool, on which the command-line route splits a long
-  // document's work; null: on the calling thread.
+  // The program's pool, on which the routes split a long document's or a
+  // book's work; null: on the calling thread.
   ThreadPool* pool = nullptr;
 };
 

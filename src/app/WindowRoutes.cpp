@@ -152,8 +152,13 @@ class BookReport : public RunReport {
 class RouteSteps {
  public:
   RouteSteps(const RouteChoices& choices, const Clock& clock, const ProtectedFiles& keep,
-             const RouteObserver& observer, RouteReport& report)
-      : choices_(choices), clock_(clock), keep_(keep), observer_(observer), report_(report) {}
+             const RouteObserver& observer, RouteReport& report, ThreadPool* pool)
+      : choices_(choices),
+        clock_(clock),
+        keep_(keep),
+        observer_(observer),
+        report_(report),
+        pool_(pool) {}
 
   // Converts the file at path; false when it did not load (failure says
   // why, and the file's row is left without output).
@@ -161,11 +166,11 @@ class RouteSteps {
     about_ = path;
     if (observer_.before_file) observer_.before_file(path);
     report_.files.push_back({path, {}, {}});
-    if (!recipe_.LoadFromFile(path, &failure)) return false;
+    if (!recipe_.LoadFromFile(path, &failure, pool_)) return false;
     const std::string output = choices_.output_folder + OutputFileName(path, Format().extension);
     about_ = output;
     const WriteSettings settings{choices_.use_compression};
-    Format().write_recipe({recipe_, path, output, settings, clock_, &keep_});
+    Format().write_recipe({recipe_, path, output, settings, clock_, &keep_, pool_});
     report_.files.back().output = output;
     ++report_.converted;
     return true;
@@ -194,8 +199,8 @@ class RouteSteps {
                           .path = book_path,
                           .title = title,
                           .settings = {choices_.use_compression},
-                          .jobs = static_cast<unsigned>(UsableProcessors())};
-    if (format.book->run(book, {book_report, clock_, stop})) {
+                          .jobs = static_cast<unsigned>(pool_ != nullptr ? pool_->Limit() : 1)};
+    if (format.book->run(book, {book_report, clock_, stop, pool_})) {
       report_.files[row].output = book_path;
     } else if (!book_report.NoRecipe().empty()) {
       report_.files[row].why = book_report.NoRecipe();
@@ -233,6 +238,7 @@ class RouteSteps {
   const ProtectedFiles& keep_;
   const RouteObserver& observer_;
   RouteReport& report_;
+  ThreadPool* pool_;
   TRecipeManagement recipe_;
   // The file the next error is about: the input being loaded, or its output
   // once it is being written.
@@ -250,7 +256,7 @@ bool IsFolder(const std::string& path) {
 
 RouteReport RunDropRoute(const std::vector<std::string>& paths, const RouteChoices& choices,
                          const Clock& clock, const std::atomic<bool>& stop,
-                         const RouteObserver& observer) {
+                         const RouteObserver& observer, ThreadPool* pool) {
   RouteReport report;
   std::vector<std::string> inputs;
   for (const std::string& path : paths) {
@@ -258,7 +264,7 @@ RouteReport RunDropRoute(const std::vector<std::string>& paths, const RouteChoic
   }
   // No output may replace a file of the drop, through a link or a hard link.
   const ProtectedFiles keep = ProtectedFiles::OfExisting(inputs);
-  RouteSteps steps(choices, clock, keep, observer, report);
+  RouteSteps steps(choices, clock, keep, observer, report, pool);
   steps.Count(paths.size());
   try {
     for (const std::string& path : paths) {
@@ -284,10 +290,11 @@ RouteReport RunDropRoute(const std::vector<std::string>& paths, const RouteChoic
 }
 
 RouteReport RunChosenFileRoute(const std::string& path, const RouteChoices& choices,
-                               const Clock& clock, const RouteObserver& observer) {
+                               const Clock& clock, const RouteObserver& observer,
+                               ThreadPool* pool) {
   RouteReport report;
   const ProtectedFiles keep = ProtectedFiles::OfExisting({path});
-  RouteSteps steps(choices, clock, keep, observer, report);
+  RouteSteps steps(choices, clock, keep, observer, report, pool);
   steps.Count(1);
   try {
     LoadFailure failure;

@@ -12,6 +12,8 @@
 
 namespace m2l {
 
+class ThreadPool;
+
 // The window's choices as a route takes them when it starts.
 struct RouteChoices {
   std::string output_folder;  // a plain prefix of every output path
@@ -34,15 +36,17 @@ struct RouteObserver {
 // file that cannot be opened, an output that cannot be written) ends the
 // route: it is the report's error, and the outputs already written stay.
 // Between files the route ends once stop is set. No output replaces one of
-// the dropped files.
+// the dropped files. The work of a long document or a book is split on the
+// pool when one is given.
 RouteReport RunDropRoute(const std::vector<std::string>& paths, const RouteChoices& choices,
                          const Clock& clock, const std::atomic<bool>& stop,
-                         const RouteObserver& observer);
+                         const RouteObserver& observer, ThreadPool* pool = nullptr);
 
 // The recipe button's route for the chosen file, whatever its extension: a
 // file that does not load ends in the error "読み込みに失敗しました。" with
 // why as its reason.
 RouteReport RunChosenFileRoute(const std::string& path, const RouteChoices& choices,
-                               const Clock& clock, const RouteObserver& observer);
+                               const Clock& clock, const RouteObserver& observer,
+                               ThreadPool* pool = nullptr);
 
 }  // namespace m2l

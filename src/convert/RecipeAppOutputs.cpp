@@ -45,7 +45,7 @@ bool RunBook(RecipeApp app, const BookOutput& book_output, const RunContext& con
   const std::string& path = book_output.path;
   const RecipeAppTimes times = TimesOf(context.clock);
   std::optional<LoadedBook<RecipeAppPart>> book = LoadBook<RecipeAppPart>(
-      book_output.paths, path, true, book_output.jobs, context.report, context.stop,
+      book_output.paths, path, true, book_output.jobs, context.pool, context.report, context.stop,
       [&](const TRecipeManagement& recipe, const std::string& input_path) {
         return MakeRecipeAppPart(app, recipe, input_path, times);
       });

@@ -50,12 +50,15 @@ set(CPACK_PACKAGE_NAME mirel2lekto)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "mirel2lekto")
 set(CPACK_PACKAGE_CONTACT "mirel2lekto maintainers <maintainers@mirel2lekto.invalid>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Convert Mirel recipe files into PalmDoc e-books")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Convert Mirel recipe files into PalmDoc and EPUB e-books")
 set(CPACK_PACKAGE_DESCRIPTION "\
 Turns recipe files (.rci) of the Japanese recipe application Mirel into
-PalmDoc e-books (.prc) that the Lekto reader shows with a table of contents.
-mirel2lekto is a small window that takes dropped recipe files, and rci2prc
-converts many files and folders from the command line.")
+PalmDoc e-books (.prc) that the Lekto reader shows with a table of contents,
+or into EPUB 3 publications with the recipes' photographs for phones and
+e-readers, one per recipe or one cookbook of many. rci2prc also writes them
+for today's recipe apps (Nextcloud Cookbook, Paprika).
+mirel2lekto is a small window that takes dropped recipe files and folders,
+and rci2prc converts many files and folders from the command line.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 

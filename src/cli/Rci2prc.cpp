@@ -17,6 +17,7 @@
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/MessageLine.h"
+#include "platform/SafeFile.h"
 #include "platform/StandardDescriptors.h"
 #include "platform/ThreadPool.h"
 #include "platform/Translation.h"
@@ -88,6 +89,14 @@ bool OutputFolderReady(const std::string& dir) {
   // folder rather than a folder that is not there.
   std::string named = dir;
   while (named.size() > 1 && named.ends_with('/')) named.pop_back();
+  // A link at DIR is followed as a link at an output's name would be:
+  // another user could plant one in a shared folder before DIR is made, and
+  // lead the outputs into the runner's own folders.
+  const OutputTarget target = ResolveOutputTarget(named);
+  if (target.foreign_link) {
+    WriteTo(stderr, FileLine(kProgram, dir, Tr("cannot use folder"), target.refusal) + "\n");
+    return false;
+  }
   struct stat info {};
   if (stat(named.c_str(), &info) == 0) {
     if (S_ISDIR(info.st_mode)) return true;

@@ -269,6 +269,7 @@ OutputTarget ResolveOutputTarget(const std::string& path) {
     }
     if (!MayFollow(info, folder)) {
       target.refusal = Tr(kSharedFolderLink);
+      target.foreign_link = true;
       return target;
     }
     const auto link = ReadLink(target.path);

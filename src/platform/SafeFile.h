@@ -64,6 +64,8 @@ struct OutputTarget {
   // Refused as a link that leads into a folder that is not there: a refusal
   // that a folder made later (by the same batch) would lift.
   bool into_missing_folder = false;
+  // Refused as another user's link in a shared folder.
+  bool foreign_link = false;
 };
 OutputTarget ResolveOutputTarget(const std::string& path);
 

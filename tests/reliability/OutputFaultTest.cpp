@@ -278,5 +278,28 @@ TEST_P(Rci2prcOutputTargetTest, IsRefusedForItsInputAndLeavesTheFileBehindIt) {
 INSTANTIATE_TEST_SUITE_P(Targets, Rci2prcOutputTargetTest, ::testing::ValuesIn(kTargetCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// As root, -o shared/out where another user has put a link shared/out to
+// root's private folder before the run could make the folder: the link is
+// not followed, nothing is converted, and root's old output keeps its bytes.
+TEST(Rci2prcOutputFolderLinkTest, AnotherUsersLinkAtTheOutputFolderIsRefused) {
+  if (!RunningAsRoot()) GTEST_SKIP() << "needs root to give a link away";
+  ScratchDir scratch;
+  const fs::path& root = scratch.Path();
+  MakeSharedWithPrivate(root);
+  PutFile(root / "in/notes.rci", RecipeFile("肉じゃが"));
+  fs::create_symlink(root / "private", root / "shared/out");
+  GiveToUnprivileged(root / "shared/out");
+
+  ChildSetup setup;
+  setup.cwd = root.string();
+  setup.env = {kTestEpochSetting};
+  const ChildResult run = RunChild(setup, {kRci2prc, "-o", "shared/out", "in/notes.rci"});
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.err,
+            "rci2prc: shared/out: cannot use folder (refusing to follow another user's link in a "
+            "shared folder)\n");
+  EXPECT_EQ(ReadFileBytes((root / "private/notes.prc").string()), "old");
+}
+
 }  // namespace
 }  // namespace m2l::test

@@ -166,7 +166,9 @@ TEST(DocClassTest, LongTextGivesTheSameBytesWhateverThreadsStart) {
     pool.ForEach(2, [&](std::size_t k) { written[k] = saved(k, &pool); });
     EXPECT_EQ(written[0], alone);
     EXPECT_EQ(written[1], alone);
-    EXPECT_EQ(pool.Threads(), c.allowed);
+    // Threads start only while work waits for them; on a machine with few
+    // processors the callers may finish the records before all have started.
+    EXPECT_LE(pool.Threads(), c.allowed);
   }
 }
 

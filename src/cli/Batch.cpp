@@ -8,6 +8,7 @@
 #include <mutex>
 #include <numeric>
 #include <optional>
+#include <tuple>
 #include <utility>
 
 #include "cli/OutputPlan.h"
@@ -36,6 +37,15 @@ constexpr auto kPollInterval = std::chrono::milliseconds(100);
 // give every thread of 15 several runs.
 constexpr std::size_t kPlanRun = 256;
 constexpr double kInverseGoldenRatio = 0.6180339887498949;
+
+// True when output exists and was modified after input (to the nanosecond).
+bool OutputIsNewer(const std::string& input, const std::string& output) {
+  struct stat in {};
+  struct stat out {};
+  if (::stat(input.c_str(), &in) != 0 || ::stat(output.c_str(), &out) != 0) return false;
+  return std::tie(out.st_mtim.tv_sec, out.st_mtim.tv_nsec) >
+         std::tie(in.st_mtim.tv_sec, in.st_mtim.tv_nsec);
+}
 
 }  // namespace
 
@@ -262,6 +272,10 @@ bool Batch::ConvertOne(TRecipeManagement& recipe, std::uint32_t index, Printer* 
       if (std::string why = WhyNotBeneath(beneath, output); !why.empty())
         throw EFCreateError(output, why);
     }
+    if (settings_.update && OutputIsNewer(input.path, output)) {
+      reporter_.UpToDate(input.path, output);
+      return true;
+    }
     // A link at the output's name that led into a folder not there when the
     // run began is refused even when an earlier output has made the folder
     // meanwhile, so that the order of the work never shows.
@@ -275,6 +289,7 @@ bool Batch::ConvertOne(TRecipeManagement& recipe, std::uint32_t index, Printer* 
     settings_.format->write_recipe(
         RecipeOutput{recipe, input.path, output, settings_.write, clock_, &inputs_kept_, pool_});
     reporter_.Converted();
+    reporter_.Wrote(input.path, output);
     return true;
   } catch (const std::exception& error) {
     reporter_.Failed(about, error);
@@ -305,6 +320,18 @@ void Batch::ConvertTaken(TRecipeManagement& recipe, std::size_t taken, Printer* 
   reporter_.FileDone();
 }
 
+void Batch::ListPlan(std::FILE* out) const {
+  std::string text;
+  for (std::uint32_t i = 0; i < roles_.size(); ++i) {
+    if (roles_[i] != Role::kOwner) continue;
+    text += EscapeForTerminal(inputs_.Path(i)) + " -> " +
+            EscapeForTerminal(OutputPathFor(inputs_[i], settings_.output_dir, *settings_.format)) +
+            "\n";
+  }
+  std::fwrite(text.data(), 1, text.size(), out);
+  std::fflush(out);
+}
+
 void Batch::Run(std::FILE* print) {
   Plan();
   // Decided by the plan, so said before any conversion, in input order.
@@ -313,6 +340,10 @@ void Batch::Run(std::FILE* print) {
     reporter_.Refused(inputs_.Path(i),
                       OutputPathFor(inputs_[i], settings_.output_dir, *settings_.format),
                       inputs_.Path(owner_[i]));
+  }
+  if (settings_.dry_run) {
+    ListPlan(print);
+    return;
   }
   const auto total =
       static_cast<std::size_t>(std::count(roles_.begin(), roles_.end(), Role::kOwner));

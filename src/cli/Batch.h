@@ -52,6 +52,11 @@ struct BatchSettings {
   bool print = false;  // write the texts to the print stream instead of files
   unsigned jobs = 1;   // files in progress at once
   const OutputFormat* format = &DefaultOutputFormat();
+  // Plan only: "INPUT -> OUTPUT" for each output to the print stream, the
+  // refused inputs reported, nothing loaded or written.
+  bool dry_run = false;
+  // An input whose output exists and is newer is left alone (up to date).
+  bool update = false;
 };
 
 // The conversions of one run. Files are added in argument order (walk order
@@ -91,6 +96,7 @@ class Batch {
   using Role = OutputRole;
 
   void Plan();
+  void ListPlan(std::FILE* out) const;
   void ConvertTaken(TRecipeManagement& recipe, std::size_t taken, Printer* printer);
   bool ConvertOne(TRecipeManagement& recipe, std::uint32_t index, Printer* printer);
   void MakeOutputFolders(const std::string& output);

@@ -75,6 +75,10 @@ class Parser {
     if (options_.title && !format.book->takes_title)
       throw EUsage(Format(Tr("--title cannot be used with --format %s"), {name}));
     if (options_.title && IsBlankUtf8(*options_.title)) throw EUsage(Tr("the title is blank"));
+    if (options_.update && options_.book) throw EUsage(Tr("--update cannot be used with --book"));
+    if (options_.update && options_.print) throw EUsage(Tr("--update cannot be used with --print"));
+    if (options_.dry_run && options_.print)
+      throw EUsage(Tr("--dry-run cannot be used with --print"));
     if (options_.paths.empty()) throw EUsage(Tr("no PATH given"));
     if (options_.title && format.book->title_in_sjis && !HasSjisForm(*options_.title))
       throw EUsage(LocalText{TrNoop("the title '%s' has no Shift-JIS form"), {*options_.title}});
@@ -119,8 +123,8 @@ class Parser {
       return;
     }
     if (has_value) {
-      if (name == "no-compress" || name == "print" || name == "quiet" || name == "help" ||
-          name == "version") {
+      if (name == "no-compress" || name == "print" || name == "quiet" || name == "verbose" ||
+          name == "dry-run" || name == "update" || name == "help" || name == "version") {
         throw EUsage(LocalText{TrNoop("option '%s' takes no value"), {option}});
       }
       throw EUsage(LocalText{TrNoop("unknown option '%s'"), {option}});
@@ -131,6 +135,12 @@ class Parser {
       options_.print = true;
     } else if (name == "quiet") {
       options_.quiet = true;
+    } else if (name == "verbose") {
+      options_.verbose = true;
+    } else if (name == "dry-run") {
+      options_.dry_run = true;
+    } else if (name == "update") {
+      options_.update = true;
     } else if (name == "help") {
       options_.action = Options::Action::kHelp;
     } else if (name == "version") {
@@ -154,6 +164,15 @@ class Parser {
           return;
         case 'q':
           options_.quiet = true;
+          break;
+        case 'v':
+          options_.verbose = true;
+          break;
+        case 'n':
+          options_.dry_run = true;
+          break;
+        case 'u':
+          options_.update = true;
           break;
         case 'h':
           options_.action = Options::Action::kHelp;
@@ -253,7 +272,11 @@ std::string UsageText(unsigned default_jobs) {
       Tr("      --book FILE    write every recipe into the one e-book FILE, whose table\n"
          "                     of contents lists the dishes (with --print: its text)\n");
   std::string rest =
-      std::string(Tr("  -q, --quiet        no progress bar and no summary\n")) +
+      std::string(Tr("  -v, --verbose      name each input and the output written from it\n")) +
+      Tr("  -n, --dry-run      show what would be written, and write nothing\n") +
+      Tr("  -u, --update       skip an input whose output is newer than it (changed\n"
+         "                     options are not noticed)\n") +
+      Tr("  -q, --quiet        no progress bar and no summary\n") +
       Tr("  -h, --help         usage\n") + Tr("      --version      version\n") + "\n" +
       Tr("Examples:\n") +
       Tr("  rci2prc -o books recipes/          every recipe under recipes/ into books/\n") +

@@ -27,6 +27,9 @@ struct Options {
   unsigned jobs = 0;                                    // -j N; 0 when not given
   bool print = false;                                   // --print
   bool quiet = false;                                   // -q
+  bool verbose = false;                                 // -v
+  bool dry_run = false;                                 // -n
+  bool update = false;                                  // -u
   std::optional<std::string> book;                      // --book FILE, as given
   std::optional<std::string> title;                     // --title TEXT, as given
   const OutputFormat* format = &DefaultOutputFormat();  // --format NAME

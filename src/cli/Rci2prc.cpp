@@ -17,6 +17,7 @@
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/MessageLine.h"
+#include "platform/Paths.h"
 #include "platform/SafeFile.h"
 #include "platform/StandardDescriptors.h"
 #include "platform/ThreadPool.h"
@@ -80,11 +81,23 @@ int ConvertBook(const Options& options, const StopSignals& signals, Reporter& re
   return Finish(signals, reporter, written, written);
 }
 
+// A dry run of a book: "INPUT -> BOOK" for each recipe file it would take,
+// in order, on standard output; nothing is loaded.
+int ListBook(const Options& options, const StopSignals& signals, Reporter& reporter,
+             ThreadPool* pool) {
+  std::string text;
+  WalkPaths(options.paths, reporter, signals.Flag(), [&](const InputFile& input) {
+    text += EscapeForTerminal(input.path) + " -> " + EscapeForTerminal(*options.book) + "\n";
+  }, pool);
+  if (PrintToStandardOutput(text) != kExitConverted) return kExitIncomplete;
+  return Finish(signals, reporter, true);
+}
+
 // Makes -o DIR ready, or writes one line saying why it cannot be used: it is
 // checked once, so that a mistyped folder is one line and not one error for
 // every file. A DIR that is not there is made when its parent is (one level,
 // mode 0777 less the umask, as mkdir(1) without -p does).
-bool OutputFolderReady(const std::string& dir) {
+bool OutputFolderReady(const std::string& dir, bool create) {
   // Without its final slashes, so that "file/" is a file that is not a
   // folder rather than a folder that is not there.
   std::string named = dir;
@@ -106,7 +119,14 @@ bool OutputFolderReady(const std::string& dir) {
   int error = errno;
   const char* what = Tr("cannot use folder");
   if (error == ENOENT) {
-    if (mkdir(named.c_str(), 0777) == 0) return true;
+    // A dry run makes nothing: a folder it could make will do.
+    if (!create) {
+      struct stat parent {};
+      if (stat(ContainingFolder(named).c_str(), &parent) == 0 && S_ISDIR(parent.st_mode))
+        return true;
+    } else if (mkdir(named.c_str(), 0777) == 0) {
+      return true;
+    }
     error = errno;
     what = Tr("cannot create folder");
   }
@@ -119,20 +139,25 @@ bool OutputFolderReady(const std::string& dir) {
 }
 
 int Convert(const Options& options, const StopSignals& signals, ThreadPool* pool) {
-  if (options.output_dir && !OutputFolderReady(*options.output_dir)) return kExitIncomplete;
+  if (options.output_dir && !OutputFolderReady(*options.output_dir, !options.dry_run))
+    return kExitIncomplete;
 
   // The bar would break into the texts that --print writes to the same
   // terminal.
   bool progress = !options.quiet && isatty(fileno(stderr)) == 1 &&
                   !(options.print && isatty(fileno(stdout)) == 1);
-  Reporter reporter(stderr, !options.quiet, progress);
+  Reporter reporter(stderr, !options.quiet && !options.dry_run, progress && !options.dry_run,
+                    options.verbose);
   SystemClock clock;
+  if (options.book && options.dry_run) return ListBook(options, signals, reporter, pool);
   if (options.book) return ConvertBook(options, signals, reporter, clock, pool);
   BatchSettings settings{options.output_dir,
                          {options.use_compression},
                          options.print,
                          options.jobs != 0 ? options.jobs : DefaultJobs(pool),
                          options.format};
+  settings.dry_run = options.dry_run;
+  settings.update = options.update;
   Batch batch(settings, reporter, clock, signals.Flag(), pool);
   WalkPaths(
       options.paths, reporter, signals.Flag(),

@@ -94,8 +94,8 @@ std::string FormatProgress(std::size_t done, std::size_t total, double seconds, 
   return line;
 }
 
-Reporter::Reporter(std::FILE* err, bool summary, bool progress)
-    : err_(err), summary_(summary), progress_(progress) {}
+Reporter::Reporter(std::FILE* err, bool summary, bool progress, bool verbose)
+    : err_(err), summary_(summary), progress_(progress), verbose_(verbose) {}
 
 void Reporter::PutLocked(const std::string& text) {
   if (std::fwrite(text.data(), 1, text.size(), err_) != text.size() || std::fflush(err_) != 0)
@@ -165,6 +165,19 @@ void Reporter::Refused(std::string_view later, std::string_view output, std::str
   ++failed_;
 }
 
+void Reporter::Wrote(std::string_view input, std::string_view output) {
+  if (verbose_) WriteLine(EscapeForTerminal(input) + " -> " + EscapeForTerminal(output) + "\n");
+}
+
+void Reporter::UpToDate(std::string_view input, std::string_view output) {
+  if (verbose_) {
+    WriteLine(std::string(kProgram) +
+              FormatWithPaths(Tr("%s: up to date, %s kept"), {input, output}) + "\n");
+  }
+  std::lock_guard lock(mutex_);
+  ++up_to_date_;
+}
+
 void Reporter::Interrupted(int signal_number) {
   WriteLine(
       std::string(kProgram) +
@@ -218,12 +231,17 @@ void Reporter::Summary() {
       // summary: "2 damaged".
       reasons += Format(Tr("%s %s"), {std::to_string(skipped_[i]), Tr(kSkipCountWords[i])});
     }
-    std::string counts = skipped > 0 ? Format(Tr("%s converted, %s skipped (%s), %s failed"),
-                                              {std::to_string(converted_), std::to_string(skipped),
-                                               reasons, std::to_string(failed_)})
-                                     : Format(Tr("%s converted, %s skipped, %s failed"),
-                                              {std::to_string(converted_), std::to_string(skipped),
-                                               std::to_string(failed_)});
+    // TRANSLATORS: the first part of the summary, completed by the next
+    // messages: "2 converted", "2 converted, 3 up to date".
+    const std::string done = up_to_date_ > 0
+                                 ? Format(Tr("%s converted, %s up to date"),
+                                          {std::to_string(converted_), std::to_string(up_to_date_)})
+                                 : Format(Tr("%s converted"), {std::to_string(converted_)});
+    std::string counts =
+        skipped > 0 ? Format(Tr("%s, %s skipped (%s), %s failed"),
+                             {done, std::to_string(skipped), reasons, std::to_string(failed_)})
+                    : Format(Tr("%s, %s skipped, %s failed"),
+                             {done, std::to_string(skipped), std::to_string(failed_)});
     line = std::string(kProgram) + ToLocaleCharset(counts) + "\n";
   }
   WriteLine(line);

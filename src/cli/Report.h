@@ -23,8 +23,9 @@ std::string FormatProgress(std::size_t done, std::size_t total, double seconds, 
 class Reporter : public RunReport {
  public:
   // summary: print the closing summary line. progress: draw a progress bar
-  // (the caller has checked that err is a terminal).
-  Reporter(std::FILE* err, bool summary, bool progress);
+  // (the caller has checked that err is a terminal). verbose: a line for
+  // each file written and each one up to date.
+  Reporter(std::FILE* err, bool summary, bool progress, bool verbose = false);
 
   void Converted() override;
   // "rci2prc: PATH: skipped: WHY (DETAIL)"; without detail when it is empty.
@@ -41,6 +42,11 @@ class Reporter : public RunReport {
   // three, counted as failed.
   void Refused(std::string_view later, std::string_view output, std::string_view owner);
   void Interrupted(int signal_number);
+  // input was written to output: "INPUT -> OUTPUT" when verbose.
+  void Wrote(std::string_view input, std::string_view output);
+  // input was left alone, its output being newer: counted as up to date,
+  // and a line when verbose.
+  void UpToDate(std::string_view input, std::string_view output);
   void NoBookRecipe(std::string_view book_path) override;
 
   // The progress bar, drawn by Tick when due and taken off the screen by
@@ -67,9 +73,11 @@ class Reporter : public RunReport {
   std::FILE* err_;
   bool summary_;
   bool progress_;
+  bool verbose_;
 
   mutable std::mutex mutex_;
   std::size_t converted_ = 0;
+  std::size_t up_to_date_ = 0;
   std::size_t skipped_[3] = {};
   std::size_t failed_ = 0;
   bool empty_folder_ = false;

@@ -13,6 +13,7 @@
 #include "platform/Errors.h"
 #include "platform/OwnedHandles.h"
 #include "platform/Paths.h"
+#include "platform/TextEncoding.h"
 #include "platform/ThreadPool.h"
 
 namespace m2l {
@@ -163,10 +164,16 @@ std::string OutputPrefix(const std::string& output_dir) { return WithFinalDelimi
 std::string OutputPathFor(const InputFile& input, const std::optional<std::string>& output_dir,
                           const OutputFormat& format) {
   std::string folder = FolderWithDelimiter(input.path);
-  std::string name = OutputFileName(input.path, format.extension);
+  std::string name = ReadableFileName(OutputFileName(input.path, format.extension));
   if (!output_dir) return folder + name;
+  // The folders made under DIR take readable names too.
+  std::string path = OutputPrefix(*output_dir);
   std::size_t kept = std::min<std::size_t>(input.kept_from, folder.size());
-  return OutputPrefix(*output_dir) + folder.substr(kept) + name;
+  for (std::size_t slash = folder.find('/', kept); slash != std::string::npos;
+       kept = slash + 1, slash = folder.find('/', kept)) {
+    path += ReadableFileName(std::string_view(folder).substr(kept, slash - kept)) + "/";
+  }
+  return path + name;
 }
 
 void CreateOutputFolders(const std::string& output, std::size_t existing_prefix) {

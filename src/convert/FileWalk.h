@@ -29,7 +29,9 @@ std::string OutputPrefix(const std::string& output_dir);
 
 // Where input's output goes: beside the input without output_dir; otherwise
 // under it, keeping the input's folders inside its folder PATH. The output's
-// name is the input's with the format's extension in place of its own.
+// name is the input's with the format's extension in place of its own. The
+// name, and the folders it keeps under DIR, are ReadableFileName's: a code
+// page 932 name from an old archive becomes readable UTF-8.
 std::string OutputPathFor(const InputFile& input, const std::optional<std::string>& output_dir,
                           const OutputFormat& format = DefaultOutputFormat());
 

@@ -5,6 +5,7 @@
 #include "platform/Errors.h"
 #include "platform/SjisTable.h"
 #include "platform/Translation.h"
+#include "platform/Utf8.h"
 
 namespace m2l {
 namespace {
@@ -71,6 +72,33 @@ std::string Sjis(std::string_view utf8) {
     out += static_cast<char>(code & 0xFF);
   }
   return out;
+}
+
+std::string ReadableFileName(std::string_view name) {
+  bool utf8 = true;
+  for (std::size_t i = 0; i < name.size() && utf8;) {
+    const std::size_t length = ValidUtf8Sequence(name.substr(i));
+    utf8 = length != 0;
+    i += length;
+  }
+  if (utf8) return std::string(name);
+  std::string out;
+  bool two_bytes = false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const auto b = static_cast<unsigned char>(name[i]);
+    std::uint16_t c = sjis_table::kSingle[b];
+    const std::uint16_t row = sjis_table::kLeadRow[b];
+    if (c == kNone && row != kNone && i + 1 < name.size()) {
+      c = sjis_table::kRows[row * kByteValues + static_cast<unsigned char>(name[i + 1])];
+      if (c != kNone) {
+        ++i;
+        two_bytes = true;
+      }
+    }
+    if (c == kNone) return std::string(name);
+    AppendUtf8(out, c);
+  }
+  return two_bytes ? out : std::string(name);
 }
 
 std::string SjisToUtf8(std::string_view sjis) {

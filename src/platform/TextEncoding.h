@@ -14,4 +14,10 @@ std::string Sjis(std::string_view utf8);
 // does not decode becomes U+FFFD.
 std::string SjisToUtf8(std::string_view sjis);
 
+// A file name as an output may take it: a name from an old Windows archive,
+// one that is not valid UTF-8 but decodes wholly as code page 932 and holds
+// a two-byte character, in UTF-8 (the same name, readable); any other name
+// byte for byte as it is.
+std::string ReadableFileName(std::string_view name);
+
 }  // namespace m2l

@@ -191,19 +191,15 @@ TEST_P(BookNameTest, WritesTheFormatItsNameSays) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BookNameTest,
-    ::testing::Values(BookNameCase{"Epub", {"--book", "b.epub"}, "b.epub", true},
-                      BookNameCase{"EpubInCapitals", {"--book", "b.EPUB"}, "b.EPUB", true},
-                      BookNameCase{"Prc", {"--book", "b.prc"}, "b.prc", false},
-                      BookNameCase{"Pdb", {"--book", "b.pdb"}, "b.pdb", false},
-                      BookNameCase{"OtherIsPalmDoc", {"--book", "guess.txt"}, "guess.txt", false},
-                      BookNameCase{"FormatAgreeing",
-                                   {"--format", "epub", "--book", "b.epub"},
-                                   "b.epub",
-                                   true},
-                      BookNameCase{"FormatForAnotherName",
-                                   {"--format", "epub", "--book", "b.zip"},
-                                   "b.zip",
-                                   true}),
+    ::testing::Values(
+        BookNameCase{"Epub", {"--book", "b.epub"}, "b.epub", true},
+        BookNameCase{"EpubInCapitals", {"--book", "b.EPUB"}, "b.EPUB", true},
+        BookNameCase{"Prc", {"--book", "b.prc"}, "b.prc", false},
+        BookNameCase{"Pdb", {"--book", "b.pdb"}, "b.pdb", false},
+        BookNameCase{"OtherIsPalmDoc", {"--book", "guess.txt"}, "guess.txt", false},
+        BookNameCase{"FormatAgreeing", {"--format", "epub", "--book", "b.epub"}, "b.epub", true},
+        BookNameCase{
+            "FormatForAnotherName", {"--format", "epub", "--book", "b.zip"}, "b.zip", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BookTest, SameFileOnceAtItsFirstPlaceAndParallelEqualsSerial) {

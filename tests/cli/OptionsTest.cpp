@@ -29,6 +29,9 @@ std::string Describe(const Options& o) {
   text += " jobs=" + std::to_string(o.jobs);
   text += " print=" + std::to_string(o.print);
   text += " quiet=" + std::to_string(o.quiet);
+  text += " verbose=" + std::to_string(o.verbose);
+  text += " dry-run=" + std::to_string(o.dry_run);
+  text += " update=" + std::to_string(o.update);
   text += " book=" + (o.book ? "'" + *o.book + "'" : std::string("none"));
   text += " title=" + (o.title ? "'" + *o.title + "'" : std::string("none"));
   text += " format=" + std::string(o.format->name);
@@ -190,6 +193,22 @@ const ParseCase kParseCases[] = {
        o.book = "dinner";
        o.format = FindOutputFormat("epub");
      }},
+    {"-v, -n and -u bundled",
+     {"-vnu", "a"},
+     [](Options& o) {
+       o.paths = {"a"};
+       o.verbose = true;
+       o.dry_run = true;
+       o.update = true;
+     }},
+    {"--verbose, --dry-run and --update",
+     {"--verbose", "--dry-run", "--update", "a"},
+     [](Options& o) {
+       o.paths = {"a"};
+       o.verbose = true;
+       o.dry_run = true;
+       o.update = true;
+     }},
     {"a dash alone is a path", {"-"}, [](Options& o) { o.paths = {"-"}; }},
     {"after -- everything is a path",
      {"-q", "--", "-j2", "--help", "--"},
@@ -287,6 +306,14 @@ const UsageCase kUsageCases[] = {
      {"--format", "EPUB", "a.rci"},
      "unknown format 'EPUB' (epub, nextcloud, paprika or prc)"},
     {"--format without a value", {"a.rci", "--format"}, "option '--format' needs a value"},
+    {"--update with --book",
+     {"-u", "--book", "b.prc", "a.rci"},
+     "--update cannot be used with --book"},
+    {"--update with --print",
+     {"--update", "--print", "a.rci"},
+     "--update cannot be used with --print"},
+    {"--dry-run with --print", {"-n", "--print", "a.rci"}, "--dry-run cannot be used with --print"},
+    {"--verbose with a value", {"--verbose=1", "a.rci"}, "option '--verbose' takes no value"},
     {"epub with --print",
      {"--format", "epub", "--print", "a.rci"},
      "--print cannot be used with --format epub"},
@@ -357,8 +384,9 @@ TEST(UsageTextTest, ShowsTheDefaultOfJobsAndEveryOption) {
   EXPECT_TRUE(text.starts_with("Usage: rci2prc [options] PATH...\n")) << text;
   EXPECT_TRUE(text.ends_with("\n"));
   EXPECT_NE(text.find("(default: 6)"), std::string::npos) << text;
-  for (const char* option : {"--output", "--format", "--no-compress", "--jobs", "--print", "--book",
-                             "--title", "--quiet", "--help", "--version"})
+  for (const char* option :
+       {"--output", "--format", "--no-compress", "--jobs", "--print", "--book", "--title",
+        "--verbose", "--dry-run", "--update", "--quiet", "--help", "--version"})
     EXPECT_NE(text.find(option), std::string::npos) << option;
   // Two examples and the manual's name close it.
   EXPECT_NE(text.find("\nExamples:\n  rci2prc "), std::string::npos) << text;

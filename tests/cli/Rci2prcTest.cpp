@@ -1,5 +1,6 @@
 // rci2prc run as a process on recipe files made in scratch folders.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
@@ -602,6 +603,138 @@ INSTANTIATE_TEST_SUITE_P(
                                      1,
                                      "1 converted, 0 skipped, 1 failed"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Rci2prcTest, VerboseNamesEachInputAndItsOutputOnStandardError) {
+  Put("a.rci", RecipeFile("一"));
+  Put("coll/b.rci", RecipeFile("二"));
+  ChildResult run = Run({"-v", "-j1", "a.rci", "coll", "-o", "out"});
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(
+      run.err,
+      "a.rci -> out/a.prc\ncoll/b.rci -> out/b.prc\nrci2prc: 2 converted, 0 skipped, 0 failed\n");
+}
+
+struct DryRunCase {
+  const char* name;
+  std::vector<std::string> args;
+  int exit_status;
+  std::string out;
+  std::string err;
+};
+
+void PrintTo(const DryRunCase& c, std::ostream* os) { *os << c.name; }
+
+class Rci2prcDryRunTest : public Rci2prcTest, public ::testing::WithParamInterface<DryRunCase> {};
+
+// A dry run plans without loading: what would be written on standard
+// output, what would be refused on standard error, and nothing made.
+TEST_P(Rci2prcDryRunTest, ShowsThePlanAndWritesNothing) {
+  const DryRunCase& c = GetParam();
+  Put("a/x.rci", RecipeFile("一"));
+  Put("b/x.rci", DamagedRecipeFile(Damage::kBlock2Cut));
+  Put("b/y.rci", RecipeFile("三"));
+  const std::vector<std::string> before = Listing();
+  ChildResult run = Run(c.args);
+  EXPECT_EQ(run.exit_status, c.exit_status) << run.err;
+  EXPECT_EQ(run.out, c.out);
+  EXPECT_EQ(run.err, c.err);
+  EXPECT_EQ(Listing(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Rci2prcDryRunTest,
+    ::testing::Values(
+        DryRunCase{"BesideInputs",
+                   {"-n", "a", "b"},
+                   0,
+                   "a/x.rci -> a/x.prc\nb/x.rci -> b/x.prc\nb/y.rci -> b/y.prc\n",
+                   ""},
+        DryRunCase{"UnderAFolderNotMade",
+                   {"--dry-run", "-o", "out", "a/x.rci", "b/y.rci"},
+                   0,
+                   "a/x.rci -> out/x.prc\nb/y.rci -> out/y.prc\n",
+                   ""},
+        DryRunCase{"RefusedOnStandardError",
+                   {"-n", "-o", "out", "a/x.rci", "b/x.rci"},
+                   1,
+                   "a/x.rci -> out/x.prc\n",
+                   "rci2prc: b/x.rci: not converted: its output out/x.prc is the output of "
+                   "a/x.rci\n"},
+        DryRunCase{"Epub", {"-n", "--format", "epub", "a"}, 0, "a/x.rci -> a/x.epub\n", ""},
+        DryRunCase{"BookInputsInOrder",
+                   {"-n", "--book", "all.prc", "b", "a"},
+                   0,
+                   "b/x.rci -> all.prc\nb/y.rci -> all.prc\na/x.rci -> all.prc\n",
+                   ""},
+        DryRunCase{"MissingParentIsStillOneLine",
+                   {"-n", "-o", "no/out", "a"},
+                   1,
+                   "",
+                   "rci2prc: no/out: no such folder\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Rci2prcTest, UpdateSkipsWhatIsNewerAndConvertsAfterTouch) {
+  Put("a.rci", RecipeFile("一"));
+  Put("b.rci", RecipeFile("二"));
+  ChildResult first = Run({"-u", "a.rci", "b.rci"});
+  EXPECT_EQ(first.exit_status, 0) << first.err;
+  EXPECT_EQ(first.err, "rci2prc: 2 converted, 0 skipped, 0 failed\n");
+  const std::string a_output = Read("a.prc");
+
+  ChildResult again = Run({"-u", "-v", "-j1", "a.rci", "b.rci"});
+  EXPECT_EQ(again.exit_status, 0) << again.err;
+  EXPECT_EQ(again.err,
+            "rci2prc: a.rci: up to date, a.prc kept\n"
+            "rci2prc: b.rci: up to date, b.prc kept\n"
+            "rci2prc: 0 converted, 2 up to date, 0 skipped, 0 failed\n");
+
+  // An input modified after its output, even within the same second, is
+  // converted again.
+  Put("a.rci", RecipeFile("一二"));
+  struct stat output {};
+  ASSERT_EQ(::stat(Abs("a.prc").c_str(), &output), 0);
+  timespec times[2] = {output.st_mtim, output.st_mtim};
+  times[1].tv_nsec = (times[1].tv_nsec + 1) % 1000000000;
+  if (times[1].tv_nsec == 0) ++times[1].tv_sec;
+  ASSERT_EQ(::utimensat(AT_FDCWD, Abs("a.rci").c_str(), times, 0), 0);
+  ChildResult touched = Run({"-u", "-v", "-j1", "a.rci", "b.rci"});
+  EXPECT_EQ(touched.exit_status, 0) << touched.err;
+  EXPECT_EQ(touched.err,
+            "a.rci -> a.prc\n"
+            "rci2prc: b.rci: up to date, b.prc kept\n"
+            "rci2prc: 1 converted, 1 up to date, 0 skipped, 0 failed\n");
+  EXPECT_NE(Read("a.prc"), a_output);
+  EXPECT_EQ(Read("a.prc"), Expected("a.rci"));
+}
+
+// Names from old Windows archives: code page 932 bytes that are not UTF-8.
+TEST_F(Rci2prcTest, CodePage932NamesGiveReadableOutputNames) {
+  const std::string nihon = "\x93\xfa\x96\x7b";    // 日本
+  const std::string washoku = "\x98\x61\x90\x48";  // 和食
+  Put(nihon + ".rci", RecipeFile("一"));
+  Put("tree/" + washoku + "/r.rci", RecipeFile("二"));
+  ChildResult run = Run({"-v", "-j1", nihon + ".rci"});
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(run.err,
+            "\\x93\\xfa\\x96{.rci -> 日本.prc\nrci2prc: 1 converted, 0 skipped, 0 failed\n");
+  EXPECT_EQ(Read("日本.prc"), Expected(nihon + ".rci"));
+
+  // The folders made under -o DIR too.
+  run = Run({"-o", "out", "tree"});
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(Read("out/和食/r.prc"), Expected("tree/" + washoku + "/r.rci"));
+
+  // A name that is UTF-8 already keeps it; the clash this makes is refused
+  // as any other.
+  Put("日本.rci", RecipeFile("三"));
+  run = Run({"-o", "both", "日本.rci", nihon + ".rci"});
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.err,
+            "rci2prc: \\x93\\xfa\\x96{.rci: not converted: its output both/日本.prc is the output "
+            "of 日本.rci\nrci2prc: 1 converted, 0 skipped, 1 failed\n");
+  EXPECT_EQ(Read("both/日本.prc"), Expected("日本.rci"));
+}
 
 TEST_F(Rci2prcTest, BesideInputsTheSameFileReachedTwiceIsConvertedOnce) {
   Put("coll/a.rci", RecipeFile("一"));

@@ -141,4 +141,23 @@ TEST(TextEncodingTest, SjisToUtf8DecodesEveryCodeAsGlibcCp932) {
 }
 
 }  // namespace
+TEST(ReadableFileNameTest, OnlyACodePage932NameThatIsNotUtf8BecomesUtf8) {
+  struct Case {
+    const char* name;
+    std::string file_name;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"ASCII stays", "curry.prc", "curry.prc"},
+      {"UTF-8 stays byte for byte", "日本.prc", "日本.prc"},
+      {"code page 932 becomes UTF-8", "\x93\xfa\x96\x7b.prc", "日本.prc"},
+      {"with half-width katakana", "\x93\xfa\xb6\xc5.prc", "日ｶﾅ.prc"},
+      {"half-width katakana alone stays", "\xb6\xc5.prc", "\xb6\xc5.prc"},
+      {"a lead byte without its second stays", "\x93\xfa\x93.prc", "\x93\xfa\x93.prc"},
+      {"a lead byte at the end stays", "\x93\xfa\x93", "\x93\xfa\x93"},
+      {"a byte of no character stays", "\x93\xfa\xff.prc", "\x93\xfa\xff.prc"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReadableFileName(c.file_name), c.expected) << c.name;
+}
+
 }  // namespace m2l

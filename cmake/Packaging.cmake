@@ -58,7 +58,8 @@ or into EPUB 3 publications with the recipes' photographs for phones and
 e-readers, one per recipe or one cookbook of many. rci2prc also writes them
 for today's recipe apps (Nextcloud Cookbook, Paprika).
 mirel2lekto is a small window that takes dropped recipe files and folders,
-and rci2prc converts many files and folders from the command line.")
+and rci2prc converts many files and folders from the command line, with
+bash completion.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 

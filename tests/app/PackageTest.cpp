@@ -79,6 +79,7 @@ TEST_F(PackageTest, HoldsBothProgramsAndTheirFilesAndDeclaresItsDependencies) {
         "./usr/share/man/man1/mirel2lekto.1.gz", "./usr/share/man/ja/man1/rci2prc.1.gz",
         "./usr/share/man/ja/man1/mirel2lekto.1.gz",
         "./usr/share/locale/ja/LC_MESSAGES/mirel2lekto.mo", "./usr/share/doc/mirel2lekto/copyright",
+        "./usr/share/bash-completion/completions/rci2prc",
         "./usr/share/doc/mirel2lekto/changelog.gz"}) {
     EXPECT_NE(contents.find(std::string(file) + "\n"), std::string::npos) << file;
   }

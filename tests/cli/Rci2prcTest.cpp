@@ -736,6 +736,54 @@ TEST_F(Rci2prcTest, CodePage932NamesGiveReadableOutputNames) {
   EXPECT_EQ(Read("both/日本.prc"), Expected("日本.rci"));
 }
 
+struct CompletionCase {
+  const char* name;
+  std::vector<std::string> words;  // after the program; the last is completed
+  std::string expected;            // the completions, one a line, sorted
+};
+
+void PrintTo(const CompletionCase& c, std::ostream* os) { *os << c.name; }
+
+class Rci2prcCompletionTest : public Rci2prcTest,
+                              public ::testing::WithParamInterface<CompletionCase> {};
+
+// The bash completion that the package installs, run by bash-completion.
+TEST_P(Rci2prcCompletionTest, CompletesOptionsFormatsAndRecipeFiles) {
+  const char* bash_completion = "/usr/share/bash-completion/bash_completion";
+  if (!fs::exists(bash_completion))
+    GTEST_SKIP() << "bash-completion is not installed (scripts/deps)";
+  const CompletionCase& c = GetParam();
+  Put("a.rci", "x");
+  Put("notes.txt", "x");
+  MakeDir("folder");
+  std::string words = kRci2prc;
+  for (const std::string& word : c.words) words += " '" + word + "'";
+  const std::string script = std::string("source ") + bash_completion + "; source " +
+                             M2L_SOURCE_DIR "/data/bash-completion/rci2prc; COMP_WORDS=(" + words +
+                             "); COMP_CWORD=" + std::to_string(c.words.size()) +
+                             "; COMP_LINE=\"${COMP_WORDS[*]}\"; COMP_POINT=${#COMP_LINE}; "
+                             "_rci2prc \"${COMP_WORDS[0]}\" \"${COMP_WORDS[COMP_CWORD]}\" "
+                             "\"${COMP_WORDS[COMP_CWORD-1]}\"; "
+                             "printf '%s\\n' \"${COMPREPLY[@]}\" | LC_ALL=C sort";
+  ProgramRun run;
+  run.args = {"/bin/bash", "-c", script};
+  run.setup.cwd = scratch_.Path().string();
+  ChildResult result = RunChild(run);
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(result.out, c.expected) << result.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Rci2prcCompletionTest,
+    ::testing::Values(CompletionCase{"LongOption", {"--fo"}, "--format\n"},
+                      CompletionCase{"ShortAndLong", {"--dry"}, "--dry-run\n"},
+                      CompletionCase{
+                          "Formats", {"--format", ""}, "epub\nnextcloud\npaprika\nprc\n"},
+                      CompletionCase{"FormatBegun", {"--format", "e"}, "epub\n"},
+                      CompletionCase{"OutputFolders", {"-o", ""}, "folder\n"},
+                      CompletionCase{"RecipeFilesAndFolders", {""}, "a.rci\nfolder\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Rci2prcTest, BesideInputsTheSameFileReachedTwiceIsConvertedOnce) {
   Put("coll/a.rci", RecipeFile("一"));
   ChildResult run = Run({"coll", "coll/a.rci", "./coll/a.rci"});

@@ -324,9 +324,8 @@ void Batch::ListPlan(std::FILE* out) const {
   std::string text;
   for (std::uint32_t i = 0; i < roles_.size(); ++i) {
     if (roles_[i] != Role::kOwner) continue;
-    text += EscapeForTerminal(inputs_.Path(i)) + " -> " +
-            EscapeForTerminal(OutputPathFor(inputs_[i], settings_.output_dir, *settings_.format)) +
-            "\n";
+    text += EscapeName(inputs_.Path(i)) + " -> " +
+            EscapeName(OutputPathFor(inputs_[i], settings_.output_dir, *settings_.format)) + "\n";
   }
   std::fwrite(text.data(), 1, text.size(), out);
   std::fflush(out);

@@ -87,7 +87,7 @@ int ListBook(const Options& options, const StopSignals& signals, Reporter& repor
              ThreadPool* pool) {
   std::string text;
   WalkPaths(options.paths, reporter, signals.Flag(), [&](const InputFile& input) {
-    text += EscapeForTerminal(input.path) + " -> " + EscapeForTerminal(*options.book) + "\n";
+    text += EscapeName(input.path) + " -> " + EscapeName(*options.book) + "\n";
   }, pool);
   if (PrintToStandardOutput(text) != kExitConverted) return kExitIncomplete;
   return Finish(signals, reporter, true);

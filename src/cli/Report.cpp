@@ -166,7 +166,7 @@ void Reporter::Refused(std::string_view later, std::string_view output, std::str
 }
 
 void Reporter::Wrote(std::string_view input, std::string_view output) {
-  if (verbose_) WriteLine(EscapeForTerminal(input) + " -> " + EscapeForTerminal(output) + "\n");
+  if (verbose_) WriteLine(EscapeName(input) + " -> " + EscapeName(output) + "\n");
 }
 
 void Reporter::UpToDate(std::string_view input, std::string_view output) {

@@ -76,8 +76,7 @@ int ConvertBook(const Options& options, const StopSignals& signals, Reporter& re
                   {options.use_compression},
                   options.jobs != 0 ? options.jobs : DefaultJobs(pool),
                   options.print ? stdout : nullptr};
-  bool written =
-      options.format->book->run(book, RunContext{reporter, clock, signals.Flag(), pool});
+  bool written = options.format->book->run(book, RunContext{reporter, clock, signals.Flag(), pool});
   return Finish(signals, reporter, written, written);
 }
 
@@ -86,9 +85,12 @@ int ConvertBook(const Options& options, const StopSignals& signals, Reporter& re
 int ListBook(const Options& options, const StopSignals& signals, Reporter& reporter,
              ThreadPool* pool) {
   std::string text;
-  WalkPaths(options.paths, reporter, signals.Flag(), [&](const InputFile& input) {
-    text += EscapeName(input.path) + " -> " + EscapeName(*options.book) + "\n";
-  }, pool);
+  WalkPaths(
+      options.paths, reporter, signals.Flag(),
+      [&](const InputFile& input) {
+        text += EscapeName(input.path) + " -> " + EscapeName(*options.book) + "\n";
+      },
+      pool);
   if (PrintToStandardOutput(text) != kExitConverted) return kExitIncomplete;
   return Finish(signals, reporter, true);
 }

@@ -13,6 +13,8 @@
 namespace m2l {
 namespace {
 
+constexpr std::string_view kGroupByGenre = "genre";
+
 unsigned ParseJobs(std::string_view value) {
   unsigned jobs = 0;
   auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), jobs);
@@ -74,6 +76,7 @@ class Parser {
     if (options_.title && !options_.book) throw EUsage(Tr("--title needs --book"));
     if (options_.title && !format.book->takes_title)
       throw EUsage(Format(Tr("--title cannot be used with --format %s"), {name}));
+    if (grouped_ && !options_.book) throw EUsage(Tr("--group needs --book"));
     if (options_.title && IsBlankUtf8(*options_.title)) throw EUsage(Tr("the title is blank"));
     if (options_.update && options_.book) throw EUsage(Tr("--update cannot be used with --book"));
     if (options_.update && options_.print) throw EUsage(Tr("--update cannot be used with --print"));
@@ -120,6 +123,10 @@ class Parser {
     }
     if (name == "title") {
       options_.title = std::string(Value(option, value, has_value));
+      return;
+    }
+    if (name == "group") {
+      SetGroup(Value(option, value, has_value));
       return;
     }
     if (has_value) {
@@ -215,6 +222,13 @@ class Parser {
     options_.book = std::string(file);
   }
 
+  void SetGroup(std::string_view by) {
+    if (by != kGroupByGenre)
+      throw EUsage(Format(Tr("unknown grouping '%s' (genre)"), {std::string(by)}));
+    options_.order = BookOrder::kGenre;
+    grouped_ = true;
+  }
+
   static bool HasSjisForm(const std::string& title) {
     try {
       (void)Sjis(title);
@@ -228,6 +242,7 @@ class Parser {
   std::size_t next_ = 0;
   Options options_;
   bool format_given_ = false;  // --format was given
+  bool grouped_ = false;       // --group was given
 };
 
 }  // namespace
@@ -259,7 +274,7 @@ std::string UsageText(unsigned default_jobs) {
   // begin in the column where the English ones do.
   std::string text =
       std::string(Tr("Usage: rci2prc [options] PATH...\n")) +
-      Tr("       rci2prc --book FILE [--title TEXT] [options] PATH...\n") +
+      Tr("       rci2prc --book FILE [--title TEXT] [--group genre] [options] PATH...\n") +
       Tr("Convert recipe files (.rci) into PalmDoc e-books (.prc) or EPUB files, or all\n"
          "of them into one cookbook.\n") +
       "\n" + Tr("  PATH               a recipe file, or a folder searched for recipe files\n") +
@@ -276,6 +291,8 @@ std::string UsageText(unsigned default_jobs) {
       Tr("  -n, --dry-run      show what would be written, and write nothing\n") +
       Tr("  -u, --update       skip an input whose output is newer than it (changed\n"
          "                     options are not noticed)\n") +
+      Tr("      --group genre  order the book by genre, the dishes under their genre\n"
+         "                     in an EPUB's table of contents\n") +
       Tr("  -q, --quiet        no progress bar and no summary\n") +
       Tr("  -h, --help         usage\n") + Tr("      --version      version\n") + "\n" +
       Tr("Examples:\n") +

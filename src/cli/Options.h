@@ -32,6 +32,7 @@ struct Options {
   bool update = false;                                  // -u
   std::optional<std::string> book;                      // --book FILE, as given
   std::optional<std::string> title;                     // --title TEXT, as given
+  BookOrder order = BookOrder::kInput;                  // --group genre: kGenre
   const OutputFormat* format = &DefaultOutputFormat();  // --format NAME
 };
 
@@ -44,11 +45,12 @@ inline constexpr unsigned kMaxJobs = 1024;
 // for an unknown option or a missing or malformed value; with --help or
 // --version nothing else is checked, otherwise --print together with -o and
 // a command line without PATH raise EUsage as well, as do --book with -o or
-// with "-" as FILE, --title without --book, and what the format does not
-// take: --print, --no-compress, --book, --title, or a title without a
-// Shift-JIS form for a book whose name is Shift-JIS. Without --format, a
-// book's extension may name its format (BookExtension); a --format that
-// contradicts a name of one format's alone raises EUsage.
+// with "-" as FILE, --title or --group without --book, a --group other than
+// "genre", and what the format does not take: --print, --no-compress,
+// --book, --title, or a title without a Shift-JIS form for a book whose
+// name is Shift-JIS. Without --format, a book's extension may name its
+// format (BookExtension); a --format that contradicts a name of one
+// format's alone raises EUsage.
 Options ParseOptions(std::span<const char* const> args);
 
 // The usage text in the locale's character set, ending with a newline, with

@@ -73,6 +73,7 @@ int ConvertBook(const Options& options, const StopSignals& signals, Reporter& re
   BookOutput book{options.paths,
                   *options.book,
                   options.title,
+                  options.order,
                   {options.use_compression},
                   options.jobs != 0 ? options.jobs : DefaultJobs(pool),
                   options.print ? stdout : nullptr};

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "compose/Labels.h"
 #include "convert/Book.h"
 #include "convert/DisplayText.h"
 #include "convert/FileWalk.h"
@@ -45,6 +46,8 @@ void LoadOne(TRecipeManagement& recipe, const std::string& path, std::size_t ind
 }
 
 }  // namespace
+
+std::size_t GenreRank(std::uint8_t genre) { return std::min<std::size_t>(genre, kGenreLabelCount); }
 
 void BookFiles::Add(const std::string& path, std::optional<FileId> file) {
   if (file && !seen_.insert(*file).second) return;
@@ -96,8 +99,8 @@ bool RunBook(const BookOutput& book_output, const RunContext& context) {
   RunReport& reporter = context.report;
   const std::string& path = book_output.path;
   std::optional<LoadedBook<BookRecipe>> book = LoadBook<BookRecipe>(
-      book_output.paths, path, !book_output.print, book_output.jobs, context.pool, reporter,
-      context.stop,
+      book_output.paths, path, !book_output.print, book_output.order, book_output.jobs,
+      context.pool, reporter, context.stop,
       [](const TRecipeManagement& recipe, const std::string&) { return MakeBookRecipe(recipe); });
   if (!book) return false;
   std::vector<BookRecipe> recipes = std::move(book->recipes);

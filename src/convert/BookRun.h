@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -67,15 +69,20 @@ struct LoadedBook {
   std::vector<std::string> paths;
 };
 
+// Where a recipe of this Genre goes in a book ordered by genre: its place in
+// the genre table, every genre outside the table after them.
+std::size_t GenreRank(std::uint8_t genre);
+
 // The steps every book run shares: gathers the files (GatherBookFiles),
 // refuses a book whose path is one of them when `refuse_own_input` (a
-// failure line), loads them (LoadBookRecipes) and makes each loaded recipe
-// into a book's recipe with `make`. Nothing once stop is set, or when no
-// recipe is left (a line says so).
+// failure line), loads them (LoadBookRecipes), makes each loaded recipe
+// into a book's recipe with `make`, and puts them in `order`. Nothing once
+// stop is set, or when no recipe is left (a line says so).
 template <class Made>
 std::optional<LoadedBook<Made>> LoadBook(
     const std::vector<std::string>& paths, const std::string& book_path, bool refuse_own_input,
-    unsigned jobs, ThreadPool* pool, RunReport& reporter, const std::atomic<bool>& stop,
+    BookOrder order, unsigned jobs, ThreadPool* pool, RunReport& reporter,
+    const std::atomic<bool>& stop,
     const std::function<Made(const TRecipeManagement& recipe, const std::string& path)>& make) {
   const BookFiles files = GatherBookFiles(paths, reporter, stop, pool);
   if (stop.load()) return std::nullopt;
@@ -86,13 +93,19 @@ std::optional<LoadedBook<Made>> LoadBook(
   // Each slot is written by the one worker that loaded its file; a file that
   // was skipped or failed leaves its slot empty.
   std::vector<std::optional<Made>> slots(files.Size());
+  std::vector<std::size_t> ranks(files.Size());
   LoadBookRecipes(files, jobs, pool, reporter, stop,
                   [&](std::size_t index, const TRecipeManagement& recipe) {
                     slots[index] = make(recipe, files.Paths()[index]);
+                    ranks[index] = order == BookOrder::kGenre ? GenreRank(recipe.Genre) : 0;
                   });
   if (stop.load()) return std::nullopt;
+  std::vector<std::size_t> places(slots.size());
+  for (std::size_t i = 0; i < places.size(); ++i) places[i] = i;
+  std::stable_sort(places.begin(), places.end(),
+                   [&ranks](std::size_t a, std::size_t b) { return ranks[a] < ranks[b]; });
   LoadedBook<Made> book;
-  for (std::size_t i = 0; i < slots.size(); ++i) {
+  for (std::size_t i : places) {
     if (!slots[i]) continue;
     book.recipes.push_back(std::move(*slots[i]));
     book.paths.push_back(files.Paths()[i]);

@@ -14,11 +14,12 @@ namespace m2l {
 
 bool RunEpubBook(const BookOutput& book_output, const RunContext& context) {
   const std::string& path = book_output.path;
-  std::optional<LoadedBook<EpubBookRecipe>> book = LoadBook<EpubBookRecipe>(
-      book_output.paths, path, true, book_output.jobs, context.pool, context.report, context.stop,
-      [](const TRecipeManagement& recipe, const std::string& input_path) {
-        return MakeEpubBookRecipe(recipe, input_path);
-      });
+  std::optional<LoadedBook<EpubBookRecipe>> book =
+      LoadBook<EpubBookRecipe>(book_output.paths, path, true, book_output.order, book_output.jobs,
+                               context.pool, context.report, context.stop,
+                               [](const TRecipeManagement& recipe, const std::string& input_path) {
+                                 return MakeEpubBookRecipe(recipe, input_path);
+                               });
   if (!book) return false;
 
   try {
@@ -26,7 +27,9 @@ bool RunEpubBook(const BookOutput& book_output, const RunContext& context) {
         book_output.title ? *book_output.title : SjisToUtf8(DefaultBookName());
     const std::string identifier = BookIdentifier(title, book->recipes);
     const EpubPublication publication =
-        BookPublication(book->recipes, title, identifier, context.clock.Now());
+        BookPublication(book->recipes, title, identifier, context.clock.Now(),
+                        book_output.order == BookOrder::kGenre ? BookNavigation::kDishesByGenre
+                                                               : BookNavigation::kDishes);
     // A stop asked for while the book was built still leaves an old file as
     // it was.
     if (context.stop.load()) return false;

@@ -8,7 +8,8 @@ namespace m2l {
 // loaded and reported as for a PalmDoc book (GatherBookFiles,
 // LoadBookRecipes), each laid out on its loading thread, and the EPUB
 // cookbook is written with book.title as given (UTF-8), or the default
-// title, and the identifier of the loaded files' bytes in book order.
+// title, and the identifier of the loaded files' bytes in book order; with
+// BookOrder::kGenre its navigation lists the dishes under their genres.
 bool RunEpubBook(const BookOutput& book, const RunContext& context);
 
 }  // namespace m2l

@@ -32,11 +32,17 @@ struct RecipeOutput {
   ThreadPool* pool;            // splits a long document's work; null: on this thread
 };
 
+// The order of a book's recipes: the files' (as gathered), or by genre, in
+// the genres' own order (GenreLabels), a genre outside the table last, the
+// files' order within a genre (--group genre).
+enum class BookOrder { kInput, kGenre };
+
 // One book to make of many recipe files.
 struct BookOutput {
   std::vector<std::string> paths;    // recipe files and folders, in order
   std::string path;                  // the book's file, as given
   std::optional<std::string> title;  // UTF-8 as given; the default title otherwise
+  BookOrder order = BookOrder::kInput;
   WriteSettings settings;
   unsigned jobs = 1;           // files loaded at once, on the run's pool
   std::FILE* print = nullptr;  // the book's text to this instead of the file

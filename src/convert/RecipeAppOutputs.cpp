@@ -44,11 +44,12 @@ void WriteRecipe(RecipeApp app, const RecipeOutput& output) {
 bool RunBook(RecipeApp app, const BookOutput& book_output, const RunContext& context) {
   const std::string& path = book_output.path;
   const RecipeAppTimes times = TimesOf(context.clock);
-  std::optional<LoadedBook<RecipeAppPart>> book = LoadBook<RecipeAppPart>(
-      book_output.paths, path, true, book_output.jobs, context.pool, context.report, context.stop,
-      [&](const TRecipeManagement& recipe, const std::string& input_path) {
-        return MakeRecipeAppPart(app, recipe, input_path, times);
-      });
+  std::optional<LoadedBook<RecipeAppPart>> book =
+      LoadBook<RecipeAppPart>(book_output.paths, path, true, book_output.order, book_output.jobs,
+                              context.pool, context.report, context.stop,
+                              [&](const TRecipeManagement& recipe, const std::string& input_path) {
+                                return MakeRecipeAppPart(app, recipe, input_path, times);
+                              });
   if (!book) return false;
   // A stop asked for while the recipes were made leaves an old file as it was.
   if (context.stop.load()) return false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "compose/Labels.h"
 #include "epub/EpubPackage.h"
 #include "epub/EpubText.h"
 #include "epub/NameUuid.h"
@@ -13,6 +14,8 @@
 
 namespace m2l {
 namespace {
+
+constexpr std::string_view kNoGenre = "ジャンルなし";
 
 // The author's name as a creator, or nothing when the recipe has no author
 // block or a blank name.
@@ -29,6 +32,21 @@ void MarkCover(EpubPublication& publication, const std::vector<bool>& has_dish_p
       return;
     }
   }
+}
+
+// The navigation text of a genre: its label, or 「ジャンルなし」 outside the
+// table.
+std::string GenreEntryText(std::uint8_t genre) {
+  const std::string& label = LabelAt(DocumentTexts().genre_labels, genre);
+  return label.empty() ? std::string(kNoGenre) : XmlLine(label);
+}
+
+// Puts a dish under its genre's entry: the last one when it is that genre's
+// (the book is ordered by genre), else a new one that opens at the dish.
+void AddUnderGenre(std::vector<EpubNavEntry>& nav, std::uint8_t genre, EpubNavEntry dish) {
+  std::string text = GenreEntryText(genre);
+  if (nav.empty() || nav.back().text != text) nav.push_back({std::move(text), dish.href, {}});
+  nav.back().children.push_back(std::move(dish));
 }
 
 }  // namespace
@@ -69,6 +87,7 @@ EpubBookRecipe MakeEpubBookRecipe(const TRecipeManagement& recipe, std::string_v
   part.title = RecipeTitle(recipe, input_path);
   part.creator = Creator(recipe);
   part.input = recipe.LoadedUuid;
+  part.genre = recipe.Genre;
   part.page = BuildRecipePage(recipe, part.title);
   // The page's images point into these pictures' bytes, which the copies
   // keep alive when the worker's recipe loads the next file.
@@ -77,7 +96,8 @@ EpubBookRecipe MakeEpubBookRecipe(const TRecipeManagement& recipe, std::string_v
 }
 
 EpubPublication BookPublication(std::vector<EpubBookRecipe>& recipes, std::string_view title,
-                                const std::string& identifier, std::time_t modified) {
+                                const std::string& identifier, std::time_t modified,
+                                BookNavigation navigation) {
   if (recipes.empty()) throw Exception("EPUB: a book needs one recipe at least");
   EpubPublication publication;
   publication.title = XmlLineFromUtf8(title);
@@ -92,7 +112,12 @@ EpubPublication BookPublication(std::vector<EpubBookRecipe>& recipes, std::strin
     PlaceRecipePage(page, i + 1);
     // The dishes only: each page's own table reaches its sections, and a
     // navigation of every section is more than calibre can index.
-    publication.nav.push_back({part.title, page.document.content.path, {}});
+    EpubNavEntry dish{part.title, page.document.content.path, {}};
+    if (navigation == BookNavigation::kDishes) {
+      publication.nav.push_back(std::move(dish));
+    } else {
+      AddUnderGenre(publication.nav, part.genre, std::move(dish));
+    }
     publication.documents.push_back(std::move(page.document));
     has_dish_photo.push_back(page.has_dish_photo);
     if (!part.creator.empty() && std::find(publication.creators.begin(), publication.creators.end(),
@@ -105,8 +130,9 @@ EpubPublication BookPublication(std::vector<EpubBookRecipe>& recipes, std::strin
 }
 
 std::string BuildBookEpub(std::vector<EpubBookRecipe>& recipes, std::string_view title,
-                          const std::string& identifier, std::time_t modified) {
-  return BuildEpubArchive(BookPublication(recipes, title, identifier, modified));
+                          const std::string& identifier, std::time_t modified,
+                          BookNavigation navigation) {
+  return BuildEpubArchive(BookPublication(recipes, title, identifier, modified, navigation));
 }
 
 std::string RecipeIdentifier(const TRecipeManagement& recipe) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 #include <span>
 #include <string>
@@ -22,6 +23,7 @@ struct EpubBookRecipe {
   RecipePage page;              // not yet placed; its images point into photos
   std::vector<Picture> photos;  // the dish's and the author's (either may be empty)
   Uuid input{};                 // the recipe's LoadedUuid
+  std::uint8_t genre = 0;       // the recipe's Genre, for a navigation by genre
 };
 
 // input_path is the file the recipe was loaded from (for the title when the
@@ -39,20 +41,28 @@ EpubPublication RecipePublication(const TRecipeManagement& recipe, std::string_v
 std::string BuildRecipeEpub(const TRecipeManagement& recipe, std::string_view input_path,
                             const std::string& identifier, std::time_t modified);
 
+// How a book's navigation lists its dishes: in one list, or each under its
+// genre's name ("肉", ..., then 「ジャンルなし」 for a genre outside the
+// table), a genre's dishes being next to each other in book order.
+enum class BookNavigation { kDishes, kDishesByGenre };
+
 // The EPUB 3 cookbook of the recipes in book order, as a publication whose
 // images point into the recipes' photos (keep the recipes while it is
-// used): one content document each (r0001.xhtml, ...), each dish a
-// navigation entry, the first dish photograph as cover image, each distinct
-// author name a creator. title is UTF-8 as given and used whole. The recipes' pages
-// are placed and moved into the book, their bytes read where they are: do
-// not use the recipes' pages again. Raises Exception for an empty list: a
-// publication needs one document at least.
+// used): one content document each (r0001.xhtml, ...), each dish one
+// navigation entry (its sections are reached from its page), listed as
+// navigation says, the first dish photograph as cover image, each distinct
+// author name a creator. title is UTF-8 as given and used whole. The
+// recipes' pages are placed and moved into the book, their bytes read where
+// they are: do not use the recipes' pages again. Raises Exception for an
+// empty list: a publication needs one document at least.
 EpubPublication BookPublication(std::vector<EpubBookRecipe>& recipes, std::string_view title,
-                                const std::string& identifier, std::time_t modified);
+                                const std::string& identifier, std::time_t modified,
+                                BookNavigation navigation = BookNavigation::kDishes);
 
 // The archive of BookPublication, in memory.
 std::string BuildBookEpub(std::vector<EpubBookRecipe>& recipes, std::string_view title,
-                          const std::string& identifier, std::time_t modified);
+                          const std::string& identifier, std::time_t modified,
+                          BookNavigation navigation = BookNavigation::kDishes);
 
 // The dc:identifier of a single recipe's publication: its LoadedUuid, the
 // UUID of the bytes its load used, in the namespace of single recipes.

@@ -12,12 +12,14 @@
 #include <vector>
 
 #include "convert/Book.h"
+#include "epub/EpubConversion.h"
 #include "palmdoc/PalmDocReader.h"
 #include "platform/TextEncoding.h"
 #include "recipe/RciClass.h"
 #include "tests/cli/Rci2prcFixture.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FolderWatch.h"
+#include "tests/support/RciWriter.h"
 #include "tests/support/RecipeFiles.h"
 #include "tests/support/ScratchFile.h"
 
@@ -160,7 +162,20 @@ INSTANTIATE_TEST_SUITE_P(
                   "--format prc cannot write the book b.epub, whose name says epub"},
         UsageCase{"ArchiveWithoutFormat",
                   {"--book", "b.zip", "a.rci"},
-                  "a .zip book needs --format nextcloud"}),
+                  "a .zip book needs --format nextcloud"},
+        UsageCase{"GroupWithoutBook", {"--group", "genre", "a.rci"}, "--group needs --book"},
+        UsageCase{"GroupEpubWithoutBook",
+                  {"--format=epub", "--group=genre", "a.rci"},
+                  "--group needs --book"},
+        UsageCase{"GroupByAnotherField",
+                  {"--book", "b.prc", "--group", "author", "a.rci"},
+                  "unknown grouping 'author' (genre)"},
+        UsageCase{"GroupInCapitals",
+                  {"--book", "b.prc", "--group=Genre", "a.rci"},
+                  "unknown grouping 'Genre' (genre)"},
+        UsageCase{"GroupWithoutValue",
+                  {"a.rci", "--book", "b.prc", "--group"},
+                  "option '--group' needs a value"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct BookNameCase {
@@ -201,6 +216,41 @@ INSTANTIATE_TEST_SUITE_P(
         BookNameCase{
             "FormatForAnotherName", {"--format", "epub", "--book", "b.zip"}, "b.zip", true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// --group genre orders either book by genre (the table's order, a genre
+// outside it last, the files' order within a genre), whatever the threads.
+TEST_F(BookTest, GroupGenreOrdersTheBookByGenre) {
+  const std::pair<const char*, std::uint8_t> files[] = {{"a.rci", 3}, {"b.rci", 0},  {"c.rci", 200},
+                                                        {"d.rci", 0}, {"e.rci", 12}, {"f.rci", 13}};
+  for (const auto& [file, genre] : files) {
+    RciRecipe r;
+    r.DishName = Sjis(std::string("料理") + file);
+    r.Genre = genre;
+    Put(std::string("coll/") + file, BuildRciFile(r));
+  }
+  const std::vector<std::string> order = {"coll/b.rci", "coll/d.rci", "coll/a.rci",
+                                          "coll/e.rci", "coll/c.rci", "coll/f.rci"};
+  for (const char* jobs : {"-j1", "-j6"}) {
+    ChildResult run = Run({jobs, "-q", "--book", "b.prc", "--group", "genre", "coll"});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(Read("b.prc"), Expected(order)) << jobs;
+
+    run = Run({jobs, "-q", "--format=epub", "--book", "b.epub", "--group=genre", "coll"});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    std::vector<std::string> paths;
+    std::vector<EpubBookRecipe> book;
+    TRecipeManagement recipe;
+    for (const std::string& file : order) {
+      paths.push_back(Abs(file).string());
+      ASSERT_TRUE(recipe.LoadFromFile(paths.back()));
+      book.push_back(MakeEpubBookRecipe(recipe, paths.back()));
+    }
+    const std::string identifier = BookIdentifier("レシピ集", book);
+    EXPECT_EQ(Read("b.epub"), BuildBookEpub(book, "レシピ集", identifier, kTestEpoch,
+                                            BookNavigation::kDishesByGenre))
+        << jobs;
+  }
+}
 
 TEST_F(BookTest, SameFileOnceAtItsFirstPlaceAndParallelEqualsSerial) {
   for (int i = 0; i < 30; ++i) {

@@ -35,6 +35,7 @@ std::string Describe(const Options& o) {
   text += " book=" + (o.book ? "'" + *o.book + "'" : std::string("none"));
   text += " title=" + (o.title ? "'" + *o.title + "'" : std::string("none"));
   text += " format=" + std::string(o.format->name);
+  text += " group=" + std::string(o.order == BookOrder::kGenre ? "genre" : "none");
   return text;
 }
 
@@ -208,6 +209,14 @@ const ParseCase kParseCases[] = {
        o.verbose = true;
        o.dry_run = true;
        o.update = true;
+     }},
+    {"--group genre with --book, either spelling",
+     {"--group", "genre", "--book", "b.epub", "--format=epub", "--group=genre", "a"},
+     [](Options& o) {
+       o.paths = {"a"};
+       o.book = "b.epub";
+       o.format = FindOutputFormat("epub");
+       o.order = BookOrder::kGenre;
      }},
     {"a dash alone is a path", {"-"}, [](Options& o) { o.paths = {"-"}; }},
     {"after -- everything is a path",

@@ -384,6 +384,39 @@ TEST_F(EpubPublicationTest, BookHasADocumentAndANavigationEntryPerDishInBookOrde
   EXPECT_THROW(BuildBookEpub(none, "レシピ集", kId, kEpoch), Exception);
 }
 
+// By genre, each genre's name opens at its first dish and holds its dishes;
+// every genre outside the table is one 「ジャンルなし」. A dish whose page
+// shows no section keeps its entry.
+TEST_F(EpubPublicationTest, BookNavigationByGenreNestsTheDishesUnderTheirGenres) {
+  const std::pair<const char*, std::uint8_t> dishes[] = {
+      {"豚の角煮", 0}, {"", 0}, {"青菜のおひたし", 3}, {"白玉", 12}, {"謎", 13}, {"不明", 200}};
+  std::vector<EpubBookRecipe> book;
+  TRecipeManagement recipe;
+  for (const auto& [dish, genre] : dishes) {
+    RciRecipe r;
+    r.DishName = Sjis(dish);
+    r.Genre = genre;
+    ASSERT_TRUE(recipe.LoadFromFile(scratch_.Write("empty.rci", BuildRciFile(r))));
+    book.push_back(MakeEpubBookRecipe(recipe, "empty.rci"));
+  }
+  std::vector<ZipEntry> entries =
+      ReadZip(BuildBookEpub(book, "レシピ集", kId, kEpoch, BookNavigation::kDishesByGenre));
+  const ZipEntry* nav = FindEntry(entries, "EPUB/nav.xhtml");
+  ASSERT_NE(nav, nullptr);
+  EXPECT_EQ(NavLinks(nav->data, "toc"), (std::vector<NavLink>{
+                                            {"肉", "r0001.xhtml", 1, ""},
+                                            {"豚の角煮", "r0001.xhtml", 2, ""},
+                                            {"empty", "r0002.xhtml", 2, ""},
+                                            {"野菜", "r0003.xhtml", 1, ""},
+                                            {"青菜のおひたし", "r0003.xhtml", 2, ""},
+                                            {"その他", "r0004.xhtml", 1, ""},
+                                            {"白玉", "r0004.xhtml", 2, ""},
+                                            {"ジャンルなし", "r0005.xhtml", 1, ""},
+                                            {"謎", "r0005.xhtml", 2, ""},
+                                            {"不明", "r0006.xhtml", 2, ""},
+                                        }));
+}
+
 // A phone's page shows no label without a value and no heading without
 // content, the dish information's numbers in ordinary digits, and steps
 // numbered as the PalmDoc document numbers them.

@@ -4,6 +4,7 @@
 
 #include "compose/IndexListClass.h"
 #include "compose/RecipeText.h"
+#include "compose/VisibleTitle.h"
 #include "palmdoc/DocClass.h"
 #include "palmdoc/PalmDocFormat.h"
 #include "platform/StringList.h"
@@ -35,17 +36,21 @@ void FillBookList(std::vector<BookRecipe>& recipes, TLektoIndexList& list) {
 
 }  // namespace
 
-std::string BookEntryTitle(std::string_view dish_name) {
-  std::string title(dish_name);
+std::string BookEntryTitle(std::string_view dish_name, std::string_view input_path) {
+  const VisibleTitle visible = PickVisibleTitle(dish_name, input_path);
+  // A dish name that shows something stays as the recipe holds it.
+  std::string title = visible.encoding == VisibleTitle::Encoding::kShiftJis
+                          ? std::string(dish_name)
+                          : SjisOrGeta(visible.text);
   for (char& c : title)
     if (static_cast<unsigned char>(c) < 0x20) c = ' ';
   return title;
 }
 
-BookRecipe MakeBookRecipe(const TRecipeManagement& recipe) {
+BookRecipe MakeBookRecipe(const TRecipeManagement& recipe, std::string_view input_path) {
   TLektoIndexList sections;
   FillRecipeSections(recipe, sections);
-  BookRecipe book_recipe{BookEntryTitle(recipe.DishName), {}};
+  BookRecipe book_recipe{BookEntryTitle(recipe.DishName, input_path), {}};
   book_recipe.Lines.SetText(SectionsText(sections));
   return book_recipe;
 }

@@ -22,8 +22,7 @@ class ThreadPool;
 
 // One recipe of a PalmDoc book.
 struct BookRecipe {
-  // The index line's title: the dish name with every byte below 0x20
-  // replaced by a space, so that it stays one line.
+  // The index line's title (BookEntryTitle).
   std::string Title;
   // The recipe's own document without its index block, one item per line:
   // from its first section's first line to its end. Its first and last lines
@@ -32,12 +31,15 @@ struct BookRecipe {
   StringList Lines;
 };
 
-// The dish name as a book's index line shows it.
-std::string BookEntryTitle(std::string_view dish_name);
+// What a book's index line shows for a recipe: its dish name, or where that
+// is blank, the input's file name without its extension (a character with
+// no Shift-JIS form as 「〓」), or 「（名前なし）」 (PickVisibleTitle); with every
+// byte below 0x20 replaced by a space, so that it stays one line.
+std::string BookEntryTitle(std::string_view dish_name, std::string_view input_path);
 
-// The recipe's part of the book. Safe to call on several threads at once
-// (for different recipes).
-BookRecipe MakeBookRecipe(const TRecipeManagement& recipe);
+// The recipe's part of the book; input_path is the file it was loaded from.
+// Safe to call on several threads at once (for different recipes).
+BookRecipe MakeBookRecipe(const TRecipeManagement& recipe, std::string_view input_path);
 
 // The most bytes of a database name that a reader shows; the header's name
 // field ends with a zero byte.

@@ -98,10 +98,12 @@ void LoadBookRecipes(const BookFiles& files, unsigned jobs, ThreadPool* pool, Ru
 bool RunBook(const BookOutput& book_output, const RunContext& context) {
   RunReport& reporter = context.report;
   const std::string& path = book_output.path;
-  std::optional<LoadedBook<BookRecipe>> book = LoadBook<BookRecipe>(
-      book_output.paths, path, !book_output.print, book_output.order, book_output.jobs,
-      context.pool, reporter, context.stop,
-      [](const TRecipeManagement& recipe, const std::string&) { return MakeBookRecipe(recipe); });
+  std::optional<LoadedBook<BookRecipe>> book =
+      LoadBook<BookRecipe>(book_output.paths, path, !book_output.print, book_output.order,
+                           book_output.jobs, context.pool, reporter, context.stop,
+                           [](const TRecipeManagement& recipe, const std::string& input_path) {
+                             return MakeBookRecipe(recipe, input_path);
+                           });
   if (!book) return false;
   std::vector<BookRecipe> recipes = std::move(book->recipes);
   book.reset();

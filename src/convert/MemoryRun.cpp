@@ -84,7 +84,7 @@ std::optional<SkippedFile> MemoryBook::Add(const NamedBytes& input) {
     if (IsEpub(parts_->format)) {
       parts_->epub.push_back(MakeEpubBookRecipe(parts_->recipe, input.name));
     } else {
-      parts_->palmdoc.push_back(MakeBookRecipe(parts_->recipe));
+      parts_->palmdoc.push_back(MakeBookRecipe(parts_->recipe, input.name));
     }
     return std::nullopt;
   } catch (const std::exception& error) {

@@ -56,6 +56,16 @@ std::uint16_t TakeCharacter(std::string_view& utf8) {
   return static_cast<std::uint16_t>(value);
 }
 
+// The Shift-JIS code of the BMP character c, or kNone.
+std::uint16_t SjisCode(std::uint16_t c) {
+  return sjis_table::kBlocks[sjis_table::kBlockOf[c >> 8] * kByteValues + (c & 0xFF)];
+}
+
+void AppendSjis(std::string& out, std::uint16_t code) {
+  if (code >= kByteValues) out += static_cast<char>(code >> 8);
+  out += static_cast<char>(code & 0xFF);
+}
+
 }  // namespace
 
 std::string Sjis(std::string_view utf8) {
@@ -63,13 +73,28 @@ std::string Sjis(std::string_view utf8) {
   out.reserve(utf8.size());
   for (std::string_view in = utf8; !in.empty();) {
     const std::uint16_t c = TakeCharacter(in);
-    const std::uint16_t code =
-        c == kNone ? kNone
-                   : sjis_table::kBlocks[sjis_table::kBlockOf[c >> 8] * kByteValues + (c & 0xFF)];
+    const std::uint16_t code = c == kNone ? kNone : SjisCode(c);
     if (code == kNone)
       throw Exception(LocalText{TrNoop("no Shift-JIS form for \"%s\""), {std::string(utf8)}});
-    if (code >= kByteValues) out += static_cast<char>(code >> 8);
-    out += static_cast<char>(code & 0xFF);
+    AppendSjis(out, code);
+  }
+  return out;
+}
+
+std::string SjisOrGeta(std::string_view utf8) {
+  constexpr std::uint16_t kGeta = 0x81AC;  // 〓
+  std::string out;
+  out.reserve(utf8.size());
+  for (std::string_view in = utf8; !in.empty();) {
+    const std::uint16_t c = TakeCharacter(in);
+    const std::uint16_t code = c == kNone ? kNone : SjisCode(c);
+    if (c == kNone) {
+      // One mark for the whole sequence: its first byte and the
+      // continuation bytes after it.
+      in.remove_prefix(1);
+      while (!in.empty() && (static_cast<unsigned char>(in[0]) & 0xC0) == 0x80) in.remove_prefix(1);
+    }
+    AppendSjis(out, code == kNone ? kGeta : code);
   }
   return out;
 }

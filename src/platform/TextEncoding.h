@@ -10,6 +10,11 @@ namespace m2l {
 // text has no Shift-JIS form.
 std::string Sjis(std::string_view utf8);
 
+// Converts UTF-8 text from outside (a file name) to Shift-JIS for a
+// document. Never fails: each character without a Shift-JIS form, and each
+// sequence of bytes that is not UTF-8, becomes 「〓」 (0x81 0xAC).
+std::string SjisOrGeta(std::string_view utf8);
+
 // Converts Shift-JIS bytes to UTF-8 for display. Never fails: each byte that
 // does not decode becomes U+FFFD.
 std::string SjisToUtf8(std::string_view sjis);

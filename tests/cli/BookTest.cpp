@@ -39,7 +39,7 @@ class BookTest : public Rci2prcFixture {
       TRecipeManagement recipe;
       fs::path path = fs::path(file).is_absolute() ? fs::path(file) : Abs(file);
       EXPECT_TRUE(recipe.LoadFromFile(path.string())) << file;
-      book.push_back(MakeBookRecipe(recipe));
+      book.push_back(MakeBookRecipe(recipe, file));
     }
     return BuildBookDatabase(std::move(book), name, compress, FixedClock(kTestEpoch));
   }

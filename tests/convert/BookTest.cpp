@@ -57,15 +57,19 @@ std::vector<TRecipeManagement> LoadExamples() {
   return recipes;
 }
 
+// The file every recipe of these books is taken to come from.
+constexpr std::string_view kInputPath = "recipes/夕飯.rci";
+
 std::vector<BookRecipe> BookOf(const std::vector<TRecipeManagement>& recipes) {
   std::vector<BookRecipe> book;
-  for (const TRecipeManagement& recipe : recipes) book.push_back(MakeBookRecipe(recipe));
+  for (const TRecipeManagement& recipe : recipes)
+    book.push_back(MakeBookRecipe(recipe, kInputPath));
   return book;
 }
 
 // Checks the book's text against its recipes: one index line per recipe, in
 // order, whose number is the line of that recipe's "料理名：" line, whose
-// title is its dish name with control bytes as spaces, and the bodies, one
+// title is BookEntryTitle's, and the bodies, one
 // after another, equal to the single documents without their index blocks.
 void ExpectBookOf(const std::string& text, const std::vector<TRecipeManagement>& recipes) {
   const std::vector<std::string> lines = Lines(text);
@@ -80,7 +84,7 @@ void ExpectBookOf(const std::string& text, const std::vector<TRecipeManagement>&
     ASSERT_NE(separator, std::string::npos) << index_line;
     const std::size_t first = std::stoul(index_line.substr(0, separator));
     EXPECT_EQ(first, expected_first);
-    EXPECT_EQ(index_line.substr(separator + 3), BookEntryTitle(recipes[i].DishName));
+    EXPECT_EQ(index_line.substr(separator + 3), BookEntryTitle(recipes[i].DishName, kInputPath));
     ASSERT_LE(first, lines.size());
     EXPECT_TRUE(lines[first - 1].starts_with(Sjis("料理名："))) << SjisToUtf8(lines[first - 1]);
     const std::vector<std::string> body = BodyLines(recipes[i]);
@@ -174,10 +178,32 @@ INSTANTIATE_TEST_SUITE_P(Cases, BookDishNameTest,
                                            DishNameCase{"TrailingSpaces", Sjis("汁  ")}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(BookTest, EntryTitleReplacesEveryByteBelowSpace) {
-  EXPECT_EQ(BookEntryTitle(std::string("a\r\nb\0c\x1f", 7)), "a  b c ");
-  EXPECT_EQ(BookEntryTitle(Sjis("肉じゃが　")), Sjis("肉じゃが　"));
-  EXPECT_EQ(BookEntryTitle(""), "");
+// A name that shows something stays as it is but for its control bytes; a
+// blank one (spaces, ideographic spaces, control bytes, or nothing before a
+// NUL) shows the file's name, or 「（名前なし）」.
+TEST(BookTest, EntryTitleIsOneLineThatShowsSomething) {
+  const struct {
+    std::string dish;
+    std::string path;
+    std::string title;
+  } cases[] = {
+      {std::string("a\r\nb\0c\x1f", 7), "x.rci", "a  b c "},
+      {Sjis("肉じゃが　"), "x.rci", Sjis("肉じゃが　")},
+      {"", "recipes/豚汁.v2.rci", Sjis("豚汁.v2")},
+      {Sjis("　 \t　"), "/a/b.rci", "b"},
+      {std::string("\0"
+                   "abc",
+                   4),
+       "b.rci", "b"},
+      {"", "recipes/.rci", Sjis("（名前なし）")},
+      {"", "recipes/\t\xE3\x80\x80.rci", Sjis("（名前なし）")},
+      {"", "\xE3\x80\x80 .rci", Sjis("（名前なし）")},
+      // No Shift-JIS form, or no UTF-8 at all: one mark each.
+      {"", "カレー🍛\xff\xfe.rci", Sjis("カレー〓〓〓")},
+      {"", "a\x1b[2Jb.rci", "a [2Jb"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(BookEntryTitle(c.dish, c.path), c.title) << SjisToUtf8(c.dish) << " " << c.path;
 }
 
 struct NameCase {

@@ -109,7 +109,8 @@ TEST(MemoryRunTest, BookGivesWhatTheFileBasedStepsWrite) {
     MemoryBook book(Prc(), compression);
     for (const NamedBytes& input : files.inputs) book.Add(input);
     std::vector<BookRecipe> recipes;
-    for (const std::string& path : loaded) recipes.push_back(MakeBookRecipe(Loaded(path, recipe)));
+    for (const std::string& path : loaded)
+      recipes.push_back(MakeBookRecipe(Loaded(path, recipe), path));
     const NamedBytes made = As<NamedBytes>(book.Finish(kTestEpoch));
     EXPECT_EQ(made.name, title + ".prc");
     EXPECT_EQ(made.bytes, BuildBookDatabase(std::move(recipes), DefaultBookName(), compression,

@@ -119,6 +119,12 @@ class BookReport : public RunReport {
   }
   void Error(std::string_view what, const std::exception& error) override { Failed(what, error); }
   void NoRecipeFile(std::string_view) override {}
+  void SameRecipe(std::string_view path, std::string_view first) override {
+    const std::lock_guard lock(mutex_);
+    report_.files.push_back(
+        {std::string(path), {}, Format(Tr("skipped: the same recipe as %s"), {first})});
+    --report_.converted;
+  }
   void NoBookRecipe(std::string_view book_path) override {
     const std::lock_guard lock(mutex_);
     no_recipe_ = Format(Tr("no recipe for the book; %s not written"), {book_path});

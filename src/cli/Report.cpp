@@ -185,6 +185,13 @@ void Reporter::Interrupted(int signal_number) {
       "\n");
 }
 
+void Reporter::SameRecipe(std::string_view path, std::string_view first) {
+  WriteLine(std::string(kProgram) +
+            FormatWithPaths(Tr("%s: skipped: the same recipe as %s"), {path, first}) + "\n");
+  std::lock_guard lock(mutex_);
+  --converted_;
+}
+
 void Reporter::NoBookRecipe(std::string_view book_path) {
   WriteLine(std::string(kProgram) +
             FormatWithPaths(Tr("no recipe for the book; %s not written"), {book_path}) + "\n");

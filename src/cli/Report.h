@@ -48,6 +48,7 @@ class Reporter : public RunReport {
   // and a line when verbose.
   void UpToDate(std::string_view input, std::string_view output);
   void NoBookRecipe(std::string_view book_path) override;
+  void SameRecipe(std::string_view path, std::string_view first) override;
 
   // The progress bar, drawn by Tick when due and taken off the screen by
   // FinishProgress.

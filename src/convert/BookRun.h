@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -15,6 +16,7 @@
 #include "convert/RunReport.h"
 #include "platform/SafeFile.h"
 #include "platform/Translation.h"
+#include "recipe/LoadedBytesUuid.h"
 
 namespace m2l {
 
@@ -76,8 +78,9 @@ std::size_t GenreRank(std::uint8_t genre);
 // The steps every book run shares: gathers the files (GatherBookFiles),
 // refuses a book whose path is one of them when `refuse_own_input` (a
 // failure line), loads them (LoadBookRecipes), makes each loaded recipe
-// into a book's recipe with `make`, and puts them in `order`. Nothing once
-// stop is set, or when no recipe is left (a line says so).
+// into a book's recipe with `make`, keeps a recipe whose loaded bytes are
+// those of one before it out (SameRecipe), and puts the rest in `order`.
+// Nothing once stop is set, or when no recipe is left (a line says so).
 template <class Made>
 std::optional<LoadedBook<Made>> LoadBook(
     const std::vector<std::string>& paths, const std::string& book_path, bool refuse_own_input,
@@ -94,12 +97,24 @@ std::optional<LoadedBook<Made>> LoadBook(
   // was skipped or failed leaves its slot empty.
   std::vector<std::optional<Made>> slots(files.Size());
   std::vector<std::size_t> ranks(files.Size());
+  std::vector<Uuid> identities(files.Size());
   LoadBookRecipes(files, jobs, pool, reporter, stop,
                   [&](std::size_t index, const TRecipeManagement& recipe) {
                     slots[index] = make(recipe, files.Paths()[index]);
                     ranks[index] = order == BookOrder::kGenre ? GenreRank(recipe.Genre) : 0;
+                    identities[index] = recipe.LoadedUuid;
                   });
   if (stop.load()) return std::nullopt;
+  // Two copies of one recipe (a backup given twice, a copy beside it) go in
+  // once, at the first one's place.
+  std::map<Uuid, std::size_t> first_of;
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    if (!slots[i]) continue;
+    const auto [first, inserted] = first_of.emplace(identities[i], i);
+    if (inserted) continue;
+    reporter.SameRecipe(files.Paths()[i], files.Paths()[first->second]);
+    slots[i].reset();
+  }
   std::vector<std::size_t> places(slots.size());
   for (std::size_t i = 0; i < places.size(); ++i) places[i] = i;
   std::stable_sort(places.begin(), places.end(),

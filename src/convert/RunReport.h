@@ -44,6 +44,10 @@ class RunReport {
   virtual void NoRecipeFile(std::string_view folder) = 0;
   // No recipe was left for the book at book_path, which is not written.
   virtual void NoBookRecipe(std::string_view book_path) = 0;
+  // The book file at path loaded the same bytes as first, before it in the
+  // book: it is left out, and counts as converted no more (nor as skipped:
+  // the run's outcome stays as it was).
+  virtual void SameRecipe(std::string_view path, std::string_view first) = 0;
 
   // Progress: total conversions, one FileDone per conversion ended (whatever
   // its outcome), Tick from the waiting thread about every kTickInterval, and

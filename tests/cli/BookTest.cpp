@@ -252,6 +252,27 @@ TEST_F(BookTest, GroupGenreOrdersTheBookByGenre) {
   }
 }
 
+// Copies of one recipe (the same bytes loaded, whatever follows them in the
+// file) go into either book once, at the first one's place, with one line
+// each; the exit status stays as the rest makes it.
+TEST_F(BookTest, SameRecipeTwiceGoesInOnceWithALine) {
+  const std::string a = RecipeFile("一");
+  Put("coll/a.rci", a);
+  Put("coll/b.rci", RecipeFile("二"));
+  Put("coll/backup/a.rci", a);
+  Put("coll/c.rci", a + "trailing bytes");
+  for (const char* book : {"b.prc", "b.epub"}) {
+    ChildResult run = Run({"-j4", "--book", book, "coll"});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.err,
+              "rci2prc: coll/backup/a.rci: skipped: the same recipe as coll/a.rci\n"
+              "rci2prc: coll/c.rci: skipped: the same recipe as coll/a.rci\n"
+              "rci2prc: 2 converted, 0 skipped, 0 failed\n")
+        << book;
+  }
+  EXPECT_EQ(Read("b.prc"), Expected({"coll/a.rci", "coll/b.rci"}));
+}
+
 TEST_F(BookTest, SameFileOnceAtItsFirstPlaceAndParallelEqualsSerial) {
   for (int i = 0; i < 30; ++i) {
     std::string rel = "coll/" + std::to_string(i % 3) + "/r" + std::to_string(10 + i) + ".rci";

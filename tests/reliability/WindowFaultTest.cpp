@@ -22,7 +22,9 @@
 #include "app/CommandLineRoute.h"
 #include "platform/Clock.h"
 #include "platform/MessageLine.h"
+#include "platform/ThreadPool.h"
 #include "tests/support/ScratchFile.h"
+#include "tests/support/ThreadStarters.h"
 
 namespace m2l::test {
 namespace {
@@ -199,6 +201,33 @@ TEST(NoScreenRouteTest, ConvertsAndKeepsTheSettingsWithoutAQtApplication) {
   EXPECT_EQ(run.out, "0\n");
   EXPECT_TRUE(fs::is_regular_file(scratch.Path() / "a.prc"));
   EXPECT_EQ(ReadFileBytes(settings), "[Setting]\nPath=/out/\nCompressed=1\nFormat=prc\n");
+}
+
+// Under a process limit no thread can start: the route without a screen then
+// converts on the calling thread, to the bytes it gives with threads. The
+// recipe is long enough for its records to be coded on the pool; a starter
+// that fails stands in for the limit.
+TEST(NoScreenRouteTest, WithoutThreadsConvertsToTheSameBytes) {
+  ScratchDir scratch;
+  const std::string recipe = (scratch.Path() / "a.rci").string();
+  PutFile(recipe, RecipeFile("肉じゃが", {.text_bytes = 70 * 4096}));
+  const std::string settings = (scratch.Path() / "m.ini").string();
+  std::string outputs[2];
+  for (const std::size_t allowed : {std::size_t{4}, std::size_t{0}}) {
+    SCOPED_TRACE(allowed);
+    const ChildResult run = RunChild(ChildSetup{}, [&] {
+      ThreadPool pool(4, StartingOnly(allowed));
+      std::ostringstream err;
+      const FixedClock clock(0);
+      const int status = RunWithoutScreen(recipe, {settings, "/out/"}, clock, err, &pool);
+      return std::to_string(status) + "\n" + err.str();
+    });
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.out, "0\n");
+    outputs[allowed == 0] = ReadFileBytes((scratch.Path() / "a.prc").string());
+  }
+  EXPECT_FALSE(outputs[0].empty());
+  EXPECT_EQ(outputs[1], outputs[0]);
 }
 
 // ---- Recipe paths that are no readable recipe file --------------------------

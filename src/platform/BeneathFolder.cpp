@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/Errors.h"
+#include "platform/FileRead.h"
 #include "platform/Translation.h"
 
 namespace m2l {
@@ -41,16 +42,6 @@ void PushComponents(std::string_view path, std::vector<std::string>& todo) {
     at = end + 1;
   }
   todo.insert(todo.end(), parts.rbegin(), parts.rend());
-}
-
-std::optional<std::string> ReadLink(const std::string& path) {
-  std::string buffer(256, '\0');
-  for (;;) {
-    const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
-    if (n < 0) return std::nullopt;
-    if (static_cast<std::size_t>(n) < buffer.size()) return buffer.substr(0, n);
-    buffer.resize(buffer.size() * 2);
-  }
 }
 
 // The folder's absolute name with every link resolved, for links whose

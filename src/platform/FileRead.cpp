@@ -54,4 +54,14 @@ FileRead ReadFileToMemory(const std::string& path, std::size_t limit) {
   return read;
 }
 
+std::optional<std::string> ReadLink(const std::string& path) {
+  std::string buffer(256, '\0');
+  for (;;) {
+    const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
+    if (n < 0) return std::nullopt;
+    if (static_cast<std::size_t>(n) < buffer.size()) return buffer.substr(0, n);
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
 }  // namespace m2l

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace m2l {
@@ -26,5 +27,9 @@ struct FileRead {
 // A file that grows past the limit while it is read counts as too large.
 FileRead ReadFileToMemory(const std::string& path,
                           std::size_t limit = std::numeric_limits<std::size_t>::max());
+
+// The target that the symbolic link at path holds, whatever its length;
+// nullopt when path is no link or cannot be read.
+std::optional<std::string> ReadLink(const std::string& path);
 
 }  // namespace m2l

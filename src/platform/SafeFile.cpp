@@ -14,6 +14,7 @@
 
 #include "platform/DescriptorWrite.h"
 #include "platform/Errors.h"
+#include "platform/FileRead.h"
 #include "platform/OwnedHandles.h"
 #include "platform/Paths.h"
 #include "platform/Translation.h"
@@ -37,16 +38,6 @@ constexpr const char* kSharedFolderLink =
 constexpr const char* kReplacesInput = TrNoop("the output would replace an input");
 constexpr const char* kLinkIntoMissingFolder =
     TrNoop("the link leads into a folder that does not exist");
-
-std::optional<std::string> ReadLink(const std::string& path) {
-  std::string buffer(256, '\0');
-  for (;;) {
-    const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
-    if (n < 0) return std::nullopt;
-    if (static_cast<std::size_t>(n) < buffer.size()) return buffer.substr(0, n);
-    buffer.resize(buffer.size() * 2);
-  }
-}
 
 // The kernel's rule for following a link under fs.protected_symlinks=1: in
 // a sticky folder that everyone may write, only the links of the process's

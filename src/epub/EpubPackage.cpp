@@ -1,14 +1,14 @@
 #include "epub/EpubPackage.h"
 
 #include <unistd.h>
-
-#include <cerrno>
 #include <zip.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <memory>
 
 #include "epub/EpubFormat.h"
+#include "epub/ZipDosTime.h"
 #include "platform/Clock.h"
 #include "platform/DescriptorWrite.h"
 #include "platform/Errors.h"
@@ -82,30 +82,6 @@ void AppendNavList(std::string& out, const std::vector<EpubNavEntry>& entries, i
     out += "</li>\n";
   }
   out += indent + "</ol>\n";
-}
-
-// ZIP entries carry MS-DOS times: years 1980 to 2107, seconds in steps of 2.
-struct DosTime {
-  std::uint16_t time;
-  std::uint16_t date;
-};
-constexpr int kDosFirstYear = 1980;
-constexpr int kDosLastYear = 2107;
-
-DosTime ToDosTime(std::time_t t) {
-  std::tm utc{};
-  // A time gmtime_r cannot express lies beyond every year it can.
-  int year = gmtime_r(&t, &utc) != nullptr ? utc.tm_year + 1900 : kDosLastYear + 1;
-  if (year < kDosFirstYear) return {0, static_cast<std::uint16_t>(1 << 5 | 1)};  // 1980-01-01
-  if (year > kDosLastYear) {
-    utc = std::tm{};
-    utc.tm_mon = 11, utc.tm_mday = 31, utc.tm_hour = 23, utc.tm_min = 59, utc.tm_sec = 58;
-    year = kDosLastYear;
-  }
-  auto time = static_cast<std::uint16_t>(utc.tm_hour << 11 | utc.tm_min << 5 | utc.tm_sec / 2);
-  auto date =
-      static_cast<std::uint16_t>((year - kDosFirstYear) << 9 | (utc.tm_mon + 1) << 5 | utc.tm_mday);
-  return {time, date};
 }
 
 // libzip keeps an entry's time as a time_t and writes its fields through
@@ -254,8 +230,7 @@ class Archive {
     }
     auto entry = static_cast<zip_uint64_t>(index);
     std::int32_t method = deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE;
-    if (zip_set_file_compression(archive_.get(), entry, method, deflate ? kDeflateLevel : 0) !=
-            0 ||
+    if (zip_set_file_compression(archive_.get(), entry, method, deflate ? kDeflateLevel : 0) != 0 ||
         zip_file_set_mtime(archive_.get(), entry, time_, 0) != 0) {
       Fail("cannot set a file's attributes", zip_strerror(archive_.get()));
     }

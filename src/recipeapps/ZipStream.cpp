@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "epub/ZipDosTime.h"
 #include "platform/DescriptorWrite.h"
 #include "platform/Errors.h"
 
@@ -16,30 +17,6 @@ namespace {
 
 // zlib's usual balance of size and speed: an archive is written once.
 constexpr zip_uint32_t kDeflateLevel = 6;
-
-// ZIP entries carry MS-DOS times: years 1980 to 2107, seconds in steps of 2.
-struct DosTime {
-  std::uint16_t time;
-  std::uint16_t date;
-};
-constexpr int kDosFirstYear = 1980;
-constexpr int kDosLastYear = 2107;
-
-DosTime ToDosTime(std::time_t t) {
-  std::tm utc{};
-  gmtime_r(&t, &utc);
-  int year = utc.tm_year + 1900;
-  if (year < kDosFirstYear) return {0, static_cast<std::uint16_t>(1 << 5 | 1)};  // 1980-01-01
-  if (year > kDosLastYear) {
-    utc = std::tm{};
-    utc.tm_mon = 11, utc.tm_mday = 31, utc.tm_hour = 23, utc.tm_min = 59, utc.tm_sec = 58;
-    year = kDosLastYear;
-  }
-  auto time = static_cast<std::uint16_t>(utc.tm_hour << 11 | utc.tm_min << 5 | utc.tm_sec / 2);
-  auto date =
-      static_cast<std::uint16_t>((year - kDosFirstYear) << 9 | (utc.tm_mon + 1) << 5 | utc.tm_mday);
-  return {time, date};
-}
 
 // The archive's bytes go to the descriptor; libzip asks for nothing else
 // of a new archive (it is told there is no old one to read).

@@ -31,11 +31,11 @@ int Keep(Run& run, m2l::MemoryResult result) {
 
 extern "C" {
 
-// format: "prc" or "epub"; book: one book of every file. Null for an
-// unknown format.
+// format: "prc" or "epub"; book: one book of every file. Null for a format
+// that is unknown or has no memory form.
 EMSCRIPTEN_KEEPALIVE Run* m2l_run_new(const char* format, int use_compression, int book) {
   const m2l::OutputFormat* found = m2l::FindOutputFormat(format);
-  if (found == nullptr || (book && found->book == nullptr)) return nullptr;
+  if (found == nullptr || found->memory == nullptr) return nullptr;
   auto* run = new Run{found, use_compression != 0, nullptr, {}};
   if (book) run->book = std::make_unique<m2l::MemoryBook>(*found, use_compression != 0);
   return run;

@@ -16,8 +16,6 @@
 namespace m2l {
 namespace {
 
-bool IsEpub(const OutputFormat& format) { return format.name == "epub"; }
-
 std::string WithReason(std::string message, std::string_view reason) {
   if (!reason.empty()) message += " (" + std::string(reason) + ")";
   return message;
@@ -43,7 +41,59 @@ std::optional<SkippedFile> Load(const NamedBytes& input, TRecipeManagement& reci
                  failure.detail);
 }
 
+std::string PrcRecipe(const TRecipeManagement& recipe, std::string_view, bool use_compression,
+                      std::time_t now) {
+  return BuildRecipeDatabase(recipe, use_compression, FixedClock(now));
+}
+
+std::string EpubRecipe(const TRecipeManagement& recipe, std::string_view input_name, bool,
+                       std::time_t now) {
+  return BuildRecipeEpub(recipe, input_name, RecipeIdentifier(recipe), now);
+}
+
+class PrcBookRecipes : public MemoryBookRecipes {
+ public:
+  explicit PrcBookRecipes(bool use_compression) : use_compression_(use_compression) {}
+  void Add(const TRecipeManagement& recipe, std::string_view input_name) override {
+    recipes_.push_back(MakeBookRecipe(recipe, input_name));
+  }
+  bool Empty() const override { return recipes_.empty(); }
+  std::string Build(std::time_t now) override {
+    return BuildBookDatabase(std::move(recipes_), DefaultBookName(), use_compression_,
+                             FixedClock(now));
+  }
+
+ private:
+  bool use_compression_;
+  std::vector<BookRecipe> recipes_;
+};
+
+class EpubBookRecipes : public MemoryBookRecipes {
+ public:
+  explicit EpubBookRecipes(bool) {}
+  void Add(const TRecipeManagement& recipe, std::string_view input_name) override {
+    recipes_.push_back(MakeEpubBookRecipe(recipe, input_name));
+  }
+  bool Empty() const override { return recipes_.empty(); }
+  std::string Build(std::time_t now) override {
+    const std::string title = SjisToUtf8(DefaultBookName());
+    const std::string identifier = BookIdentifier(title, recipes_);
+    return BuildBookEpub(recipes_, title, identifier, now);
+  }
+
+ private:
+  std::vector<EpubBookRecipe> recipes_;
+};
+
+template <class Recipes>
+std::unique_ptr<MemoryBookRecipes> NewBook(bool use_compression) {
+  return std::make_unique<Recipes>(use_compression);
+}
+
 }  // namespace
+
+const MemoryForm kPrcInMemory{PrcRecipe, NewBook<PrcBookRecipes>};
+const MemoryForm kEpubInMemory{EpubRecipe, NewBook<EpubBookRecipes>};
 
 MemoryResult ConvertBytes(const NamedBytes& input, const OutputFormat& format, bool use_compression,
                           std::time_t now) {
@@ -51,11 +101,7 @@ MemoryResult ConvertBytes(const NamedBytes& input, const OutputFormat& format, b
     TRecipeManagement recipe;
     if (std::optional<SkippedFile> skipped = Load(input, recipe)) return *skipped;
     NamedBytes output{OutputFileName(input.name, format.extension), {}};
-    if (IsEpub(format)) {
-      output.bytes = BuildRecipeEpub(recipe, input.name, RecipeIdentifier(recipe), now);
-    } else {
-      output.bytes = BuildRecipeDatabase(recipe, use_compression, FixedClock(now));
-    }
+    output.bytes = format.memory->recipe(recipe, input.name, use_compression, now);
     return output;
   } catch (const std::exception& error) {
     return Failed(input.name, error);
@@ -64,13 +110,11 @@ MemoryResult ConvertBytes(const NamedBytes& input, const OutputFormat& format, b
 
 struct MemoryBook::Parts {
   Parts(const OutputFormat& format, bool use_compression)
-      : format(format), use_compression(use_compression) {}
+      : format(format), recipes(format.memory->book(use_compression)) {}
 
   const OutputFormat& format;
-  bool use_compression;
+  std::unique_ptr<MemoryBookRecipes> recipes;
   TRecipeManagement recipe;  // reused for every file
-  std::vector<BookRecipe> palmdoc;
-  std::vector<EpubBookRecipe> epub;
 };
 
 MemoryBook::MemoryBook(const OutputFormat& format, bool use_compression)
@@ -81,11 +125,7 @@ MemoryBook::~MemoryBook() = default;
 std::optional<SkippedFile> MemoryBook::Add(const NamedBytes& input) {
   try {
     if (std::optional<SkippedFile> skipped = Load(input, parts_->recipe)) return skipped;
-    if (IsEpub(parts_->format)) {
-      parts_->epub.push_back(MakeEpubBookRecipe(parts_->recipe, input.name));
-    } else {
-      parts_->palmdoc.push_back(MakeBookRecipe(parts_->recipe, input.name));
-    }
+    parts_->recipes->Add(parts_->recipe, input.name);
     return std::nullopt;
   } catch (const std::exception& error) {
     return Failed(input.name, error);
@@ -96,15 +136,10 @@ MemoryResult MemoryBook::Finish(std::time_t now) {
   const std::string title = SjisToUtf8(DefaultBookName());
   const std::string name = title + std::string(parts_->format.extension);
   try {
-    if (parts_->palmdoc.empty() && parts_->epub.empty()) {
+    if (parts_->recipes->Empty()) {
       return SkippedFile{name, Format(Tr("no recipe for the book; %s not written"), {name})};
     }
-    if (IsEpub(parts_->format)) {
-      const std::string identifier = BookIdentifier(title, parts_->epub);
-      return NamedBytes{name, BuildBookEpub(parts_->epub, title, identifier, now)};
-    }
-    return NamedBytes{name, BuildBookDatabase(std::move(parts_->palmdoc), DefaultBookName(),
-                                              parts_->use_compression, FixedClock(now))};
+    return NamedBytes{name, parts_->recipes->Build(now)};
   } catch (const std::exception& error) {
     return Failed(name, error);
   }

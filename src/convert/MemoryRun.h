@@ -4,11 +4,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "convert/OutputFormat.h"
 
 namespace m2l {
+
+class TRecipeManagement;
 
 // Conversions of recipe files given as bytes, with nothing read or written
 // but memory (the web page's core). They take the steps rci2prc takes, so
@@ -31,13 +34,37 @@ struct SkippedFile {
 
 using MemoryResult = std::variant<NamedBytes, SkippedFile>;
 
-// One recipe file as `format` writes it: named as rci2prc names it (the
-// file name with the format's extension). use_compression is --no-compress's
-// opposite, for the formats that take it.
+// A book's recipes as its format keeps them until the book is made.
+class MemoryBookRecipes {
+ public:
+  virtual ~MemoryBookRecipes() = default;
+  // Keeps the recipe's part of the book; input_name is its file's name.
+  virtual void Add(const TRecipeManagement& recipe, std::string_view input_name) = 0;
+  virtual bool Empty() const = 0;
+  // The book's bytes, with the default title. Call it once.
+  virtual std::string Build(std::time_t now) = 0;
+};
+
+// A format written in memory: its entry in the format table
+// (OutputFormat::memory).
+struct MemoryForm {
+  // The bytes of one recipe's file, as the format's write_recipe writes them.
+  std::string (*recipe)(const TRecipeManagement& recipe, std::string_view input_name,
+                        bool use_compression, std::time_t now);
+  // An empty book of the format.
+  std::unique_ptr<MemoryBookRecipes> (*book)(bool use_compression);
+};
+
+extern const MemoryForm kPrcInMemory;
+extern const MemoryForm kEpubInMemory;
+
+// One recipe file as `format` (which must have a memory form) writes it:
+// named as rci2prc names it (the file name with the format's extension).
+// use_compression is --no-compress's opposite, for the formats that take it.
 MemoryResult ConvertBytes(const NamedBytes& input, const OutputFormat& format, bool use_compression,
                           std::time_t now);
 
-// A book of `format` (which must have a book form) with the default title,
+// A book of `format` (which must have a memory form) with the default title,
 // made of the files added, in order.
 class MemoryBook {
  public:

@@ -6,6 +6,7 @@
 #include "convert/Conversion.h"
 #include "convert/DisplayText.h"
 #include "convert/EpubBookRun.h"
+#include "convert/MemoryRun.h"
 #include "convert/RecipeAppOutputs.h"
 #include "epub/EpubConversion.h"
 #include "epub/EpubPackage.h"
@@ -40,9 +41,17 @@ constexpr BookForm kPaprikaBook{RunPaprikaBook, false, false};
 
 const std::array<OutputFormat, 4> kFormats{{
     {"prc", ".prc", TrNoop("PalmDoc e-books"), true, WritePrc, PrintPrc, &kPrcBook,
-     BookExtension::kNamesFormat, ".pdb"},
-    {"epub", ".epub", TrNoop("EPUB 3 publications with the recipes' photographs"), false, WriteEpub,
-     nullptr, &kEpubBook, BookExtension::kNamesFormat},
+     BookExtension::kNamesFormat, ".pdb", &kPrcInMemory},
+    {"epub",
+     ".epub",
+     TrNoop("EPUB 3 publications with the recipes' photographs"),
+     false,
+     WriteEpub,
+     nullptr,
+     &kEpubBook,
+     BookExtension::kNamesFormat,
+     {},
+     &kEpubInMemory},
     {"nextcloud", ".zip", TrNoop("Nextcloud Cookbook folders in a ZIP archive"), false,
      WriteNextcloudRecipe, nullptr, &kNextcloudBook, BookExtension::kNeedsFormat},
     {"paprika", ".paprikarecipes", TrNoop("Paprika's export file (.paprikarecipes)"), false,

@@ -15,6 +15,7 @@
 namespace m2l {
 
 class ThreadPool;
+struct MemoryForm;
 
 // What a run asks of every file it writes.
 struct WriteSettings {
@@ -98,6 +99,9 @@ struct OutputFormat {
   // A second extension of this format's books (".pdb" for PalmDoc), read as
   // book_extension says of the first.
   std::string_view book_alias_extension = {};
+  // The format written in memory (MemoryRun.h, the web page's); null when it
+  // has no such form.
+  const MemoryForm* memory = nullptr;
 };
 
 // Every output format, the default first.

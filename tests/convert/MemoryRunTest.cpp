@@ -69,6 +69,32 @@ TEST(MemoryRunTest, OneFileGivesWhatTheFileBasedStepsWrite) {
             BuildRecipeEpub(recipe, files.inputs[0].name, RecipeIdentifier(recipe), kTestEpoch));
 }
 
+// Every format that the web page can ask for writes in memory what its
+// writer puts into a file.
+TEST(MemoryRunTest, EveryFormatInMemoryWritesWhatItsFileWriterWrites) {
+  Files files;
+  files.Add("photo.rci", test::RecipeFile("写真の料理", {.photo = true}));
+  const FixedClock clock(kTestEpoch);
+  TRecipeManagement recipe;
+  Loaded(files.paths[0], recipe);
+  int in_memory = 0;
+  for (const OutputFormat& format : OutputFormats()) {
+    if (format.memory == nullptr) continue;
+    ++in_memory;
+    for (bool compression : {true, false}) {
+      const std::string path =
+          (files.dir.Path() / ("out" + std::string(format.extension))).string();
+      const WriteSettings settings{compression};
+      format.write_recipe({recipe, files.paths[0], path, settings, clock, nullptr, nullptr});
+      const NamedBytes made =
+          As<NamedBytes>(ConvertBytes(files.inputs[0], format, compression, kTestEpoch));
+      EXPECT_EQ(made.name, "photo" + std::string(format.extension));
+      EXPECT_EQ(made.bytes, test::ReadFileBytes(path)) << format.name << compression;
+    }
+  }
+  EXPECT_GE(in_memory, 2);
+}
+
 TEST(MemoryRunTest, FilesThatGiveNoOutputSayWhyAsRci2prcDoes) {
   const struct {
     std::string name;

@@ -1,16 +1,10 @@
 #include "epub/EpubPackage.h"
 
-#include <unistd.h>
-#include <zip.h>
-
-#include <cerrno>
-#include <cstdint>
-#include <memory>
-
 #include "epub/EpubFormat.h"
+#include "epub/LibzipArchive.h"
+#include "epub/StoredZip.h"
 #include "epub/ZipDosTime.h"
 #include "platform/Clock.h"
-#include "platform/DescriptorWrite.h"
 #include "platform/Errors.h"
 #include "platform/Translation.h"
 
@@ -18,10 +12,6 @@ namespace m2l {
 namespace {
 
 using namespace epub;
-
-// zlib's usual balance of size and speed, for books: a book is written
-// once, and its text (118 MB for 10,000 recipes) deflates to a third.
-constexpr zip_uint32_t kDeflateLevel = 6;
 
 constexpr std::string_view kLandmarksHeading = "ランドマーク";
 constexpr std::string_view kBodymatterText = "本文";
@@ -84,226 +74,56 @@ void AppendNavList(std::string& out, const std::vector<EpubNavEntry>& entries, i
   out += indent + "</ol>\n";
 }
 
-// libzip keeps an entry's time as a time_t and writes its fields through
-// localtime_r, so the entries are given the time that shows the DOS fields
-// in the local zone: made once per archive here, as libzip's own
-// zip_file_set_dostime would make it with mktime for every entry (under
-// glibc's time-zone lock, which the threads of a batch then wait for).
-std::time_t LocalTimeShowing(DosTime dos) {
-  std::tm local{};
-  local.tm_isdst = -1;  // as the zone has it on that day
-  local.tm_year = (dos.date >> 9) + kDosFirstYear - 1900;
-  local.tm_mon = (dos.date >> 5 & 0xF) - 1;
-  local.tm_mday = dos.date & 0x1F;
-  local.tm_hour = dos.time >> 11;
-  local.tm_min = dos.time >> 5 & 0x3F;
-  local.tm_sec = (dos.time & 0x1F) * 2;
-  return std::mktime(&local);
-}
-
-struct SourceFree {
-  void operator()(zip_source_t* source) const { zip_source_free(source); }
-};
-struct ArchiveDiscard {
-  void operator()(zip_t* archive) const { zip_discard(archive); }
-};
-using SourcePtr = std::unique_ptr<zip_source_t, SourceFree>;
-using ArchivePtr = std::unique_ptr<zip_t, ArchiveDiscard>;
-
-[[noreturn]] void Fail(std::string_view what, const char* reason) {
-  throw Exception("EPUB: " + std::string(what), reason != nullptr ? reason : "");
-}
-
-// For an error of our own, which then must be released.
-[[noreturn]] void Fail(std::string_view what, zip_error_t* error) {
-  std::string reason = zip_error_strerror(error);
-  zip_error_fini(error);
-  Fail(what, reason.c_str());
-}
-
-// Where an archive goes: the descriptor of a file, written as libzip
-// writes (libzip seeks back to complete each entry's local header).
-struct FileSink {
-  int fd;
-  zip_error_t error;
-  int write_errno = 0;  // the errno of a failed write, for EWriteError
+// One file of the archive; its bytes belong to the publication or to the
+// documents made for it.
+struct PackageFile {
+  std::string name;
+  std::string_view bytes;
+  bool deflate;
 };
 
-zip_int64_t FileSinkCommand(void* state, void* data, zip_uint64_t length,
-                            zip_source_cmd_t command) {
-  auto* sink = static_cast<FileSink*>(state);
-  const auto fail = [&](int zip_error, int system_error) -> zip_int64_t {
-    zip_error_set(&sink->error, zip_error, system_error);
-    return -1;
-  };
-  switch (command) {
-    case ZIP_SOURCE_SUPPORTS:
-      return zip_source_make_command_bitmap(
-          ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR,
-          ZIP_SOURCE_FREE, ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_WRITE, ZIP_SOURCE_COMMIT_WRITE,
-          ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_SEEK_WRITE, ZIP_SOURCE_TELL_WRITE,
-          ZIP_SOURCE_REMOVE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_SUPPORTS, -1);
-    case ZIP_SOURCE_STAT: {
-      // An empty archive, which the truncating open replaces.
-      if (length < sizeof(zip_stat_t)) return fail(ZIP_ER_INVAL, 0);
-      auto* stat = static_cast<zip_stat_t*>(data);
-      zip_stat_init(stat);
-      stat->size = 0;
-      stat->valid |= ZIP_STAT_SIZE;
-      return sizeof(zip_stat_t);
-    }
-    case ZIP_SOURCE_OPEN:
-    case ZIP_SOURCE_CLOSE:
-    case ZIP_SOURCE_READ:
-    case ZIP_SOURCE_SEEK:  // in the empty archive that is read
-    case ZIP_SOURCE_TELL:
-    case ZIP_SOURCE_BEGIN_WRITE:
-    case ZIP_SOURCE_COMMIT_WRITE:
-    case ZIP_SOURCE_ROLLBACK_WRITE:  // the safe writer removes the file
-    case ZIP_SOURCE_REMOVE:
-    case ZIP_SOURCE_FREE:
-      return 0;
-    case ZIP_SOURCE_WRITE:
-      if (!WriteAll(sink->fd, std::string_view(static_cast<const char*>(data), length))) {
-        sink->write_errno = errno;
-        return fail(ZIP_ER_WRITE, errno);
-      }
-      return static_cast<zip_int64_t>(length);
-    case ZIP_SOURCE_SEEK_WRITE: {
-      if (length < sizeof(zip_source_args_seek_t)) return fail(ZIP_ER_INVAL, 0);
-      const auto* seek = static_cast<const zip_source_args_seek_t*>(data);
-      if (::lseek(sink->fd, static_cast<off_t>(seek->offset), seek->whence) < 0)
-        return fail(ZIP_ER_SEEK, errno);
-      return 0;
-    }
-    case ZIP_SOURCE_TELL_WRITE: {
-      const off_t at = ::lseek(sink->fd, 0, SEEK_CUR);
-      return at < 0 ? fail(ZIP_ER_TELL, errno) : static_cast<zip_int64_t>(at);
-    }
-    case ZIP_SOURCE_ERROR:
-      return zip_error_to_data(&sink->error, data, length);
-    default:
-      return fail(ZIP_ER_OPNOTSUPP, 0);
-  }
-}
-
-// An archive being written into a growing memory buffer, or to a file.
-// Entries point at bytes the caller keeps alive until Finish.
-class Archive {
- public:
-  // Into memory; Finish returns the bytes.
-  explicit Archive(DosTime time) : time_(LocalTimeShowing(time)) {
-    zip_error_t error;
-    zip_error_init(&error);
-    target_.reset(zip_source_buffer_create(nullptr, 0, 0, &error));
-    if (!target_) Fail("cannot make a buffer", &error);
-    Open();
-  }
-
-  // To the file open at fd; Finish writes it there.
-  Archive(DosTime time, int fd) : time_(LocalTimeShowing(time)) {
-    sink_.fd = fd;
-    zip_error_init(&sink_.error);
-    zip_error_t error;
-    zip_error_init(&error);
-    target_.reset(zip_source_function_create(FileSinkCommand, &sink_, &error));
-    if (!target_) Fail("cannot make a file source", &error);
-    Open();
-  }
-
-  ~Archive() {
-    archive_.reset();
-    target_.reset();
-    if (sink_.fd >= 0) zip_error_fini(&sink_.error);
-  }
-  Archive(const Archive&) = delete;
-  Archive& operator=(const Archive&) = delete;
-
-  void Add(std::string_view name, std::string_view bytes, bool deflate) {
-    zip_source_t* source = zip_source_buffer(archive_.get(), bytes.data(), bytes.size(), 0);
-    if (source == nullptr) Fail("cannot add a file", zip_strerror(archive_.get()));
-    zip_int64_t index =
-        zip_file_add(archive_.get(), std::string(name).c_str(), source, ZIP_FL_ENC_GUESS);
-    if (index < 0) {
-      zip_source_free(source);
-      Fail("cannot add a file", zip_strerror(archive_.get()));
-    }
-    auto entry = static_cast<zip_uint64_t>(index);
-    std::int32_t method = deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE;
-    if (zip_set_file_compression(archive_.get(), entry, method, deflate ? kDeflateLevel : 0) != 0 ||
-        zip_file_set_mtime(archive_.get(), entry, time_, 0) != 0) {
-      Fail("cannot set a file's attributes", zip_strerror(archive_.get()));
+// The documents made for a publication and every file of its archive, in
+// the archive's order; the files point into the documents and the
+// publication.
+struct PackageContents {
+  explicit PackageContents(const EpubPublication& publication)
+      : container(ContainerDocument()),
+        package(PackageDocument(publication)),
+        navigation(NavigationDocument(publication)) {
+    const std::string folder(kContentFolder);
+    const bool deflate = publication.deflate_text;
+    files = {
+        {std::string(kMimetypeName), kMimetype, false},
+        {std::string(kContainerName), container, deflate},
+        {folder + std::string(kPackageName), package, deflate},
+        {folder + std::string(kNavName), navigation, deflate},
+        {folder + std::string(kStyleName), StyleSheet(), deflate},
+    };
+    for (const auto& document : publication.documents) {
+      files.push_back({folder + document.content.path, document.content.xhtml, deflate});
+      // JPEG data does not deflate; storing it keeps the bytes as they are.
+      for (const EpubImage& image : document.images)
+        files.push_back({folder + image.path, image.jpeg, false});
     }
   }
+  PackageContents(const PackageContents&) = delete;
+  PackageContents& operator=(const PackageContents&) = delete;
 
-  // Writes the archive.
-  void Close() {
-    if (zip_close(archive_.get()) != 0) {
-      if (sink_.write_errno != 0) throw EWriteError(ErrnoReason(sink_.write_errno));
-      Fail("cannot write the archive", zip_strerror(archive_.get()));
-    }
-    archive_.release();  // zip_close freed it
+  std::vector<StoredZipEntry> StoredEntries() const {
+    std::vector<StoredZipEntry> entries;
+    entries.reserve(files.size());
+    for (const PackageFile& file : files) entries.push_back({file.name, file.bytes});
+    return entries;
+  }
+  void AddTo(LibzipArchive& archive) const {
+    for (const PackageFile& file : files) archive.Add(file.name, file.bytes, file.deflate);
   }
 
-  // Writes the archive into memory and returns its bytes.
-  std::string Finish() {
-    Close();
-    zip_source_t* source = target_.get();
-    if (zip_source_open(source) != 0)
-      Fail("cannot read the archive", zip_error_strerror(zip_source_error(source)));
-    std::string bytes;
-    zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_source_stat(source, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0) {
-      zip_source_close(source);
-      Fail("cannot read the archive", zip_error_strerror(zip_source_error(source)));
-    }
-    bytes.resize(stat.size);
-    zip_int64_t got = zip_source_read(source, bytes.data(), stat.size);
-    zip_source_close(source);
-    if (got < 0 || static_cast<zip_uint64_t>(got) != stat.size) {
-      Fail("cannot read the archive", zip_error_strerror(zip_source_error(source)));
-    }
-    return bytes;
-  }
-
- private:
-  void Open() {
-    // The target outlives the archive: a buffer's bytes are read back after
-    // the archive is closed.
-    zip_source_keep(target_.get());
-    zip_error_t error;
-    zip_error_init(&error);
-    archive_.reset(zip_open_from_source(target_.get(), ZIP_CREATE | ZIP_TRUNCATE, &error));
-    if (!archive_) {
-      zip_source_free(target_.get());  // the reference the failed open did not take
-      Fail("cannot open an archive", &error);
-    }
-  }
-
-  std::time_t time_;
-  FileSink sink_{-1, {}, 0};
-  SourcePtr target_;
-  ArchivePtr archive_;
+  const std::string container;
+  const std::string package;
+  const std::string navigation;
+  std::vector<PackageFile> files;
 };
-
-// Every file of the publication, in the archive's order.
-void AddFiles(const EpubPublication& publication, Archive& archive, const std::string& container,
-              const std::string& package, const std::string& navigation) {
-  const std::string folder(kContentFolder);
-  const bool deflate = publication.deflate_text;
-  archive.Add(kMimetypeName, kMimetype, false);
-  archive.Add(kContainerName, container, deflate);
-  archive.Add(folder + std::string(kPackageName), package, deflate);
-  archive.Add(folder + std::string(kNavName), navigation, deflate);
-  archive.Add(folder + std::string(kStyleName), StyleSheet(), deflate);
-  for (const auto& document : publication.documents) {
-    archive.Add(folder + document.content.path, document.content.xhtml, deflate);
-    // JPEG data does not deflate; storing it keeps the bytes as they are.
-    for (const EpubImage& image : document.images)
-      archive.Add(folder + image.path, image.jpeg, false);
-  }
-}
 
 }  // namespace
 
@@ -428,22 +248,29 @@ std::string_view StyleSheet() {
          "ol.steps li { margin: 0.4em 0; }\n";
 }
 
+// Stored archives (the batch's, thousands of them) are laid out here and
+// written in one call: libzip takes glibc's time-zone lock three times for
+// every entry, which the batch's threads then wait for, and writes an entry
+// in several calls.
 std::string BuildEpubArchive(const EpubPublication& publication) {
-  const std::string container = ContainerDocument();
-  const std::string package = PackageDocument(publication);
-  const std::string navigation = NavigationDocument(publication);
-  Archive archive(ToDosTime(publication.modified));
-  AddFiles(publication, archive, container, package, navigation);
+  const PackageContents contents(publication);
+  const DosTime time = ToDosTime(publication.modified);
+  if (!publication.deflate_text) return StoredZipBytes(contents.StoredEntries(), time);
+  LibzipArchive archive("EPUB", time);
+  contents.AddTo(archive);
   return archive.Finish();
 }
 
 void WriteEpubArchive(const EpubPublication& publication, int fd) {
-  const std::string container = ContainerDocument();
-  const std::string package = PackageDocument(publication);
-  const std::string navigation = NavigationDocument(publication);
-  Archive archive(ToDosTime(publication.modified), fd);
-  AddFiles(publication, archive, container, package, navigation);
-  archive.Close();
+  const PackageContents contents(publication);
+  const DosTime time = ToDosTime(publication.modified);
+  if (publication.deflate_text) {
+    LibzipArchive archive("EPUB", time, fd);
+    contents.AddTo(archive);
+    archive.Close();
+  } else {
+    WriteStoredZip(fd, contents.StoredEntries(), time);
+  }
 }
 
 }  // namespace m2l

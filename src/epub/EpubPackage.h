@@ -57,19 +57,18 @@ std::string_view StyleSheet();
 // Exception for a time before 1970 or after kLastOutputTime.
 std::string ModifiedTime(std::time_t t);
 
-// The whole EPUB file: a ZIP archive written by libzip, "mimetype" first,
-// the photographs stored, the text files deflated or stored as
-// publication.deflate_text says, every entry timed at publication.modified
-// in UTC. The same publication gives the same bytes in any time zone.
-// Writes it to the file open at fd (empty, at offset 0) as libzip makes it;
-// raises EWriteError when a write fails, Exception when libzip fails.
+// The whole EPUB file: a ZIP archive, "mimetype" first, the photographs
+// stored, the text files deflated or stored as publication.deflate_text
+// says, every entry timed at publication.modified in UTC. The same
+// publication gives the same bytes in any time zone. An archive with
+// deflated text is written by libzip (LibzipArchive), a stored one by
+// StoredZip in the same layout.
+//
+// WriteEpubArchive writes it to the file open at fd (empty, seekable, at
+// offset 0), with nothing held but what it is made from; raises EWriteError
+// when a write fails, Exception when the archive cannot be made otherwise.
+// BuildEpubArchive gives the same bytes in memory.
 void WriteEpubArchive(const EpubPublication& publication, int fd);
-// The same bytes in memory.
 std::string BuildEpubArchive(const EpubPublication& publication);
-
-// The same archive written to fd (open for writing, empty, seekable) as
-// libzip makes it, with nothing held but what it is made from. Raises
-// EWriteError when a write fails, Exception when libzip fails otherwise.
-void WriteEpubArchive(const EpubPublication& publication, int fd);
 
 }  // namespace m2l

@@ -22,10 +22,9 @@ class TLektoIndexRec {
   // The section's text, one item per line.
   StringList Lines;
   // More of the section's text, right after Lines: trimmed lines joined by
-  // CR LF, borrowed from a list that outlives the entry. Empty unless the
-  // sections were filled with their long text borrowed (FillRecipeSections),
-  // so that a 10 MB text is not copied into a section that only
-  // BuildStoredText reads.
+  // CR LF, borrowed from a list that outlives the entry (the additional
+  // information, FillRecipeSections), so that a long text is not copied
+  // into the section before it is copied into the document.
   std::string_view Tail;
 };
 

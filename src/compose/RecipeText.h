@@ -45,14 +45,10 @@ std::string ToFullWidthNumber(std::int32_t value);
 // "材料", "作り方", and "追加情報" only when AdditionalInfo holds at least one
 // line. Each entry's Lines is set from its builder's text, so the string
 // list's rules apply (a lone CR or LF becomes a line of its own, a NUL byte
-// ends the section's text).
-//
-// With kBorrowedTail, the additional information's own lines are not copied:
-// the section's Lines holds its heading, and its Tail the information's
-// trimmed text, borrowed from the recipe, which must outlive the list. For a
-// caller that only stores the document (BuildStoredText).
-enum class AdditionalInfoLines { kCopied, kBorrowedTail };
-void FillRecipeSections(const TRecipeManagement& recipe, TLektoIndexList& list,
-                        AdditionalInfoLines info = AdditionalInfoLines::kCopied);
+// ends the section's text). When no line of AdditionalInfo holds a line
+// break (as in every loaded recipe), its section's Lines holds the heading
+// and its Tail the rest of the builder's text, borrowed from the recipe,
+// which must then outlive the list.
+void FillRecipeSections(const TRecipeManagement& recipe, TLektoIndexList& list);
 
 }  // namespace m2l

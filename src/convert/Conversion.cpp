@@ -18,7 +18,7 @@ namespace {
 StoredDocument PrepareDocument(const TRecipeManagement& recipe, bool use_compression,
                                TLektoIndexList& list, TPalmDoc& doc, ThreadPool* pool) {
   doc.UseCompression = use_compression;
-  FillRecipeSections(recipe, list, AdditionalInfoLines::kBorrowedTail);
+  FillRecipeSections(recipe, list);
   doc.Header.Name = recipe.DishName;
   StoredDocument stored = BuildStoredText(list, pool);
   // Nothing reads the sections' lines after this: freeing them now keeps

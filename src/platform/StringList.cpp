@@ -242,20 +242,16 @@ std::string_view StringList::Strings(int index) const {
   return Item(static_cast<std::size_t>(index));
 }
 
-void StringList::EndItem() {
+void StringList::Add(std::string_view item) {
+  if (plain_ && item.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos)
+    plain_ = false;
+  text_.Append(item);
   // The offsets are 32 bits wide: no text of a recipe file (at most 2^31 - 1
   // bytes, each line break at most doubled) comes near that.
   if (text_.Size() > std::numeric_limits<std::uint32_t>::max() - kLineBreak.size())
     throw std::length_error("string list longer than 4 GB");
   ends_.push_back(static_cast<std::uint32_t>(text_.Size()));
   text_.Append(kLineBreak);
-}
-
-void StringList::Add(std::string_view item) {
-  if (plain_ && item.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos)
-    plain_ = false;
-  text_.Append(item);
-  EndItem();
 }
 
 void StringList::Clear() {
@@ -270,77 +266,6 @@ std::vector<std::string> StringList::Items() const {
   items.reserve(ends_.size());
   for (const std::string_view item : *this) items.emplace_back(item);
   return items;
-}
-
-StringListWriter::StringListWriter(StringList& list) : list_(list) { list_.Clear(); }
-
-void StringListWriter::Append(std::string_view piece) {
-  if (ended_ || piece.empty()) return;
-  if (const void* nul = std::memchr(piece.data(), '\0', piece.size()); nul != nullptr) {
-    Append(piece.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - piece.data())));
-    Finish();
-    return;
-  }
-  std::size_t at = 0;
-  if (skip_lf_) {
-    skip_lf_ = false;
-    if (piece[0] == kLF) at = 1;
-  }
-  while (at < piece.size()) {
-    const std::size_t end = FindLineBreak(piece, at);
-    list_.text_.Append(piece.substr(at, end - at));
-    if (end == piece.size()) break;
-    list_.EndItem();
-    line_start_ = list_.text_.Size();
-    at = end + 1;
-    if (piece[end] == kCR) {
-      if (at == piece.size()) {
-        skip_lf_ = true;
-      } else if (piece[at] == kLF) {
-        ++at;
-      }
-    }
-  }
-}
-
-void StringListWriter::AppendLines(const StringList& source, std::string_view part) {
-  const char* const base = source.text_.Data();
-  const std::size_t at = list_.text_.Size();
-  const bool inside = !part.empty() && part.data() >= base &&
-                      part.data() + part.size() <= base + source.text_.Size();
-  // A part that begins on the LF of a line break ends the line being written
-  // there (Append sees a lone LF); a list near the offsets' limit raises
-  // where Append would. Append takes both.
-  if (!inside || !source.plain_ || ended_ || skip_lf_ || part[0] == kLF ||
-      at + part.size() + kLineBreak.size() >= std::numeric_limits<std::uint32_t>::max()) {
-    Append(part);
-    return;
-  }
-  const auto begin = static_cast<std::size_t>(part.data() - base);
-  const std::size_t end = begin + part.size();
-  list_.text_.Resize(at + part.size());
-  std::memcpy(list_.text_.Data() + at, part.data(), part.size());
-  // The items of source that end inside the part end here too, as many
-  // bytes further on as the part moved.
-  const auto first = std::lower_bound(source.ends_.begin(), source.ends_.end(), begin);
-  const auto last = std::lower_bound(first, source.ends_.end(), end);
-  list_.ends_.reserve(list_.ends_.size() + static_cast<std::size_t>(last - first));
-  for (auto item_end = first; item_end != last; ++item_end)
-    list_.ends_.push_back(static_cast<std::uint32_t>(*item_end - begin + at));
-  if (first == last) return;
-  line_start_ = list_.ends_.back() + kLineBreak.size();
-  // A part that ends on the CR of a line break: its LF, and an LF at the
-  // start of the next piece belongs to it.
-  if (line_start_ > list_.text_.Size()) {
-    list_.text_.Append(kLF);
-    skip_lf_ = true;
-  }
-}
-
-void StringListWriter::Finish() {
-  if (ended_) return;
-  ended_ = true;
-  if (list_.text_.Size() > line_start_) list_.EndItem();
 }
 
 std::string_view Trim(std::string_view s) {

@@ -89,8 +89,7 @@ class StringList {
   void Add(std::string_view item);
   void Clear();
   // True when no item holds a CR, an LF or a NUL byte (as every list that
-  // SetText or a StringListWriter fills): the lines of Text() are then the
-  // items.
+  // SetText fills): the lines of Text() are then the items.
   bool Plain() const { return plain_; }
 
   // Copies of the items, for callers that keep them.
@@ -130,46 +129,12 @@ class StringList {
   }
 
  private:
-  friend class StringListWriter;
-
   std::string_view Item(std::size_t index) const;
-  // Ends the item that runs from the end of the one before to the buffer's
-  // end: its CR LF follows.
-  void EndItem();
 
   ByteBuffer text_;  // every item followed by CR LF
   // Where each item's bytes end in text_.
   std::vector<std::uint32_t, UnwrittenAllocator<std::uint32_t>> ends_;
   bool plain_ = true;  // no item holds a CR, an LF or a NUL byte
-};
-
-// Fills a string list from a text that arrives in pieces, with the items
-// that SetText would give the whole text: a CR at the end of one piece and
-// an LF at the start of the next are one line break, and a NUL byte ends the
-// text, so that nothing after it is taken. The list is emptied first; Finish
-// (or the destructor) adds the last line when it is not empty.
-class StringListWriter {
- public:
-  explicit StringListWriter(StringList& list);
-  StringListWriter(const StringListWriter&) = delete;
-  StringListWriter& operator=(const StringListWriter&) = delete;
-  ~StringListWriter() { Finish(); }
-
-  // Room for `bytes` bytes of items and line breaks, allocated at once.
-  void Reserve(std::size_t bytes) { list_.text_.Reserve(bytes); }
-  void Append(std::string_view piece);
-  // As Append(part), for a part of source's Text(): when no item of source
-  // holds a line-break or NUL byte, the part's lines are its items, so its
-  // bytes are copied whole and its items' ends taken over, without cutting
-  // it into lines again.
-  void AppendLines(const StringList& source, std::string_view part);
-  void Finish();
-
- private:
-  StringList& list_;
-  std::size_t line_start_ = 0;  // where the line being written begins in the buffer
-  bool skip_lf_ = false;        // the last piece ended with a CR
-  bool ended_ = false;          // a NUL byte was met, or Finish ran
 };
 
 // True for the bytes that trimming removes: 0x00 to 0x20.

@@ -262,5 +262,48 @@ TEST(RecipeSectionsTest, EachSectionHoldsTheLinesOfItsBuildersText) {
   EXPECT_EQ(list.Items(3).Lines, StringList(BuildAdditionalInfoText(recipe)));
 }
 
+// The additional information's section, whether it borrows the recipe's text
+// or holds its own lines, gives the document, its stored form and the line
+// numbers that setting every section's lines from its builder's text gives.
+TEST(RecipeSectionsTest, AdditionalInformationGivesWhatItsBuildersTextGives) {
+  const struct {
+    const char* name;
+    std::function<void(StringList&)> fill;
+  } cases[] = {
+      {"lines", [](StringList& l) { l.SetText(SjisLines("一行目\n\n　三行目\n")); }},
+      {"blank around", [](StringList& l) { l.SetText(SjisLines("\n \nメモ\t\n\n")); }},
+      {"one blank line", [](StringList& l) { l.Add(""); }},
+      {"only blanks", [](StringList& l) { l.SetText(" \n\t\n"); }},
+      {"lone CR and LF in a line",
+       [](StringList& l) {
+         l.Add("a\rb");
+         l.Add("c\nd\r");
+       }},
+      {"NUL in a line", [](StringList& l) { l.Add(std::string("x\0y", 3)); }},
+  };
+  for (const auto& c : cases) {
+    TRecipeManagement recipe;
+    recipe.DishName = Sjis("水");
+    AddStep(recipe, "冷やす");
+    c.fill(recipe.AdditionalInfo);
+    TLektoIndexList filled;
+    FillRecipeSections(recipe, filled);
+    const std::string texts[] = {BuildDishInfoText(recipe), BuildMaterialsText(recipe),
+                                 BuildStepsText(recipe), BuildAdditionalInfoText(recipe)};
+    ASSERT_EQ(filled.Count(), 4);
+    TLektoIndexList built;
+    for (std::int32_t i = 0; i < filled.Count(); ++i) {
+      TLektoIndexRec& entry = built.Add();
+      entry.Title = filled.Items(i).Title;
+      entry.Lines.SetText(texts[i]);
+    }
+    EXPECT_EQ(BuildIndexedText(filled), BuildIndexedText(built)) << c.name;
+    EXPECT_EQ(SectionsText(filled), SectionsText(built)) << c.name;
+    EXPECT_EQ(BuildStoredText(filled).Text(), BuildStoredText(built).Text()) << c.name;
+    for (std::int32_t i = 0; i < built.Count(); ++i)
+      EXPECT_EQ(filled.Items(i).FirstLine, built.Items(i).FirstLine) << c.name << i;
+  }
+}
+
 }  // namespace
 }  // namespace m2l

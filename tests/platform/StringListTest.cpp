@@ -107,69 +107,6 @@ TEST(StringListTest, SetTextMatchesAByteByByteSplit) {
   }
 }
 
-// The writer gives the items of SetText on the joined text, wherever the
-// pieces are cut: at a CR before its LF, around a NUL, one byte a piece.
-TEST(StringListWriterTest, PiecesGiveTheItemsOfTheWholeText) {
-  for (const std::string& text : AwkwardTexts()) {
-    const StringList whole(text);
-    for (std::size_t cut = 0; cut <= text.size(); ++cut) {
-      StringList list("old item");
-      {
-        StringListWriter writer(list);
-        writer.Append(std::string_view(text).substr(0, cut));
-        writer.Append("");
-        writer.Append(std::string_view(text).substr(cut));
-      }
-      ASSERT_EQ(list, whole) << testing::PrintToString(text) << " cut at " << cut;
-    }
-    StringList bytewise;
-    StringListWriter writer(bytewise);
-    for (const char c : text) writer.Append(std::string_view(&c, 1));
-    writer.Finish();
-    writer.Append("after the end");
-    EXPECT_EQ(bytewise, whole) << testing::PrintToString(text);
-  }
-}
-
-// A part of a list's text taken over whole gives what cutting it into
-// lines gives: from every offset to every offset, after a fresh start, an
-// open line and a CR that may pair with the part's first byte, and before a
-// piece that starts with an LF. A list whose added items hold line breaks
-// is cut again.
-TEST(StringListWriterTest, LinesOfAListGiveWhatTheirTextGives) {
-  std::vector<StringList> sources;
-  for (const std::string& text : AwkwardTexts()) sources.emplace_back(text);
-  sources.emplace_back();
-  sources.back().Add("a\rb");
-  sources.back().Add("c");
-  sources.back().Add(std::string("d\0e", 3));
-  for (const StringList& source : sources) {
-    const std::string_view text = source.Text();
-    for (std::size_t begin = 0; begin < text.size(); ++begin) {
-      for (std::size_t end = begin; end <= text.size(); ++end) {
-        for (const std::string_view before : {"", "x", "x\r"}) {
-          const std::string_view part = text.substr(begin, end - begin);
-          StringList expected;
-          StringList taken;
-          {
-            StringListWriter cut(expected);
-            StringListWriter whole(taken);
-            cut.Append(before);
-            whole.Append(before);
-            cut.Append(part);
-            whole.AppendLines(source, part);
-            cut.Append("\nz");
-            whole.Append("\nz");
-          }
-          ASSERT_EQ(taken, expected)
-              << testing::PrintToString(std::string(text)) << " from " << begin << " to " << end
-              << " after " << testing::PrintToString(std::string(before));
-        }
-      }
-    }
-  }
-}
-
 // Long texts are cut into lines and converted to LF on the pool's threads
 // piece by piece, with the results of one thread: line breaks of every kind
 // fall on and around the pieces' ends, and a NUL byte far into the text, at
@@ -210,12 +147,6 @@ TEST(StringListTest, LongTextsWorkedOnThePoolGiveTheResultsOfOneThread) {
     StringList cut;
     cut.SetText(text, &pool);
     EXPECT_EQ(cut, alone);
-    StringList copy;
-    {
-      StringListWriter writer(copy);
-      writer.AppendLines(cut, cut.Text());
-    }
-    EXPECT_EQ(copy, alone);
     EXPECT_EQ(alone.Items(), SplitSlowly(text));
   }
 }

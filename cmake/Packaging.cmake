@@ -25,14 +25,13 @@ function(m2l_install_compressed source name destination)
 endfunction()
 
 m2l_install_compressed(${PROJECT_SOURCE_DIR}/docs/rci2prc.1 rci2prc.1 ${CMAKE_INSTALL_MANDIR}/man1)
-# The Japanese translations beside them, where man finds them under a
-# Japanese locale.
-m2l_install_compressed(${PROJECT_SOURCE_DIR}/man/ja/man1/rci2prc.1 ja/rci2prc.1
-                       ${CMAKE_INSTALL_MANDIR}/ja/man1)
+# The Japanese pages beside them, where man finds them under a Japanese
+# locale: build outputs, made from the English ones (po/CMakeLists.txt).
+m2l_install_compressed(${M2L_JA_MAN_DIR}/rci2prc.1 ja/rci2prc.1 ${CMAKE_INSTALL_MANDIR}/ja/man1)
 if(M2L_GUI)
   m2l_install_compressed(${PROJECT_SOURCE_DIR}/docs/mirel2lekto.1 mirel2lekto.1
                          ${CMAKE_INSTALL_MANDIR}/man1)
-  m2l_install_compressed(${PROJECT_SOURCE_DIR}/man/ja/man1/mirel2lekto.1 ja/mirel2lekto.1
+  m2l_install_compressed(${M2L_JA_MAN_DIR}/mirel2lekto.1 ja/mirel2lekto.1
                          ${CMAKE_INSTALL_MANDIR}/ja/man1)
 endif()
 # A package whose version has no Debian revision is native: its changelog is
@@ -45,6 +44,7 @@ m2l_install_compressed(${PROJECT_SOURCE_DIR}/data/package/changelog changelog
                        ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/data/package/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 add_custom_target(m2l_compressed_docs ALL DEPENDS ${m2l_compressed})
+add_dependencies(m2l_compressed_docs m2l_man_pages)
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME mirel2lekto)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

@@ -1,5 +1,6 @@
-// The Japanese man pages as man(1) shows them: every option of rci2prc(1)
-// is there, and no line break inside a Japanese sentence shows as a space.
+// The Japanese man pages that the build makes from the English ones, as
+// man(1) shows them: every option of rci2prc(1) is there, and no line break
+// inside a Japanese sentence shows as a space.
 
 #include <gtest/gtest.h>
 
@@ -12,13 +13,17 @@
 namespace m2l::test {
 namespace {
 
-// man -l's text of a page, 80 columns wide, in UTF-8.
+// man -l's text of a page, 80 columns wide, in UTF-8, shown without a
+// warning. man breaks Japanese lines between any two characters only for a
+// page under a folder named ja, as the pages are both in the build tree and
+// where they are installed; elsewhere troff warns that it cannot break them.
 std::string Rendered(const std::string& page) {
   ProgramRun run;
   run.args = {"/usr/bin/man", "-l", page};
   run.setup.env = {"MANWIDTH=80", "MAN_KEEP_FORMATTING=", "LANG=C.UTF-8", "PATH=/usr/bin:/bin"};
   const ChildResult result = RunChild(run);
   EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
   return result.out;
 }
 
@@ -32,7 +37,7 @@ class ManualTest : public ::testing::TestWithParam<ManualCase> {};
 
 TEST_P(ManualTest, ShowsEveryOptionWithNoSpaceBetweenJapaneseCharacters) {
   const ManualCase& c = GetParam();
-  const std::string text = Rendered(std::string(M2L_SOURCE_DIR "/man/ja/man1/") + c.page);
+  const std::string text = Rendered(std::string(M2L_JA_MAN_DIR "/") + c.page);
   ASSERT_FALSE(text.empty());
   for (const std::string& option : c.shown) {
     EXPECT_NE(text.find(option), std::string::npos) << option;

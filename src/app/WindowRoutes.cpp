@@ -17,6 +17,7 @@
 #include "platform/TextEncoding.h"
 #include "platform/ThreadPool.h"
 #include "platform/Translation.h"
+#include "platform/Utf8.h"
 #include "recipe/LoadFailure.h"
 #include "recipe/RciClass.h"
 
@@ -47,21 +48,10 @@ void Advance(const RouteObserver& observer, std::size_t done, std::size_t total)
   if (observer.advanced) observer.advanced(done, total);
 }
 
-// The folder's name as text: as it stands when it is UTF-8, else read as
-// Shift-JIS, the code page of names unpacked from Japanese archives.
-std::string NameAsUtf8(std::string_view name) {
-  for (std::size_t i = 0; i < name.size();) {
-    if (static_cast<unsigned char>(name[i]) < 0x80) {
-      ++i;
-      continue;
-    }
-    std::uint32_t code = 0;
-    const std::size_t length = Utf8SequenceLength(name, i, code);
-    if (length == 0) return SjisToUtf8(name);
-    i += length;
-  }
-  return std::string(name);
-}
+// The folder's name as a title: readable as rci2prc makes an output's name
+// (a code page 932 name from an old archive in UTF-8), and any byte that is
+// still no UTF-8 as U+FFFD.
+std::string NameAsTitle(std::string_view name) { return ValidUtf8(ReadableFileName(name)); }
 
 // The text with every character that has no Shift-JIS form replaced.
 std::string WithSjisForm(std::string_view utf8) {
@@ -187,7 +177,7 @@ class RouteSteps {
   void MakeBook(const std::string& folder, const std::atomic<bool>& stop) {
     const OutputFormat& format = Format();
     std::string name = FolderName(folder);
-    std::optional<std::string> title = NameAsUtf8(name);
+    std::optional<std::string> title = NameAsTitle(name);
     if (IsBlankUtf8(*title)) {
       title.reset();
       if (name.empty()) name = SjisToUtf8(DefaultBookName());

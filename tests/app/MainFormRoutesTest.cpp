@@ -14,6 +14,7 @@
 #include <mutex>
 #include <span>
 #include <thread>
+#include <vector>
 
 #include "FormTestSupport.h"
 #include "app/MainForm.h"
@@ -357,25 +358,38 @@ TEST_F(WindowBookTest, DroppedFolderIsTheBookRci2prcMakesAndFilesBesideItConvert
   }
 }
 
-// A folder name that is no UTF-8 (a Shift-JIS name from an archive) is read
-// as Shift-JIS for the title; the file keeps the name's bytes.
-TEST_F(WindowBookTest, FolderNamesInShiftJisAndWithoutAShiftJisForm) {
-  const std::string sjis_name = Sjis("和食");
-  const std::string sjis_folder = (Dir() / "in" / sjis_name).string();
-  Put("in/" + sjis_name + "/a.rci", RecipeFile("肉じゃが"));
-  const std::string emoji = (Dir() / "in/🍣鮨").string();
-  Put("in/🍣鮨/a.rci", RecipeFile("親子丼"));
+// A dropped folder's name titles its book as rci2prc makes an output's name
+// readable: a name that is no UTF-8 reads as code page 932 (an old
+// archive's) only when it decodes wholly and holds a two-byte character; a
+// byte that is still no UTF-8 shows as U+FFFD, which a PalmDoc title, holding
+// Shift-JIS alone, shows as 〓 like every character without a Shift-JIS
+// form. The book's file keeps the name's bytes.
+TEST_F(WindowBookTest, FolderNameTitlesTheBookAsRci2prcReadsAName) {
+  struct Case {
+    const char* name;
+    std::string folder;  // the folder's name, as its bytes
+    const char* format;
+    const char* title;  // the --title that gives rci2prc's book the same bytes
+  };
+  const std::vector<Case> cases = {
+      {"code page 932", Sjis("和食"), "prc", "和食"},
+      {"code page 932, EPUB", Sjis("和食"), "epub", "和食"},
+      {"code page 932 in part", "\xe9t\xe9", "prc", "〓t〓"},
+      {"half-width kana alone", "\xb6\xdd", "prc", "〓〓"},
+      {"UTF-8 without a Shift-JIS form", "🍣鮨", "prc", "〓鮨"},
+      {"UTF-8 without a Shift-JIS form, EPUB", "🍣鮨", "epub", "🍣鮨"},
+  };
   TForm1& form = Start();
-  Drop({sjis_folder, emoji});
-  HandlePostedDrops();
-  EXPECT_TRUE(box.messages.empty()) << box.messages.front();
-  EXPECT_EQ(FileBytes(Out() + sjis_name + ".prc"), Rci2prcBook("prc", "和食", sjis_folder));
-  // A PalmDoc title holds Shift-JIS alone: the sushi becomes 〓.
-  EXPECT_EQ(FileBytes(Out() + "🍣鮨.prc"), Rci2prcBook("prc", "〓鮨", emoji));
-  form.ComboBox1->setCurrentIndex(1);
-  Drop({emoji});
-  HandlePostedDrops();
-  EXPECT_EQ(FileBytes(Out() + "🍣鮨.epub"), Rci2prcBook("epub", "🍣鮨", emoji));
+  for (const Case& c : cases) {
+    const std::string folder = (Dir() / "in" / c.folder).string();
+    Put("in/" + c.folder + "/a.rci", RecipeFile("肉じゃが"));
+    form.ComboBox1->setCurrentIndex(form.ComboBox1->findData(QString(c.format)));
+    Drop({folder});
+    HandlePostedDrops();
+    EXPECT_TRUE(box.messages.empty()) << c.name << ": " << box.messages.front();
+    EXPECT_EQ(FileBytes(Out() + c.folder + "." + c.format), Rci2prcBook(c.format, c.title, folder))
+        << c.name;
+  }
 }
 
 }  // namespace

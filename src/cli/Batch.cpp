@@ -13,8 +13,8 @@
 
 #include "cli/OutputPlan.h"
 #include "convert/DisplayText.h"
-#include "platform/BeneathFolder.h"
 #include "convert/RecipeWorkers.h"
+#include "platform/BeneathFolder.h"
 #include "platform/Errors.h"
 #include "platform/MessageLine.h"
 #include "platform/Paths.h"
@@ -38,11 +38,19 @@ constexpr auto kPollInterval = std::chrono::milliseconds(100);
 constexpr std::size_t kPlanRun = 256;
 constexpr double kInverseGoldenRatio = 0.6180339887498949;
 
-// True when output exists and was modified after input (to the nanosecond).
-bool OutputIsNewer(const std::string& input, const std::string& output) {
+// True when output exists and was modified after input (to the nanosecond);
+// as the resolver found it beneath the output folder when one is given.
+bool OutputIsNewer(const std::string& input, const std::string& output,
+                   const OutputTarget* beneath) {
   struct stat in {};
   struct stat out {};
-  if (::stat(input.c_str(), &in) != 0 || ::stat(output.c_str(), &out) != 0) return false;
+  if (::stat(input.c_str(), &in) != 0) return false;
+  if (beneath != nullptr) {
+    if (!beneath->exists) return false;
+    out = beneath->info;
+  } else if (::stat(output.c_str(), &out) != 0) {
+    return false;
+  }
   return std::tie(out.st_mtim.tv_sec, out.st_mtim.tv_nsec) >
          std::tie(in.st_mtim.tv_sec, in.st_mtim.tv_nsec);
 }
@@ -167,7 +175,7 @@ InputFile InputList::operator[](std::size_t index) const {
 Batch::Batch(BatchSettings settings, Reporter& reporter, const Clock& clock,
              const std::atomic<bool>& stop, ThreadPool* pool)
     : settings_(std::move(settings)), reporter_(reporter), clock_(clock), stop_(stop), pool_(pool) {
-  if (settings_.output_dir) prefix_size_ = OutputPrefix(*settings_.output_dir).size();
+  if (settings_.output_dir && !settings_.dry_run) beneath_.emplace(*settings_.output_dir);
 }
 
 void Batch::Plan() {
@@ -261,18 +269,14 @@ bool Batch::ConvertOne(TRecipeManagement& recipe, std::uint32_t index, Printer* 
     }
     std::string output = OutputPathFor(input, settings_.output_dir, *settings_.format);
     about = output;
-    if (settings_.output_dir) {
-      // Before the folders are made, so that none is made through another
-      // user's link, and again after, for one that another user made
-      // meanwhile.
-      const std::string beneath = OutputPrefix(*settings_.output_dir);
-      if (std::string why = WhyNotBeneath(beneath, output); !why.empty())
-        throw EFCreateError(output, why);
-      MakeOutputFolders(output);
-      if (std::string why = WhyNotBeneath(beneath, output); !why.empty())
-        throw EFCreateError(output, why);
+    // Under -o DIR the output is resolved once, beneath DIR, its folders
+    // made on the way; the writer then uses the folder it opened.
+    std::optional<OutputTarget> beneath;
+    if (beneath_) {
+      beneath = beneath_->Resolve(output);
+      if (!beneath->refusal.empty()) throw EFCreateError(output, beneath->refusal);
     }
-    if (settings_.update && OutputIsNewer(input.path, output)) {
+    if (settings_.update && OutputIsNewer(input.path, output, beneath ? &*beneath : nullptr)) {
       reporter_.UpToDate(input.path, output);
       return true;
     }
@@ -286,8 +290,9 @@ bool Batch::ConvertOne(TRecipeManagement& recipe, std::uint32_t index, Printer* 
         throw EFCreateError(output, refused->second);
       }
     }
-    settings_.format->write_recipe(
-        RecipeOutput{recipe, input.path, output, settings_.write, clock_, &inputs_kept_, pool_});
+    settings_.format->write_recipe(RecipeOutput{recipe, input.path, output, settings_.write, clock_,
+                                                &inputs_kept_, pool_,
+                                                beneath ? &*beneath : nullptr});
     reporter_.Converted();
     reporter_.Wrote(input.path, output);
     return true;
@@ -298,17 +303,6 @@ bool Batch::ConvertOne(TRecipeManagement& recipe, std::uint32_t index, Printer* 
   }
   if (printer) printer->Put(index, std::nullopt);
   return false;
-}
-
-void Batch::MakeOutputFolders(const std::string& output) {
-  std::string folder = FolderWithDelimiter(output);
-  {
-    const std::lock_guard lock(folders_mutex_);
-    if (made_folders_.contains(folder)) return;
-  }
-  CreateOutputFolders(output, prefix_size_);
-  const std::lock_guard lock(folders_mutex_);
-  made_folders_.insert(std::move(folder));
 }
 
 void Batch::ConvertTaken(TRecipeManagement& recipe, std::size_t taken, Printer* printer) {

@@ -4,10 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -15,6 +13,7 @@
 #include "cli/Report.h"
 #include "convert/FileWalk.h"
 #include "convert/OutputFormat.h"
+#include "platform/BeneathFolder.h"
 #include "platform/Clock.h"
 #include "platform/SafeFile.h"
 #include "platform/ThreadPool.h"
@@ -99,14 +98,14 @@ class Batch {
   void ListPlan(std::FILE* out) const;
   void ConvertTaken(TRecipeManagement& recipe, std::size_t taken, Printer* printer);
   bool ConvertOne(TRecipeManagement& recipe, std::uint32_t index, Printer* printer);
-  void MakeOutputFolders(const std::string& output);
 
   BatchSettings settings_;
   Reporter& reporter_;
   const Clock& clock_;
   const std::atomic<bool>& stop_;
   ThreadPool* pool_;
-  std::size_t prefix_size_ = 0;
+  // The -o folder, opened once, below which every output is resolved.
+  std::optional<BeneathFolder> beneath_;
 
   InputList inputs_;
   // The output plan (cli/OutputPlan.h): each input's role and the owner of
@@ -120,10 +119,6 @@ class Batch {
   // Files are taken in the order 0, stride, 2 * stride, ... modulo their
   // number.
   std::size_t stride_ = 1;
-  // The output folders made (or found) so far in this run: each is made
-  // once, not once per file, since every mkdir takes its parent's lock.
-  std::mutex folders_mutex_;
-  std::unordered_set<std::string> made_folders_;
 };
 
 }  // namespace m2l

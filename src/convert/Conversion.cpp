@@ -47,11 +47,11 @@ std::string BuildRecipeDatabase(const TRecipeManagement& recipe, bool use_compre
 
 void ConvertRecipe(const TRecipeManagement& recipe, const std::string& output_path,
                    bool use_compression, const Clock& clock, const ProtectedFiles* keep,
-                   ThreadPool* pool) {
+                   ThreadPool* pool, const OutputTarget* resolved) {
   TLektoIndexList list;
   TPalmDoc doc(clock);
   const StoredDocument stored = PrepareDocument(recipe, use_compression, list, doc, pool);
-  doc.SaveToFile(output_path, keep, pool);
+  doc.SaveToFile(output_path, keep, pool, resolved);
 }
 
 }  // namespace m2l

@@ -25,9 +25,10 @@ std::string BuildRecipeDatabase(const TRecipeManagement& recipe, bool use_compre
 // name. Raises EFCreateError or EWriteError (or Exception) on failure; an old
 // file is then left as it was. An output that would replace one of `keep`
 // (the inputs of the run) is refused with EFCreateError. A long document is
-// made on the pool when one is given.
+// made on the pool when one is given. With `resolved`, the file is the one
+// resolved beforehand for output_path (WriteFileReplacing).
 void ConvertRecipe(const TRecipeManagement& recipe, const std::string& output_path,
                    bool use_compression, const Clock& clock, const ProtectedFiles* keep = nullptr,
-                   ThreadPool* pool = nullptr);
+                   ThreadPool* pool = nullptr, const OutputTarget* resolved = nullptr);
 
 }  // namespace m2l

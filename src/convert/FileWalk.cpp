@@ -176,17 +176,6 @@ std::string OutputPathFor(const InputFile& input, const std::optional<std::strin
   return path + name;
 }
 
-void CreateOutputFolders(const std::string& output, std::size_t existing_prefix) {
-  std::string folder = FolderWithDelimiter(output);
-  for (std::size_t slash = folder.find('/', existing_prefix); slash != std::string::npos;
-       slash = folder.find('/', slash + 1)) {
-    std::string part = folder.substr(0, slash);
-    if (part.empty() || part.size() < existing_prefix) continue;
-    if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
-      throw EFCreateError(output, ErrnoReason(errno));
-  }
-}
-
 void WalkPaths(const std::vector<std::string>& paths, RunReport& reporter,
                const std::atomic<bool>& stop, const std::function<void(InputFile)>& found,
                ThreadPool* pool) {

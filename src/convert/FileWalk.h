@@ -35,11 +35,6 @@ std::string OutputPrefix(const std::string& output_dir);
 std::string OutputPathFor(const InputFile& input, const std::optional<std::string>& output_dir,
                           const OutputFormat& format = DefaultOutputFormat());
 
-// Creates the folders of output below its first existing_prefix bytes (the
-// output prefix, which is never created). Raises EFCreateError for output
-// when a folder cannot be made.
-void CreateOutputFolders(const std::string& output, std::size_t existing_prefix);
-
 // Takes the PATHs in order. A named folder (or a link to one) is walked
 // depth-first in byte order of the names, without following links to folders
 // inside it; its files that pass the recipe-file test go to found, the others

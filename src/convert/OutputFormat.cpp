@@ -19,7 +19,7 @@ namespace {
 
 void WritePrc(const RecipeOutput& output) {
   ConvertRecipe(output.recipe, output.output_path, output.settings.use_compression, output.clock,
-                output.keep, output.pool);
+                output.keep, output.pool, output.resolved);
 }
 
 std::string PrintPrc(const TRecipeManagement& recipe, const WriteSettings& settings,
@@ -31,7 +31,8 @@ void WriteEpub(const RecipeOutput& output) {
   const EpubPublication publication = RecipePublication(
       output.recipe, output.input_path, RecipeIdentifier(output.recipe), output.clock.Now());
   WriteFileReplacing(
-      output.output_path, [&](int fd) { WriteEpubArchive(publication, fd); }, output.keep);
+      output.output_path, [&](int fd) { WriteEpubArchive(publication, fd); }, output.keep,
+      output.resolved);
 }
 
 constexpr BookForm kPrcBook{RunBook, true};

@@ -31,6 +31,9 @@ struct RecipeOutput {
   const Clock& clock;
   const ProtectedFiles* keep;  // the run's inputs, which no output replaces; may be null
   ThreadPool* pool;            // splits a long document's work; null: on this thread
+  // Where output_path was resolved beforehand (beneath -o DIR), for the safe
+  // writer to use as it stands; null: the writer resolves output_path.
+  const OutputTarget* resolved = nullptr;
 };
 
 // The order of a book's recipes: the files' (as gathered), or by genre, in

@@ -27,18 +27,19 @@ std::uint32_t GzipTime() {
 RecipeAppTimes TimesOf(const Clock& clock) { return {clock.Now(), GzipTime()}; }
 
 // Writes the archive of parts through the safe writer, straight from the
-// parts' bytes.
+// parts' bytes (resolved: as WriteFileReplacing takes it).
 void WriteArchive(RecipeApp app, const std::string& path, std::span<const RecipeAppPart> parts,
-                  std::time_t time, const ProtectedFiles* keep) {
+                  std::time_t time, const ProtectedFiles* keep,
+                  const OutputTarget* resolved = nullptr) {
   const std::vector<RecipeAppEntry> entries = RecipeAppEntries(app, parts);
   WriteFileReplacing(
-      path, [&](int fd) { WriteZipArchive(fd, entries, time); }, keep);
+      path, [&](int fd) { WriteZipArchive(fd, entries, time); }, keep, resolved);
 }
 
 void WriteRecipe(RecipeApp app, const RecipeOutput& output) {
   const RecipeAppTimes times = TimesOf(output.clock);
   const RecipeAppPart part = MakeRecipeAppPart(app, output.recipe, output.input_path, times);
-  WriteArchive(app, output.output_path, {&part, 1}, times.created, output.keep);
+  WriteArchive(app, output.output_path, {&part, 1}, times.created, output.keep, output.resolved);
 }
 
 bool RunBook(RecipeApp app, const BookOutput& book_output, const RunContext& context) {

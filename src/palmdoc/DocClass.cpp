@@ -285,9 +285,10 @@ void TPalmDoc::WriteTo(int fd, ThreadPool* pool) {
   WriteFrontAt(fd, Header, record0, sizes);
 }
 
-void TPalmDoc::SaveToFile(const std::string& path, const ProtectedFiles* keep, ThreadPool* pool) {
+void TPalmDoc::SaveToFile(const std::string& path, const ProtectedFiles* keep, ThreadPool* pool,
+                          const OutputTarget* resolved) {
   WriteFileReplacing(
-      path, [&](int fd) { WriteTo(fd, pool); }, keep);
+      path, [&](int fd) { WriteTo(fd, pool); }, keep, resolved);
 }
 
 }  // namespace m2l

@@ -159,9 +159,10 @@ class TPalmDoc {
   void WriteTo(int fd, ThreadPool* pool = nullptr);
   // WriteTo's bytes replace the file at `path` as WriteFileReplacing does
   // (EFCreateError, EWriteError; a failed save leaves an existing file as it
-  // was). A target that is one of `keep` is refused.
+  // was). A target that is one of `keep` is refused. With `resolved`, the
+  // file is the one resolved beforehand for path.
   void SaveToFile(const std::string& path, const ProtectedFiles* keep = nullptr,
-                  ThreadPool* pool = nullptr);
+                  ThreadPool* pool = nullptr, const OutputTarget* resolved = nullptr);
 
   // Drops every CR that directly precedes an LF, judged on the unconverted
   // bytes (so CR CR LF becomes CR LF). Leaves the position at 0.

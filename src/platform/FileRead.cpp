@@ -54,10 +54,12 @@ FileRead ReadFileToMemory(const std::string& path, std::size_t limit) {
   return read;
 }
 
-std::optional<std::string> ReadLink(const std::string& path) {
+std::optional<std::string> ReadLink(const std::string& path) { return ReadLinkAt(AT_FDCWD, path); }
+
+std::optional<std::string> ReadLinkAt(int dir, const std::string& name) {
   std::string buffer(256, '\0');
   for (;;) {
-    const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
+    const ssize_t n = ::readlinkat(dir, name.c_str(), buffer.data(), buffer.size());
     if (n < 0) return std::nullopt;
     if (static_cast<std::size_t>(n) < buffer.size()) return buffer.substr(0, n);
     buffer.resize(buffer.size() * 2);

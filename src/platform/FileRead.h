@@ -31,5 +31,9 @@ FileRead ReadFileToMemory(const std::string& path,
 // The target that the symbolic link at path holds, whatever its length;
 // nullopt when path is no link or cannot be read.
 std::optional<std::string> ReadLink(const std::string& path);
+// The same of the link at name in the folder open at dir (AT_FDCWD: the
+// current folder), or of the link open at dir itself (O_PATH) when name is
+// empty.
+std::optional<std::string> ReadLinkAt(int dir, const std::string& name);
 
 }  // namespace m2l

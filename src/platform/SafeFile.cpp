@@ -33,20 +33,7 @@ constexpr mode_t kKeptModeBits = 0777;
 // Attempts at a free temporary name before giving up.
 constexpr int kTempNameAttempts = 100;
 
-constexpr const char* kSharedFolderLink =
-    TrNoop("refusing to follow another user's link in a shared folder");
 constexpr const char* kReplacesInput = TrNoop("the output would replace an input");
-constexpr const char* kLinkIntoMissingFolder =
-    TrNoop("the link leads into a folder that does not exist");
-
-// The kernel's rule for following a link under fs.protected_symlinks=1: in
-// a sticky folder that everyone may write, only the links of the process's
-// own (file-system) user or of the folder's owner. Anyone could plant a link
-// there that leads to a file of the person running the program.
-bool MayFollow(const struct stat& link, const struct stat& folder) {
-  const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
-  return !shared || link.st_uid == ::geteuid() || link.st_uid == folder.st_uid;
-}
 
 // The umask, read once per process. Setting and restoring it with umask()
 // would give a file that another thread creates meanwhile the wrong mode, so
@@ -86,20 +73,23 @@ std::string TemporaryName(const std::string& target) {
   return name;
 }
 
-// A temporary file's name, removed at the end of its scope unless kept.
+// A temporary file's name in the folder open at dir (or relative to the
+// current folder: AT_FDCWD), removed at the end of its scope unless kept.
 class TemporaryFile {
  public:
-  TemporaryFile() = default;
+  explicit TemporaryFile(int dir) : dir_(dir) {}
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
   ~TemporaryFile() {
-    if (!path_.empty()) ::unlink(path_.c_str());
+    if (!path_.empty()) ::unlinkat(dir_, path_.c_str(), 0);
   }
   void Set(std::string path) { path_ = std::move(path); }
+  int Dir() const { return dir_; }
   const std::string& Path() const { return path_; }
   void Keep() { path_.clear(); }
 
  private:
+  int dir_;
   std::string path_;
 };
 
@@ -107,15 +97,16 @@ class TemporaryFile {
 // once it has failed, /proc/self/fd is used for the rest of the process.
 std::atomic<bool> empty_path_link_works{true};
 
-// Gives the unnamed file open at fd the name `name`. False with errno set.
-bool LinkUnnamed(int fd, const std::string& name) {
+// Gives the unnamed file open at fd the name `name` in the folder open at
+// dir. False with errno set.
+bool LinkUnnamed(int fd, int dir, const std::string& name) {
   if (empty_path_link_works.load(std::memory_order_relaxed)) {
-    if (::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) return true;
+    if (::linkat(fd, "", dir, name.c_str(), AT_EMPTY_PATH) == 0) return true;
     if (errno != ENOENT && errno != EPERM) return false;
     empty_path_link_works.store(false, std::memory_order_relaxed);
   }
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  return ::linkat(AT_FDCWD, self.c_str(), dir, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
 // The errors of an O_TMPFILE open on a file system or kernel without
@@ -124,13 +115,13 @@ bool UnnamedUnsupported(int error) {
   return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
 }
 
-// Writes the complete file unnamed in the folder and names it `temporary`.
-// Returns false, with nothing left behind, when this file system cannot do
-// it; raises on any other failure.
+// Writes the complete file unnamed in the target's folder and names it as
+// the temporary file. Returns false, with nothing left behind, when this
+// file system cannot do it; raises on any other failure.
 bool WriteUnnamed(const std::string& path, const std::string& target, std::optional<mode_t> mode,
                   const ContentWriter& write, TemporaryFile& temporary) {
-  const int fd =
-      ::open(ContainingFolder(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, kCreateMode);
+  const int fd = ::openat(temporary.Dir(), ContainingFolder(target).c_str(),
+                          O_TMPFILE | O_WRONLY | O_CLOEXEC, kCreateMode);
   if (fd < 0) {
     if (UnnamedUnsupported(errno)) return false;
     throw EFCreateError(path, ErrnoReason(errno));
@@ -142,7 +133,7 @@ bool WriteUnnamed(const std::string& path, const std::string& target, std::optio
   write(fd);
   for (int attempt = 0;; ++attempt) {
     std::string name = TemporaryName(target);
-    if (LinkUnnamed(fd, name)) {
+    if (LinkUnnamed(fd, temporary.Dir(), name)) {
       temporary.Set(std::move(name));
       break;
     }
@@ -155,21 +146,72 @@ bool WriteUnnamed(const std::string& path, const std::string& target, std::optio
   return true;
 }
 
-// The fallback: a named temporary file from the start.
+// The fallback: a named temporary file from the start, made as mkostemp
+// makes one (a new name, mode 0600) but in the folder open at dir.
 void WriteNamed(const std::string& path, const std::string& target, std::optional<mode_t> mode,
                 const ContentWriter& write, TemporaryFile& temporary) {
-  std::string name = TemporaryName(target);
-  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) throw EFCreateError(path, ErrnoReason(errno));
+  std::string name;
+  int fd = -1;
+  for (int attempt = 0; fd < 0; ++attempt) {
+    name = TemporaryName(target);
+    fd = ::openat(temporary.Dir(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 && (errno != EEXIST || attempt + 1 == kTempNameAttempts))
+      throw EFCreateError(path, ErrnoReason(errno));
+  }
   FileDescriptor file(fd);
   temporary.Set(std::move(name));
-  // mkostemp gives 0600.
   (void)::fchmod(fd, mode ? *mode : kCreateMode & ~ProcessUmask());
   write(fd);
   if (!file.Close()) throw EWriteError(ErrnoReason(errno));
 }
 
+// The writer's work once the target is known: the checks on it, the
+// temporary file beside it, the rename over it, every call relative to the
+// folder that target.folder holds when it holds one.
+void WriteResolved(const std::string& path, const OutputTarget& target, const ContentWriter& write,
+                   const ProtectedFiles* keep) {
+  if (!target.refusal.empty()) throw EFCreateError(path, target.refusal);
+  const int dir = target.folder.IsOpen() ? target.folder.Get() : AT_FDCWD;
+  const std::string& name = target.folder.IsOpen() ? target.name : target.path;
+  std::optional<mode_t> mode;
+  if (target.exists) {
+    if (keep != nullptr && keep->Contains(FileId::Of(target.info))) {
+      throw EFCreateError(path, Tr(kReplacesInput));
+    }
+    // The rename needs only the folder; the file's own permission is what a
+    // direct write would be refused by.
+    if (::faccessat(dir, name.c_str(), W_OK, AT_EACCESS) != 0) {
+      throw EFCreateError(path, ErrnoReason(errno));
+    }
+    mode = target.info.st_mode & kKeptModeBits;
+  }
+
+  if (!target.exists && keep != nullptr && keep->HasNames() &&
+      keep->ContainsName(TargetKey(target.path))) {
+    throw EFCreateError(path, Tr(kReplacesInput));
+  }
+
+  TemporaryFile temporary(dir);
+  if (!WriteUnnamed(path, name, mode, write, temporary)) {
+    WriteNamed(path, name, mode, write, temporary);
+  }
+  // A sticky folder lets only the file's owner (or the folder's) replace
+  // it; the target is then refused rather than written in place, where a
+  // failure or a kill would leave it half written.
+  if (::renameat(dir, temporary.Path().c_str(), dir, name.c_str()) != 0) {
+    throw EFCreateError(path, ErrnoReason(errno));
+  }
+  temporary.Keep();
+}
+
 }  // namespace
+
+// Anyone could plant a link in a shared folder that leads to a file of the
+// person running the program.
+bool KernelFollowsLink(const struct stat& link, const struct stat& folder) {
+  const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+  return !shared || link.st_uid == ::geteuid() || link.st_uid == folder.st_uid;
+}
 
 ProtectedFiles ProtectedFiles::OfExisting(const std::vector<std::string>& paths) {
   std::vector<FileId> files;
@@ -258,7 +300,7 @@ OutputTarget ResolveOutputTarget(const std::string& path) {
       target.refusal = ErrnoReason(errno);
       return target;
     }
-    if (!MayFollow(info, folder)) {
+    if (!KernelFollowsLink(info, folder)) {
       target.refusal = Tr(kSharedFolderLink);
       target.foreign_link = true;
       return target;
@@ -285,38 +327,12 @@ void WriteFileReplacing(const std::string& path, std::string_view bytes,
 }
 
 void WriteFileReplacing(const std::string& path, const ContentWriter& write,
-                        const ProtectedFiles* keep) {
-  const OutputTarget target = ResolveOutputTarget(path);
-  if (!target.refusal.empty()) throw EFCreateError(path, target.refusal);
-  std::optional<mode_t> mode;
-  if (target.exists) {
-    if (keep != nullptr && keep->Contains(FileId::Of(target.info))) {
-      throw EFCreateError(path, Tr(kReplacesInput));
-    }
-    // The rename needs only the folder; the file's own permission is what a
-    // direct write would be refused by.
-    if (::faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) {
-      throw EFCreateError(path, ErrnoReason(errno));
-    }
-    mode = target.info.st_mode & kKeptModeBits;
+                        const ProtectedFiles* keep, const OutputTarget* resolved) {
+  if (resolved != nullptr) {
+    WriteResolved(path, *resolved, write, keep);
+    return;
   }
-
-  if (!target.exists && keep != nullptr && keep->HasNames() &&
-      keep->ContainsName(TargetKey(target.path))) {
-    throw EFCreateError(path, Tr(kReplacesInput));
-  }
-
-  TemporaryFile temporary;
-  if (!WriteUnnamed(path, target.path, mode, write, temporary)) {
-    WriteNamed(path, target.path, mode, write, temporary);
-  }
-  // A sticky folder lets only the file's owner (or the folder's) replace
-  // it; the target is then refused rather than written in place, where a
-  // failure or a kill would leave it half written.
-  if (::rename(temporary.Path().c_str(), target.path.c_str()) != 0) {
-    throw EFCreateError(path, ErrnoReason(errno));
-  }
-  temporary.Keep();
+  WriteResolved(path, ResolveOutputTarget(path), write, keep);
 }
 
 }  // namespace m2l

@@ -9,6 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/OwnedHandles.h"
+#include "platform/Translation.h"
+
 namespace m2l {
 
 // A file as the kernel knows it: the same for every name (hard link) of it.
@@ -53,8 +56,16 @@ class ProtectedFiles {
 // fs.protected_symlinks=1: a link in a sticky folder that everyone may write
 // is followed only when it belongs to the process's effective user or to the
 // folder's owner. Links inside the folder part are left to the kernel.
+//
+// A resolver beneath an output folder (BeneathFolder) gives the same fields
+// and holds the file's folder open as well, so that the writer resolves no
+// path again.
 struct OutputTarget {
-  std::string path;     // the file that is created or replaced
+  std::string path;  // the file that is created or replaced
+  // When open, the folder that holds the file, and the file's name in it:
+  // the writer's every call is made relative to it.
+  FileDescriptor folder;
+  std::string name;
   bool exists = false;  // path names a file now; info describes it
   struct stat info {};
   // Why the output cannot go there (English), or empty: another user's link
@@ -68,6 +79,17 @@ struct OutputTarget {
   bool foreign_link = false;
 };
 OutputTarget ResolveOutputTarget(const std::string& path);
+
+// The kernel's rule for following a link under fs.protected_symlinks=1: in
+// a sticky folder that everyone may write, only the links of the process's
+// own (file-system) user or of the folder's owner.
+bool KernelFollowsLink(const struct stat& link, const struct stat& folder);
+
+// The resolvers' reasons for links they do not follow.
+inline constexpr const char* kSharedFolderLink =
+    TrNoop("refusing to follow another user's link in a shared folder");
+inline constexpr const char* kLinkIntoMissingFolder =
+    TrNoop("the link leads into a folder that does not exist");
 
 // The one name that every spelling of a path shares: its folder (the part
 // before the last "/", "." without one) made absolute with links and "."
@@ -117,8 +139,13 @@ void WriteFileReplacing(const std::string& path, std::string_view bytes,
 // whole contents, with write or pwrite, raising EWriteError when a write
 // fails. It is called again, for a second temporary file, when the first
 // one cannot be given a name.
+//
+// With `resolved` given, path is only the name for messages: the target is
+// the one resolved beforehand (beneath an output folder), used as it stands,
+// its refusal raised as the resolver's would be.
 using ContentWriter = std::function<void(int fd)>;
 void WriteFileReplacing(const std::string& path, const ContentWriter& write,
-                        const ProtectedFiles* keep = nullptr);
+                        const ProtectedFiles* keep = nullptr,
+                        const OutputTarget* resolved = nullptr);
 
 }  // namespace m2l

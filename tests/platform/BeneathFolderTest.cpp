@@ -1,6 +1,8 @@
 // The rule for outputs under an output folder, with the hostile pieces
 // owned by another user: the resolver runs as the unprivileged user, so
-// that "the user", "root" and "another user" are three owners.
+// that "the user", "root" and "another user" are three owners. And the
+// writes through what it resolved, which no later change of the tree can
+// lead elsewhere.
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "platform/BeneathFolder.h"
+#include "platform/SafeFile.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ScratchFile.h"
 
@@ -35,6 +38,7 @@ struct BeneathCase {
   std::vector<Piece> pieces;
   const char* write;  // below the output folder
   const char* why;    // "" when the write may go ahead
+  const char* lands;  // where it then lands, from the case's root
 };
 
 constexpr const char* kOk = "";
@@ -43,56 +47,67 @@ constexpr const char* kOther =
 constexpr const char* kLeaves = "the link leads outside the output folder";
 
 const BeneathCase kCases[] = {
-    {"user's folder", {{"out/sub", nullptr, Owner::kUser}}, "sub/a.prc", kOk},
-    {"root's folder", {{"out/sub", nullptr, Owner::kRoot}}, "sub/a.prc", kOk},
-    {"another user's folder", {{"out/sub", nullptr, Owner::kOther}}, "sub/a.prc", kOther},
+    {"user's folder", {{"out/sub", nullptr, Owner::kUser}}, "sub/a.prc", kOk, "out/sub/a.prc"},
+    {"root's folder", {{"out/sub", nullptr, Owner::kRoot}}, "sub/a.prc", kOk, "out/sub/a.prc"},
+    {"another user's folder", {{"out/sub", nullptr, Owner::kOther}}, "sub/a.prc", kOther, nullptr},
     {"another user's folder deeper",
      {{"out/sub", nullptr, Owner::kUser}, {"out/sub/deep", nullptr, Owner::kOther}},
      "sub/deep/a.prc",
-     kOther},
-    {"a folder not there yet", {}, "sub/deeper/a.prc", kOk},
+     kOther,
+     nullptr},
+    {"a folder not there yet", {}, "sub/deeper/a.prc", kOk, "out/sub/deeper/a.prc"},
     {"another user's link in place of the folder",
      {{"outside", nullptr, Owner::kUser}, {"out/sub", "../outside", Owner::kOther}},
      "sub/a.prc",
-     kOther},
+     kOther,
+     nullptr},
     {"the user's link to a folder inside",
      {{"out/real", nullptr, Owner::kUser}, {"out/sub", "real", Owner::kUser}},
      "sub/a.prc",
-     kOk},
+     kOk,
+     "out/real/a.prc"},
     {"the user's link to a folder outside",
      {{"outside", nullptr, Owner::kUser}, {"out/sub", "../outside", Owner::kUser}},
      "sub/a.prc",
-     kLeaves},
+     kLeaves,
+     nullptr},
     {"root's absolute link inside",
      {{"out/real", nullptr, Owner::kRoot}, {"out/sub", "@/out/real", Owner::kRoot}},
      "sub/a.prc",
-     kOk},
+     kOk,
+     "out/real/a.prc"},
     {"root's absolute link outside",
      {{"outside", nullptr, Owner::kRoot}, {"out/sub", "@/outside", Owner::kRoot}},
      "sub/a.prc",
-     kLeaves},
+     kLeaves,
+     nullptr},
     {"the user's link through another user's link",
      {{"out/real", nullptr, Owner::kUser},
       {"out/hop", "real", Owner::kOther},
       {"out/sub", "hop", Owner::kUser}},
      "sub/a.prc",
-     kOther},
+     kOther,
+     nullptr},
     {"another user's link at the output's name",
      {{"out/sub", nullptr, Owner::kUser}, {"out/sub/a.prc", "b.prc", Owner::kOther}},
      "sub/a.prc",
-     kOther},
+     kOther,
+     nullptr},
     {"the user's link at the name to a file inside",
      {{"out/sub", nullptr, Owner::kUser}, {"out/sub/a.prc", "../b.prc", Owner::kUser}},
      "sub/a.prc",
-     kOk},
+     kOk,
+     "out/b.prc"},
     {"the user's link at the name to a file outside",
      {{"out/sub", nullptr, Owner::kUser}, {"out/sub/a.prc", "../../notes.txt", Owner::kUser}},
      "sub/a.prc",
-     kLeaves},
+     kLeaves,
+     nullptr},
     {"a link that loops",
      {{"out/sub", "sub", Owner::kUser}},
      "sub/a.prc",
-     "Too many levels of symbolic links"},
+     "Too many levels of symbolic links",
+     nullptr},
 };
 
 class BeneathFolderTest : public ::testing::TestWithParam<mode_t> {
@@ -124,19 +139,24 @@ class BeneathFolderTest : public ::testing::TestWithParam<mode_t> {
   uid_t other_ = 0;
 };
 
-// The output folder's own mode (sticky and shared, or neither) changes
-// nothing: the rule is the owners', whatever fs.protected_symlinks says.
+// The output folder's own mode (root's, sticky and shared, or the user's
+// own and neither) changes nothing: the rule is the owners', whatever
+// fs.protected_symlinks says. What may go ahead is written, through the
+// folder the resolver opened, and lands where the links lead.
 TEST_P(BeneathFolderTest, OnlyTheUsersAndRootsFoldersAndLinksInsideAreUsed) {
+  const bool shared = GetParam() == 01777;
   for (const BeneathCase& c : kCases) {
     SCOPED_TRACE(c.name);
     const fs::path root = scratch_.Path() / std::to_string(&c - kCases);
     fs::create_directories(root / "out");
     ASSERT_EQ(::chmod((root / "out").c_str(), GetParam()), 0);
+    ASSERT_EQ(::chown((root / "out").c_str(), shared ? 0 : user_, shared ? 0 : user_), 0);
     for (const Piece& piece : c.pieces) {
       const fs::path path = root / piece.path;
       if (piece.link_to == nullptr) {
         fs::create_directory(path);
-        ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
+        // Open to all, so that root's folders take the user's file too.
+        ASSERT_EQ(::chmod(path.c_str(), 0777), 0);
       } else {
         std::string target = piece.link_to;
         if (target.starts_with('@')) target = root.string() + target.substr(1);
@@ -146,10 +166,18 @@ TEST_P(BeneathFolderTest, OnlyTheUsersAndRootsFoldersAndLinksInsideAreUsed) {
     }
     const std::string folder = (root / "out").string() + "/";
     const std::string write = folder + c.write;
-    const test::ChildResult run =
-        test::RunChild(ChildConditions(), [&] { return WhyNotBeneath(folder, write); });
+    const test::ChildResult run = test::RunChild(ChildConditions(), [&]() -> std::string {
+      const OutputTarget target = BeneathFolder(folder).Resolve(write);
+      if (!target.refusal.empty()) return target.refusal;
+      WriteFileReplacing(
+          write, [](int fd) { ASSERT_EQ(::write(fd, "x", 1), 1); }, nullptr, &target);
+      return "";
+    });
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(run.out, c.why);
+    if (c.lands != nullptr) {
+      EXPECT_TRUE(fs::is_regular_file(root / c.lands)) << c.lands;
+    }
   }
 }
 
@@ -157,6 +185,30 @@ INSTANTIATE_TEST_SUITE_P(FolderModes, BeneathFolderTest, ::testing::Values(01777
                          [](const auto& info) {
                            return info.param == 01777 ? "StickyShared" : "Plain";
                          });
+
+// Between the look and the write, the output's folder is swapped for a link
+// that leads out of the output folder (what another user could do to a
+// folder below it that they may write): the file still goes into the
+// folder that was judged, now under its new name, and nothing outside
+// changes. A writer that resolved the path again would follow the link.
+TEST(BeneathFolderSwapTest, AFolderSwappedForALinkAfterTheLookIsNotFollowed) {
+  test::ScratchDir scratch;
+  const fs::path& root = scratch.Path();
+  fs::create_directories(root / "out/sub/deep");
+  fs::create_directories(root / "outside/deep");
+  const std::string folder = (root / "out").string();
+  const std::string write = folder + "/sub/deep/a.prc";
+  const OutputTarget target = BeneathFolder(folder).Resolve(write);
+  ASSERT_EQ(target.refusal, "");
+
+  fs::rename(root / "out/sub", root / "out/moved");
+  fs::create_symlink("../outside", root / "out/sub");
+  WriteFileReplacing(
+      write, [](int fd) { ASSERT_EQ(::write(fd, "new", 3), 3); }, nullptr, &target);
+
+  EXPECT_EQ(test::ReadFileBytes((root / "out/moved/deep/a.prc").string()), "new");
+  EXPECT_TRUE(fs::is_empty(root / "outside/deep"));
+}
 
 }  // namespace
 }  // namespace m2l

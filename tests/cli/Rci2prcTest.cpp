@@ -708,6 +708,28 @@ TEST_F(Rci2prcTest, UpdateSkipsWhatIsNewerAndConvertsAfterTouch) {
   EXPECT_EQ(Read("a.prc"), Expected("a.rci"));
 }
 
+// Under -o DIR the output judged is the one the resolver found beneath DIR,
+// through a link of the user's at its name too.
+TEST_F(Rci2prcTest, UpdateUnderAnOutputFolderJudgesTheFileTheOutputReaches) {
+  Put("in/a.rci", RecipeFile("一"));
+  ChildResult first = Run({"-o", "out", "in"});
+  EXPECT_EQ(first.exit_status, 0) << first.err;
+  ASSERT_EQ(::rename(Abs("out/a.prc").c_str(), Abs("out/kept.prc").c_str()), 0);
+  ASSERT_EQ(::symlink("kept.prc", Abs("out/a.prc").c_str()), 0);
+
+  ChildResult again = Run({"-u", "-v", "-o", "out", "in"});
+  EXPECT_EQ(again.exit_status, 0) << again.err;
+  EXPECT_EQ(again.err,
+            "rci2prc: in/a.rci: up to date, out/a.prc kept\n"
+            "rci2prc: 0 converted, 1 up to date, 0 skipped, 0 failed\n");
+
+  ASSERT_EQ(::unlink(Abs("out/kept.prc").c_str()), 0);
+  ChildResult missing = Run({"-u", "-v", "-o", "out", "in"});
+  EXPECT_EQ(missing.exit_status, 0) << missing.err;
+  EXPECT_EQ(missing.err, "in/a.rci -> out/a.prc\nrci2prc: 1 converted, 0 skipped, 0 failed\n");
+  EXPECT_EQ(Read("out/kept.prc"), Expected("in/a.rci"));
+}
+
 // Names from old Windows archives: code page 932 bytes that are not UTF-8.
 TEST_F(Rci2prcTest, CodePage932NamesGiveReadableOutputNames) {
   const std::string nihon = "\x93\xfa\x96\x7b";    // 日本

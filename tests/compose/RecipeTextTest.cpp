@@ -4,6 +4,7 @@
 
 #include "ComposeTestSupport.h"
 #include "compose/RecipeText.h"
+#include "tests/support/BuilderSections.h"
 
 namespace m2l {
 namespace {
@@ -288,15 +289,9 @@ TEST(RecipeSectionsTest, AdditionalInformationGivesWhatItsBuildersTextGives) {
     c.fill(recipe.AdditionalInfo);
     TLektoIndexList filled;
     FillRecipeSections(recipe, filled);
-    const std::string texts[] = {BuildDishInfoText(recipe), BuildMaterialsText(recipe),
-                                 BuildStepsText(recipe), BuildAdditionalInfoText(recipe)};
-    ASSERT_EQ(filled.Count(), 4);
     TLektoIndexList built;
-    for (std::int32_t i = 0; i < filled.Count(); ++i) {
-      TLektoIndexRec& entry = built.Add();
-      entry.Title = filled.Items(i).Title;
-      entry.Lines.SetText(texts[i]);
-    }
+    test::FillSectionsFromBuilders(recipe, built);
+    ASSERT_EQ(filled.Count(), built.Count());
     EXPECT_EQ(BuildIndexedText(filled), BuildIndexedText(built)) << c.name;
     EXPECT_EQ(SectionsText(filled), SectionsText(built)) << c.name;
     EXPECT_EQ(BuildStoredText(filled).Text(), BuildStoredText(built).Text()) << c.name;

@@ -4,9 +4,12 @@
 // longjmps, and every setjmp sits in one of the small phase functions below:
 // their frames, and the libjpeg frames between them and the callback, hold
 // nothing with a destructor, so no C++ object is ever skipped by the jump.
-// DecodeJpeg, which owns the C++ objects, calls libjpeg only through them.
+// ReadJpeg, which owns the C++ objects, calls libjpeg only through them; the
+// callback that hands libjpeg the input's pieces catches whatever the input
+// raises and longjmps like an error, so no exception crosses libjpeg either.
 #include "recipe/JpegDecoder.h"
 
+#include <jerror.h>
 #include <jpeglib.h>
 
 #include <algorithm>
@@ -14,7 +17,11 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <optional>
+#include <span>
+#include <utility>
 
 namespace m2l {
 
@@ -24,6 +31,65 @@ namespace {
 // (4 x 8 rows at full size, 4 at the scale below) is the most libjpeg
 // returns in one call.
 constexpr int kMaxStripRows = 32;
+
+// Hands libjpeg the pieces of a JpegInput, as jpeg_mem_src hands it one
+// buffer: when they run out, an end marker of its own after a warning, as
+// often as it is asked. It keeps what the end of the image needs: how many
+// bytes came before the current piece, and whether that piece is the made-up
+// marker. A C++ object, but only ever reached through a pointer, so a longjmp
+// skips none of its frames.
+class PieceReader {
+ public:
+  explicit PieceReader(JpegInput& input) : input_(input) {}
+
+  // Moves on to the next piece; false when the input raised, whose error is
+  // then kept for the caller of libjpeg.
+  bool Next(jpeg_source_mgr& source) noexcept {
+    std::span<const std::uint8_t> piece;
+    try {
+      piece = input_.Next();
+    } catch (...) {
+      error_ = std::current_exception();
+      return false;
+    }
+    before_ += size_;
+    ended_ = piece.empty();
+    size_ = piece.size();
+    start_ = ended_ ? kMadeUpEnd : piece.data();
+    source.next_input_byte = start_;
+    source.bytes_in_buffer = ended_ ? sizeof kMadeUpEnd : size_;
+    return true;
+  }
+
+  // The bytes of the input up to where libjpeg's next read would start; no
+  // value once the input has run out.
+  std::optional<std::size_t> Taken(const jpeg_source_mgr& source) const {
+    if (ended_) return std::nullopt;
+    return before_ + static_cast<std::size_t>(source.next_input_byte - start_);
+  }
+
+  bool Ended() const { return ended_; }
+
+  void RaiseInputError() const {
+    if (error_) std::rethrow_exception(error_);
+  }
+
+ private:
+  static constexpr JOCTET kMadeUpEnd[2] = {0xFF, JPEG_EOI};
+
+  JpegInput& input_;
+  std::exception_ptr error_;
+  const JOCTET* start_ = nullptr;
+  std::size_t before_ = 0;
+  std::size_t size_ = 0;
+  bool ended_ = false;
+};
+
+// libjpeg's source manager with the reader it takes the pieces from.
+struct PieceSource {
+  jpeg_source_mgr manager;  // first: libjpeg hands callbacks its address
+  PieceReader* reader;
+};
 
 struct ErrorState {
   jpeg_error_mgr manager;  // first: libjpeg hands callbacks its address
@@ -37,6 +103,7 @@ struct DecoderState {
   jpeg_decompress_struct info;
   ErrorState error;
   jpeg_progress_mgr progress;
+  PieceSource source;
   bool created;
 };
 
@@ -50,6 +117,32 @@ void ExitOnError(j_common_ptr info) {
 
 void IgnoreMessage(j_common_ptr, int) {}
 void IgnoreOutput(j_common_ptr) {}
+
+void NoSourceAction(j_decompress_ptr) {}
+
+boolean FillInput(j_decompress_ptr info) {
+  auto* source = reinterpret_cast<PieceSource*>(info->src);
+  if (!source->reader->Next(source->manager)) {
+    ErrorState& error = ErrorOf(reinterpret_cast<j_common_ptr>(info));
+    std::snprintf(error.message, sizeof error.message, "the picture's bytes cannot be read");
+    std::longjmp(error.jump, 1);
+  }
+  if (source->reader->Ended()) WARNMS(info, JWRN_JPEG_EOF);
+  return TRUE;
+}
+
+// As jpeg_mem_src skips: across pieces, and past the input's end through the
+// made-up end markers.
+void SkipInput(j_decompress_ptr info, long count) {
+  jpeg_source_mgr* source = info->src;
+  if (count <= 0) return;
+  while (count > static_cast<long>(source->bytes_in_buffer)) {
+    count -= static_cast<long>(source->bytes_in_buffer);
+    FillInput(info);
+  }
+  source->next_input_byte += count;
+  source->bytes_in_buffer -= static_cast<std::size_t>(count);
+}
 
 // libjpeg calls this before it takes in more input; while the progressive
 // scans are read (inside jpeg_start_decompress) the scan number grows.
@@ -80,9 +173,18 @@ bool CreateDecoder(DecoderState* state) {
   return true;
 }
 
-bool ReadHeader(DecoderState* state, const unsigned char* data, unsigned long size) {
+bool ReadHeader(DecoderState* state, PieceReader* reader) {
   if (setjmp(state->error.jump) != 0) return false;
-  jpeg_mem_src(&state->info, data, size);
+  jpeg_source_mgr& manager = state->source.manager;
+  manager.init_source = NoSourceAction;
+  manager.fill_input_buffer = FillInput;
+  manager.skip_input_data = SkipInput;
+  manager.resync_to_restart = jpeg_resync_to_restart;
+  manager.term_source = NoSourceAction;
+  manager.bytes_in_buffer = 0;
+  manager.next_input_byte = nullptr;
+  state->source.reader = reader;
+  state->info.src = &manager;
   jpeg_read_header(&state->info, TRUE);
   return true;
 }
@@ -143,22 +245,16 @@ bool ReadRows(DecoderState* state, unsigned char* strip, std::size_t row_bytes, 
   return true;
 }
 
-// Reads on to the image's end marker and returns how many of the size bytes
-// libjpeg took up to and including it: where it stopped reading the image.
-// A marker inside a segment that libjpeg skips whole (an EXIF thumbnail's
-// own end marker in APP1) does not count. Returns size when libjpeg raised
-// an error on the way, or met the end of the bytes first (its source then
-// makes up an end marker of its own): the image keeps every byte it was
-// given, as it did before the end was looked for, and is not refused. The
-// same when another scan follows the image's last row.
-std::size_t FinishDecoding(DecoderState* state, const unsigned char* data, std::size_t size) {
-  if (setjmp(state->error.jump) != 0) return size;
-  // A further scan after the last row makes libjpeg stop there (false): the
-  // end marker was not reached.
-  if (jpeg_finish_decompress(&state->info) == FALSE) return size;
-  const unsigned char* next = state->info.src->next_input_byte;
-  if (next < data || next > data + size) return size;
-  return static_cast<std::size_t>(next - data);
+// Reads on to the image's end marker: true when libjpeg stopped there (a
+// marker inside a segment that libjpeg skips whole, such as an EXIF
+// thumbnail's own end marker in APP1, does not count), its source then
+// standing right after it. False when libjpeg raised an error on the way:
+// the image keeps every byte it was given, as it did before the end was
+// looked for, and is not refused. The same when another scan follows the
+// image's last row, which makes libjpeg stop there.
+bool FinishDecoding(DecoderState* state) {
+  if (setjmp(state->error.jump) != 0) return false;
+  return jpeg_finish_decompress(&state->info) != FALSE;
 }
 
 class Decoder {
@@ -179,17 +275,22 @@ class Decoder {
 
 }  // namespace
 
-Picture DecodeJpeg(std::span<const std::uint8_t> data, std::shared_ptr<const ByteBuffer> owner) {
-  if (data.empty()) throw EJpegError("empty JPEG data");
+JpegImage ReadJpeg(JpegInput& input) {
   Decoder decoder;
+  PieceReader reader(input);
   DecoderState* state = decoder.State();
-  if (!CreateDecoder(state)) decoder.Fail();
-  if (!ReadHeader(state, data.data(), static_cast<unsigned long>(data.size()))) decoder.Fail();
+  // An error of the input is its own, not the image's.
+  const auto fail = [&] {
+    reader.RaiseInputError();
+    decoder.Fail();
+  };
+  if (!CreateDecoder(state)) fail();
+  if (!ReadHeader(state, &reader)) fail();
 
   const std::uint64_t pixels = std::uint64_t{state->info.image_width} * state->info.image_height;
   if (pixels > kMaxPicturePixels) throw EJpegError("JPEG image too large");
 
-  if (!StartDecoding(state)) decoder.Fail();
+  if (!StartDecoding(state)) fail();
   const std::size_t row_bytes = std::size_t{state->info.output_width} *
                                 static_cast<std::size_t>(state->info.output_components);
   // One iMCU row (2 rows of a 4:2:0 photograph at this scale) per call, so
@@ -205,25 +306,48 @@ Picture DecodeJpeg(std::span<const std::uint8_t> data, std::shared_ptr<const Byt
   // Left uninitialised, as the decoder writes every row before it is read.
   const std::unique_ptr<unsigned char[]> strip(
       new unsigned char[row_bytes * static_cast<std::size_t>(strip_rows)]);
-  if (!ReadRows(state, strip.get(), row_bytes, strip_rows)) decoder.Fail();
-  Picture picture;
-  picture.Width = static_cast<int>(state->info.image_width);
-  picture.Height = static_cast<int>(state->info.image_height);
-  picture.Components = state->info.output_components;
+  if (!ReadRows(state, strip.get(), row_bytes, strip_rows)) fail();
+  JpegImage image;
+  image.Width = static_cast<int>(state->info.image_width);
+  image.Height = static_cast<int>(state->info.image_height);
+  image.Components = state->info.output_components;
   // After the size is taken: damaged bytes after the image may hold another
   // frame header, which the reading on would take in.
-  const std::size_t end = FinishDecoding(state, data.data(), data.size());
-  const auto* bytes = reinterpret_cast<const char*>(data.data());
-  const bool inside =
-      owner != nullptr && bytes >= owner->Data() && bytes + end <= owner->Data() + owner->Size();
-  if (!inside || end < owner->Size() / 2) {
-    auto copy = std::make_shared<ByteBuffer>();
-    copy->Append(std::string_view(bytes, end));
-    owner = std::move(copy);
-    bytes = owner->Data();
+  if (FinishDecoding(state)) {
+    image.End = reader.Taken(state->source.manager);
+  } else {
+    reader.RaiseInputError();
   }
-  picture.Jpeg = std::string_view(bytes, end);
-  picture.Storage = std::move(owner);
+  return image;
+}
+
+namespace {
+
+// All the bytes in one piece.
+class WholeInput final : public JpegInput {
+ public:
+  explicit WholeInput(std::span<const std::uint8_t> data) : data_(data) {}
+  std::span<const std::uint8_t> Next() override { return std::exchange(data_, {}); }
+
+ private:
+  std::span<const std::uint8_t> data_;
+};
+
+}  // namespace
+
+Picture DecodeJpeg(std::span<const std::uint8_t> data) {
+  if (data.empty()) throw EJpegError("empty JPEG data");
+  WholeInput input(data);
+  const JpegImage image = ReadJpeg(input);
+  Picture picture;
+  picture.Width = image.Width;
+  picture.Height = image.Height;
+  picture.Components = image.Components;
+  auto bytes = std::make_shared<ByteBuffer>();
+  bytes->Append(std::string_view(reinterpret_cast<const char*>(data.data()),
+                                 image.End.value_or(data.size())));
+  picture.Jpeg = bytes->View();
+  picture.Storage = std::move(bytes);
   return picture;
 }
 

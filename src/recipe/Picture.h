@@ -15,9 +15,9 @@ struct Picture {
   int Width = 0;
   int Height = 0;
   int Components = 0;  // of the decoded image: 1 grayscale, 3 colour, 4 CMYK
-  // Lies in Storage, which copies of the picture share and nothing changes.
-  // A photograph that is most of its file keeps the loaded file's bytes
-  // rather than a copy of itself (4.6 MB for a 12-megapixel one).
+  // Lies in Storage, which copies of the picture share and nothing changes:
+  // the loader reads a photograph's bytes into a buffer of its own, so no
+  // copy of them is made (4.6 MB for a 12-megapixel one).
   std::string_view Jpeg;
   std::shared_ptr<const ByteBuffer> Storage;
 

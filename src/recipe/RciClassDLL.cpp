@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 namespace m2l {
 
@@ -17,13 +18,24 @@ constexpr std::uint32_t kKeyIncrement = 12345u;
 struct Jump {
   std::uint32_t multiplier = 1;
   std::uint32_t increment = 0;
+
+  std::uint32_t Apply(std::uint32_t x) const { return x * multiplier + increment; }
 };
 
-constexpr Jump JumpOf(std::size_t steps) {
+// `first` and then `second`: x -> A2 (A1 x + C1) + C2.
+constexpr Jump Then(Jump first, Jump second) {
+  return {first.multiplier * second.multiplier,
+          first.increment * second.multiplier + second.increment};
+}
+
+// By squaring: the jumps of 1, 2, 4, ... steps, composed for the bits of
+// `steps` (the generator's period is 2^32, so only those bits matter).
+constexpr Jump JumpOf(std::uint64_t steps) {
   Jump jump;
-  for (std::size_t i = 0; i < steps; ++i) {
-    jump.multiplier *= kKeyMultiplier;
-    jump.increment = jump.increment * kKeyMultiplier + kKeyIncrement;
+  Jump power{kKeyMultiplier, kKeyIncrement};
+  for (std::uint64_t rest = steps; rest != 0; rest >>= 1) {
+    if ((rest & 1) != 0) jump = Then(jump, power);
+    power = Then(power, power);
   }
   return jump;
 }
@@ -47,12 +59,16 @@ constexpr Jump kLaneJump = JumpOf(kLanes);
 
 }  // namespace
 
-M2L_VECTOR_CLONES std::int32_t RciDecode(std::uint8_t* buffer, std::int32_t length) {
-  if (length <= 0) return 0;
-  const auto size = static_cast<std::size_t>(length);
-  // state[j]: the generator after i + j + 1 steps, the key of byte i + j.
+std::int32_t RciDecode(std::uint8_t* buffer, std::int32_t length) {
+  if (length > 0) RciDecodeAt(buffer, static_cast<std::size_t>(length), 0);
+  return 0;
+}
+
+M2L_VECTOR_CLONES void RciDecodeAt(std::uint8_t* buffer, std::size_t size, std::uint64_t position) {
+  // state[j]: the generator after position + i + j + 1 steps, the key of
+  // byte i + j.
   std::array<std::uint32_t, kLanes> state{};
-  std::uint32_t x = kKeySeed;
+  std::uint32_t x = JumpOf(position).Apply(kKeySeed);
   for (std::uint32_t& s : state) s = x = x * kKeyMultiplier + kKeyIncrement;
   std::size_t i = 0;
   for (; i + kLanes <= size; i += kLanes) {
@@ -63,7 +79,6 @@ M2L_VECTOR_CLONES std::int32_t RciDecode(std::uint8_t* buffer, std::int32_t leng
   }
   for (std::size_t j = 0; i + j < size; ++j)
     buffer[i + j] ^= static_cast<std::uint8_t>((state[j] >> 16) & 0xFFu);
-  return 0;
 }
 
 }  // namespace m2l

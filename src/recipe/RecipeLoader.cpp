@@ -13,6 +13,7 @@
 #include <memory>
 #include <new>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "platform/TextPieces.h"
 #include "platform/ThreadPool.h"
 #include "platform/Translation.h"
+#include "recipe/BlockReading.h"
 #include "recipe/JpegDecoder.h"
 #include "recipe/LoadedBytesUuid.h"
 #include "recipe/RciClass.h"
@@ -52,34 +54,52 @@ struct BlockEnded {};
 // file's frame of the blocks. Every field starts with a read that raises
 // BlockEnded when no byte is left; a field cut in its middle raises
 // EDamagedRecipe, which names the field and the offset in the file where it
-// starts.
+// starts. The bytes are either all in memory, or block 2 read as the reads
+// reach it (BlockReading); a view a read returned holds until the next read.
 class FieldReader {
  public:
   // first_byte: the offset in the file of bytes[0]; in: what the bytes are.
+  // `size`, at least bytes.size(), is how far the fields may run: beyond the
+  // bytes given only a field's size is looked at (FramedSize).
+  FieldReader(Bytes bytes, std::size_t first_byte, Field in, std::size_t size)
+      : present_(bytes), size_(size), first_byte_(first_byte), in_(in) {}
   FieldReader(Bytes bytes, std::size_t first_byte, Field in)
-      : bytes_(bytes), reader_(bytes), first_byte_(first_byte), in_(in) {}
+      : FieldReader(bytes, first_byte, in, bytes.size()) {}
+  FieldReader(BlockReading& block, std::size_t first_byte, Field in)
+      : block_(&block), size_(block.Size()), first_byte_(first_byte), in_(in) {}
 
-  bool AtEnd() const { return reader_.AtEnd(); }
+  bool AtEnd() const { return Used() == size_; }
   // The offset in the file of the next field.
-  std::size_t Offset() const { return first_byte_ + reader_.Position(); }
-  // The offset in the file of a view that this reader returned.
+  std::size_t Offset() const { return first_byte_ + Used(); }
+  // The offset in the file of a view that the last read returned.
   std::size_t OffsetOf(Bytes taken) const {
-    return first_byte_ + static_cast<std::size_t>(taken.data() - bytes_.data());
+    return first_byte_ + Removed() + static_cast<std::size_t>(taken.data() - present_.data());
   }
+
+  // A view that a read returned, again after later reads, which may have
+  // moved the bytes.
+  struct Kept {
+    std::size_t at;
+    std::size_t size;
+  };
+  Kept Keep(Bytes taken) const {
+    return {static_cast<std::size_t>(taken.data() - present_.data()), taken.size()};
+  }
+  Bytes Again(Kept kept) const { return present_.subspan(kept.at, kept.size); }
 
   std::uint8_t Byte() {
     StartField();
-    return reader_.GetU8();
+    return Next(rci::kByteSize)[0];
   }
 
   std::uint16_t Word(FieldName field) {
     StartNumber(rci::kWordSize, field);
-    return reader_.GetLE16();
+    return ByteReader(Next(rci::kWordSize)).GetLE16();
   }
 
   std::int32_t Count(FieldName field) {
     StartNumber(rci::kLengthSize, field);
-    return reader_.GetLE32Signed();
+    return ByteReader(Next(rci::kLengthSize)).GetLE32Signed();
   }
 
   std::string String(FieldName field) {
@@ -92,12 +112,13 @@ class FieldReader {
   // The length in front of the bytes of a field.
   std::int32_t LengthOf(FieldName field) {
     StartField();
-    if (reader_.Remaining() < rci::kLengthSize) Raise(Kind::kEndsInLength, field, Offset());
-    return reader_.GetLE32Signed();
+    if (Remaining() < rci::kLengthSize) Raise(Kind::kEndsInLength, field, Offset());
+    return ByteReader(Next(rci::kLengthSize)).GetLE32Signed();
   }
 
-  // The bytes that a length frames; a length below 0 is an error.
-  Bytes Framed(FieldName field) {
+  // The size of the bytes that a length frames, checked against the bytes
+  // left; a length below 0 is an error. The bytes are not taken.
+  std::size_t FramedSize(FieldName field) {
     const std::size_t start = Offset();
     const std::int32_t size = LengthOf(field);
     if (size < 0) {
@@ -105,19 +126,27 @@ class FieldReader {
                                                    {"length", std::to_string(size)},
                                                    {"byte", std::to_string(start)}});
     }
-    return Take(static_cast<std::size_t>(size), start, field);
+    CheckSpan(static_cast<std::size_t>(size), start, field);
+    return static_cast<std::size_t>(size);
+  }
+
+  // The bytes that a length frames.
+  Bytes Framed(FieldName field) {
+    const std::size_t start = Offset();
+    return Take(FramedSize(field), start, field);
   }
 
   // The size bytes of field, which starts at start (its length included).
   Bytes Take(std::size_t size, std::size_t start, FieldName field) {
-    if (size > reader_.Remaining()) {
-      throw EDamagedRecipe(Kind::kEndsInSpan, {{"in", rci::NameOf({in_})},
-                                               {"field", rci::NameOf(field)},
-                                               {"byte", std::to_string(start)},
-                                               {"length", std::to_string(size)},
-                                               {"left", std::to_string(reader_.Remaining())}});
-    }
-    return reader_.Take(size);
+    CheckSpan(size, start, field);
+    return Next(size);
+  }
+
+  // The picture of size bytes that follows (see BlockReading::TakePicture).
+  Picture TakePicture(std::size_t size) {
+    Picture picture = block_->TakePicture(pos_, size);
+    present_ = block_->Buffer();
+    return picture;
   }
 
   // A field that the fields before it promise: the bytes may not end here.
@@ -132,17 +161,44 @@ class FieldReader {
                                 {"byte", std::to_string(byte)}});
   }
 
+  void CheckSpan(std::size_t size, std::size_t start, FieldName field) const {
+    if (size > Remaining()) {
+      throw EDamagedRecipe(Kind::kEndsInSpan, {{"in", rci::NameOf({in_})},
+                                               {"field", rci::NameOf(field)},
+                                               {"byte", std::to_string(start)},
+                                               {"length", std::to_string(size)},
+                                               {"left", std::to_string(Remaining())}});
+    }
+  }
+
   void StartField() const {
-    if (reader_.AtEnd()) throw BlockEnded{};
+    if (AtEnd()) throw BlockEnded{};
   }
 
   void StartNumber(std::size_t size, FieldName field) const {
     StartField();
-    if (reader_.Remaining() < size) Raise(Kind::kEndsInNumber, field, Offset());
+    if (Remaining() < size) Raise(Kind::kEndsInNumber, field, Offset());
   }
 
-  Bytes bytes_;
-  ByteReader reader_;
+  std::size_t Removed() const { return block_ == nullptr ? 0 : block_->Removed(); }
+  std::size_t Used() const { return Removed() + pos_; }
+  std::size_t Remaining() const { return size_ - Used(); }
+
+  // The next count bytes, which the checks above have found in the field.
+  Bytes Next(std::size_t count) {
+    if (present_.size() - pos_ < count) {
+      if (block_ == nullptr) throw std::logic_error("a field read beyond the bytes read");
+      present_ = block_->Fetch(pos_, count);
+    }
+    const Bytes taken = present_.subspan(pos_, count);
+    pos_ += count;
+    return taken;
+  }
+
+  BlockReading* block_ = nullptr;
+  Bytes present_;
+  std::size_t pos_ = 0;
+  std::size_t size_;
   std::size_t first_byte_;
   Field in_;
 };
@@ -201,15 +257,19 @@ void ParseMaterial(FieldReader& block, std::int32_t number, TMaterialManItem& en
     // The two columns are walked line by line, side by side, with the
     // string list's rules: no list of either is made, so a group of
     // millions of lines costs only its records.
-    const std::string_view names = AsText(block.Framed({Field::kCondimentNames, number}));
+    const Bytes names_taken = block.Framed({Field::kCondimentNames, number});
+    const FieldReader::Kept names_kept = block.Keep(names_taken);
     std::string_view name;
-    LineCursor name_lines(names);
-    const bool has_names = name_lines.Next(name);
+    const bool has_names = LineCursor(AsText(names_taken)).Next(name);
     // A block that ends here leaves every name without its amount.
     const FieldName amounts_field{Field::kCondimentAmounts, number};
     if (has_names) block.Expect(amounts_field);
     const std::size_t amounts_start = block.Offset();
     const std::string_view amounts = AsText(block.Framed(amounts_field));
+    // The read of the amounts may have moved the names.
+    const std::string_view names = AsText(block.Again(names_kept));
+    LineCursor name_lines(names);
+    name_lines.Next(name);
     // Counted first, so that the records are allocated once.
     std::size_t count = 0;
     std::string_view line;
@@ -231,50 +291,30 @@ void ParseMaterial(FieldReader& block, std::int32_t number, TMaterialManItem& en
   }
 }
 
-// A photograph that ends before the bytes its field declares: the field's
-// length and the bytes after the image's end.
-struct PhotoTail {
-  Bytes length_field;
-  Bytes unused;
-};
-
-// What the parse of block 2 needs beside the block: `file` holds the block's
-// bytes (a photograph that is most of them keeps them, see Picture); each
-// photograph that ends early is noted in `tails`, in the block's order.
-struct Block2Bytes {
-  std::shared_ptr<const ByteBuffer> file;
-  std::vector<PhotoTail> tails;
-};
-
 // A nonzero photograph flag promises a picture, so a block that ends right
 // after it is damaged.
-void ParsePhoto(FieldReader& block, FieldName field, Picture& picture, Block2Bytes& bytes) {
+void ParsePhoto(FieldReader& block, FieldName field, Picture& picture) {
   block.Expect(field);
-  const std::size_t start = block.Offset();
-  const Bytes data = block.Framed(field);
-  if (data.empty()) {
-    throw EDamagedRecipe(Kind::kEmptyPhotograph,
-                         {{"field", rci::NameOf(field)}, {"byte", std::to_string(start)}});
+  const std::size_t size = block.FramedSize(field);
+  const std::size_t first = block.Offset();
+  if (size == 0) {
+    throw EDamagedRecipe(
+        Kind::kEmptyPhotograph,
+        {{"field", rci::NameOf(field)}, {"byte", std::to_string(first - rci::kLengthSize)}});
   }
   // The decoder knows what is wrong with the image, the loader where the
   // image lies: the detail needs both.
   try {
-    picture = DecodeJpeg(data, bytes.file);
+    picture = block.TakePicture(size);
   } catch (const EJpegError& error) {
-    const std::size_t first = block.OffsetOf(data);
     throw EDamagedRecipe(Kind::kInvalidJpeg, {{"field", rci::NameOf(field)},
                                               {"message", error.what()},
                                               {"first", std::to_string(first)},
-                                              {"last", std::to_string(first + data.size() - 1)}});
-  }
-  if (picture.Jpeg.size() < data.size()) {
-    bytes.tails.push_back({Bytes(data.data() - rci::kLengthSize, rci::kLengthSize),
-                           data.subspan(picture.Jpeg.size())});
+                                              {"last", std::to_string(first + size - 1)}});
   }
 }
 
-void ParseBlock2(FieldReader block, TRecipeManagement& recipe, Block2Bytes& bytes,
-                 ThreadPool* pool) {
+void ParseBlock2(FieldReader block, TRecipeManagement& recipe, ThreadPool* pool) {
   try {
     recipe.Servings = block.Byte();
     // An entry or a step is added only when its first byte is in the block,
@@ -298,128 +338,109 @@ void ParseBlock2(FieldReader block, TRecipeManagement& recipe, Block2Bytes& byte
     if (block.Byte() != 0)
       recipe.AdditionalInfo.SetText(AsText(block.Framed({Field::kAdditionalInfo})), pool);
     recipe.HasDishPhoto = block.Byte();
-    if (recipe.HasDishPhoto != 0) ParsePhoto(block, {Field::kDishPhoto}, recipe.DishPhoto, bytes);
+    if (recipe.HasDishPhoto != 0) ParsePhoto(block, {Field::kDishPhoto}, recipe.DishPhoto);
     if (recipe.HasMaker == 0) return;
     recipe.Maker.Detail2 = block.String({Field::kAuthorText, 1});
     recipe.Maker.Detail1 = block.String({Field::kAuthorText, 2});
     recipe.Maker.Detail3 = block.String({Field::kAuthorText, 3});
     recipe.Maker.HasPhoto = block.Byte();
-    if (recipe.Maker.HasPhoto != 0)
-      ParsePhoto(block, {Field::kAuthorPhoto}, recipe.Maker.Photo, bytes);
+    if (recipe.Maker.HasPhoto != 0) ParsePhoto(block, {Field::kAuthorPhoto}, recipe.Maker.Photo);
   } catch (const BlockEnded&) {
   }
 }
 
-// Takes a block from the file's frame: its length, then that many bytes,
+// Takes block 1 from the file's frame: its length, then that many bytes,
 // decoded in place. The bytes are the loader's own copy of the file, so no
 // further copy is needed.
-FieldReader TakeBlock(FieldReader& file, std::span<std::uint8_t> bytes, Field block) {
-  file.Expect({block});
-  const Bytes framed = file.Framed({block});
+FieldReader TakeBlock1(FieldReader& file, std::span<std::uint8_t> bytes) {
+  file.Expect({Field::kBlock1});
+  const Bytes framed = file.Framed({Field::kBlock1});
   const std::span<std::uint8_t> coded =
       bytes.subspan(static_cast<std::size_t>(framed.data() - bytes.data()), framed.size());
   RciDecode(coded.data(), static_cast<std::int32_t>(coded.size()));
-  return FieldReader(coded, file.OffsetOf(framed), block);
+  return FieldReader(coded, file.OffsetOf(framed), Field::kBlock1);
 }
-
-// The bytes after the signature that the two blocks declare (L1, block 1,
-// L2, block 2), from bytes[start] on; never more than the source holds.
-struct DeclaredBytes {
-  ByteBuffer bytes;
-  std::size_t start = 0;
-};
 
 // Most recipe files are smaller than this: the file route reads them whole,
 // signature and all, in one call, and a larger one costs one more; the
 // stream route reads this much first and grows from there.
 constexpr std::size_t kFirstRead = 64 * 1024;
 
-// Whatever follows block 2 is never read beyond the first read: a recipe at
-// the start of a 4 GB file costs its own size. `head` holds the signature
-// and the bytes the first read found after it; `read(buffer, count, offset)`
-// returns the bytes it read at that offset after the signature, fewer only
-// at the source's end.
-template <class ReadAt>
-DeclaredBytes ReadDeclaredBytes(ReadAt read, std::uint64_t available, ByteBuffer head) {
-  const std::size_t have = head.Size() - rci::kSignatureSize;
-  const auto get_length = [&](std::uint64_t offset, std::int64_t& value) {
-    std::array<std::uint8_t, rci::kLengthSize> field{};
-    if (offset + field.size() <= have) {
-      std::memcpy(field.data(), head.Data() + rci::kSignatureSize + offset, field.size());
-    } else if (read(field.data(), field.size(), offset) != field.size()) {
-      return false;
-    }
-    value = ByteReader(field).GetLE32Signed();
-    return true;
-  };
-  // A length that is missing, negative or too long fails the parse that
-  // follows, on the bytes that are there.
+// The file's frame up to the length of block 2 (L1, block 1, L2), fewer
+// bytes when the source ends first; `size` is how far the frame's fields may
+// run: to the source's end, or to what was read when a read came back short
+// (the file was cut meanwhile).
+struct Frame {
+  ByteBuffer bytes;
+  std::size_t size = 0;
+};
+
+Frame ReadFrame(AfterSignature& source) {
+  // A length that is missing or negative fails the parse that follows, on
+  // the bytes that are there.
+  std::array<std::uint8_t, rci::kLengthSize> l1_field{};
   std::uint64_t wanted = rci::kLengthSize;
-  std::int64_t l1 = 0;
-  if (get_length(0, l1) && l1 >= 0) {
-    wanted += static_cast<std::uint64_t>(l1) + rci::kLengthSize;
-    std::int64_t l2 = 0;
-    if (get_length(rci::kLengthSize + static_cast<std::uint64_t>(l1), l2) && l2 > 0)
-      wanted += static_cast<std::uint64_t>(l2);
+  if (source.ReadAt(l1_field.data(), l1_field.size(), 0) == l1_field.size()) {
+    const std::int32_t l1 = ByteReader(l1_field).GetLE32Signed();
+    if (l1 >= 0) wanted += static_cast<std::uint64_t>(l1) + rci::kLengthSize;
   }
-  const auto size = static_cast<std::size_t>(std::min(wanted, available));
-  head.Resize(rci::kSignatureSize + size);
-  if (size > have) {
-    const std::size_t got =
-        read(reinterpret_cast<std::uint8_t*>(head.Data()) + rci::kSignatureSize + have, size - have,
-             have);
-    head.Resize(rci::kSignatureSize + have + got);
-  }
-  return {std::move(head), rci::kSignatureSize};
+  Frame frame;
+  const auto count = static_cast<std::size_t>(std::min(wanted, source.Size()));
+  frame.bytes.Resize(count);
+  const std::size_t got =
+      source.ReadAt(reinterpret_cast<std::uint8_t*>(frame.bytes.Data()), count, 0);
+  frame.bytes.Resize(got);
+  frame.size = got < count ? got : static_cast<std::size_t>(source.Size());
+  return frame;
 }
 
 // The identity of what a load used: the bytes after the signature up to the
 // end of block 2 as if the file held no byte after any photograph's end, so
-// that such bytes change nothing: block 2's length and each cut
-// photograph's length less what was cut, and the cut bytes left out.
-Uuid UsedBytesUuid(Bytes used, Bytes block2_length, const std::vector<PhotoTail>& tails) {
+// that such bytes change nothing: block 2's length and each photograph's
+// length are those of the bytes kept.
+Uuid UsedBytesUuid(Bytes frame, const BlockReading& block2) {
+  const Bytes rest = block2.Buffer();
   std::vector<std::array<std::uint8_t, rci::kLengthSize>> lengths;
-  lengths.reserve(tails.size() + 1);
-  const auto less = [&lengths](Bytes field, std::size_t cut) {
-    const auto value = static_cast<std::uint32_t>(ByteReader(field).GetLE32Signed()) -
-                       static_cast<std::uint32_t>(cut);
+  lengths.reserve(block2.Pictures().size() + 1);
+  const auto length_of = [&lengths](std::size_t size) {
     auto& length = lengths.emplace_back();
+    const auto value = static_cast<std::uint32_t>(size);
     for (std::size_t i = 0; i < length.size(); ++i)
       length[i] = static_cast<std::uint8_t>(value >> (8 * i));
     return Bytes(length);
   };
-  std::size_t all_cut = 0;
-  for (const PhotoTail& tail : tails) all_cut += tail.unused.size();
-  std::vector<Bytes> pieces;
-  const std::uint8_t* at = used.data();
-  const auto replace = [&](Bytes skipped, Bytes with) {
-    pieces.emplace_back(at, skipped.data());
-    if (!with.empty()) pieces.push_back(with);
-    at = skipped.data() + skipped.size();
-  };
-  replace(block2_length, less(block2_length, all_cut));
-  for (const PhotoTail& tail : tails) {
-    replace(tail.length_field, less(tail.length_field, tail.unused.size()));
-    replace(tail.unused, {});
+  std::size_t used = rest.size();
+  for (const auto& picture : block2.Pictures()) used += picture.kept.size();
+  std::vector<Bytes> pieces = {frame.first(frame.size() - rci::kLengthSize), length_of(used)};
+  std::size_t at = 0;
+  for (const auto& picture : block2.Pictures()) {
+    pieces.push_back(rest.subspan(at, picture.at - rci::kLengthSize - at));
+    pieces.push_back(length_of(picture.kept.size()));
+    pieces.emplace_back(reinterpret_cast<const std::uint8_t*>(picture.kept.data()),
+                        picture.kept.size());
+    at = picture.at;
   }
-  pieces.emplace_back(at, used.data() + used.size());
+  pieces.push_back(rest.subspan(at));
   return LoadedBytesUuid(pieces);
 }
 
-// Decodes and parses the two blocks in the bytes after the signature.
-// A photograph may keep the bytes (see Picture), so they are shared.
-void LoadBlocks(DeclaredBytes declared, TRecipeManagement& recipe, ThreadPool* pool) {
-  const auto file_bytes = std::make_shared<ByteBuffer>(std::move(declared.bytes));
-  const std::span<std::uint8_t> view(
-      reinterpret_cast<std::uint8_t*>(file_bytes->Data()) + declared.start,
-      file_bytes->Size() - declared.start);
-  FieldReader file(view, rci::kSignatureSize, Field::kFile);
-  ParseBlock1(TakeBlock(file, view, Field::kBlock1), recipe);
-  const std::size_t block2_length_at = file.Offset() - rci::kSignatureSize;
-  Block2Bytes block2{file_bytes, {}};
-  ParseBlock2(TakeBlock(file, view, Field::kBlock2), recipe, block2, pool);
-  recipe.LoadedUuid = UsedBytesUuid(view.first(file.Offset() - rci::kSignatureSize),
-                                    view.subspan(block2_length_at, rci::kLengthSize), block2.tails);
+// Decodes and parses the two blocks in the bytes after the signature: the
+// frame and block 1 whole, block 2 as its parse reaches it.
+void LoadBlocks(AfterSignature& source, TRecipeManagement& recipe, ThreadPool* pool) {
+  Frame frame = ReadFrame(source);
+  const std::span<std::uint8_t> view(reinterpret_cast<std::uint8_t*>(frame.bytes.Data()),
+                                     frame.bytes.Size());
+  FieldReader file(view, rci::kSignatureSize, Field::kFile, frame.size);
+  ParseBlock1(TakeBlock1(file, view), recipe);
+  file.Expect({Field::kBlock2});
+  const std::size_t block2_frame = file.Offset();
+  const std::size_t block2_size = file.FramedSize({Field::kBlock2});
+  const std::size_t block2_start = block2_frame + rci::kLengthSize;
+  BlockReading block2(source, block2_start - rci::kSignatureSize, block2_size, block2_frame);
+  ParseBlock2(FieldReader(block2, block2_start, Field::kBlock2), recipe, pool);
+  // Its bytes after the last field are part of what the load used.
+  block2.FetchRest();
+  recipe.LoadedUuid = UsedBytesUuid(view, block2);
 }
 
 // A read of the file failed at byte (from the file's start).
@@ -427,9 +448,12 @@ void LoadBlocks(DeclaredBytes declared, TRecipeManagement& recipe, ThreadPool* p
   throw EDamagedRecipe(Kind::kReadError, {{"byte", std::to_string(byte)}, {"message", message}});
 }
 
-// As above, from a stream read in order: each length, then what it frames.
-// The buffer grows only by bytes that have arrived, at most doubling.
-DeclaredBytes ReadDeclaredBytes(std::istream& stream) {
+// The bytes after the signature that the two blocks declare (L1, block 1,
+// L2, block 2), read from a stream in order: each length, then what it
+// frames, never more than the stream holds. A stream cannot skip what
+// follows a photograph's end, so it is read with the rest. The buffer grows
+// only by bytes that have arrived, at most doubling.
+ByteBuffer ReadDeclaredBytes(std::istream& stream) {
   ByteBuffer bytes;
   const auto take = [&](std::uint64_t count) {
     while (count > 0) {
@@ -452,14 +476,57 @@ DeclaredBytes ReadDeclaredBytes(std::istream& stream) {
                                 rci::kLengthSize))
         .GetLE32Signed();
   };
-  if (!take(rci::kLengthSize)) return {std::move(bytes), 0};
+  if (!take(rci::kLengthSize)) return bytes;
   const std::int64_t l1 = length_at(0);
-  if (l1 < 0 || !take(static_cast<std::uint64_t>(l1) + rci::kLengthSize))
-    return {std::move(bytes), 0};
+  if (l1 < 0 || !take(static_cast<std::uint64_t>(l1) + rci::kLengthSize)) return bytes;
   const std::int64_t l2 = length_at(rci::kLengthSize + static_cast<std::size_t>(l1));
   if (l2 > 0) take(static_cast<std::uint64_t>(l2));
-  return {std::move(bytes), 0};
+  return bytes;
 }
+
+// What a stream held.
+class HeldBytes final : public AfterSignature {
+ public:
+  explicit HeldBytes(ByteBuffer bytes) : bytes_(std::move(bytes)) {}
+  std::uint64_t Size() const override { return bytes_.Size(); }
+  std::size_t ReadAt(std::uint8_t* buffer, std::size_t count, std::uint64_t offset) override {
+    if (offset >= bytes_.Size()) return 0;
+    const auto at = static_cast<std::size_t>(offset);
+    const std::size_t done = std::min(count, bytes_.Size() - at);
+    std::memcpy(buffer, bytes_.Data() + at, done);
+    return done;
+  }
+
+ private:
+  ByteBuffer bytes_;
+};
+
+// A file: what its first read found after the signature (`head`), and
+// read(buffer, count, offset) for the rest, at offsets from the file's
+// start.
+template <class Read>
+class FileBytes final : public AfterSignature {
+ public:
+  FileBytes(Read read, ByteBuffer head, std::uint64_t size)
+      : read_(std::move(read)), head_(std::move(head)), size_(size) {}
+  std::uint64_t Size() const override { return size_; }
+  std::size_t ReadAt(std::uint8_t* buffer, std::size_t count, std::uint64_t offset) override {
+    const std::size_t in_head = head_.Size() - rci::kSignatureSize;
+    std::size_t done = 0;
+    if (offset < in_head) {
+      done = std::min(count, in_head - static_cast<std::size_t>(offset));
+      std::memcpy(buffer, head_.Data() + rci::kSignatureSize + offset, done);
+    }
+    if (done < count)
+      done += read_(buffer + done, count - done, rci::kSignatureSize + offset + done);
+    return done;
+  }
+
+ private:
+  Read read_;
+  ByteBuffer head_;
+  std::uint64_t size_;
+};
 
 // Records why the load failed. It runs in the guard's handlers, so nothing
 // may leave it: when memory is exhausted the detail may stay empty.
@@ -591,12 +658,13 @@ bool TRecipeManagement::LoadFromFile(const std::string& path, LoadFailure* reaso
         std::memcpy(signature, head.Data(), got);
         return got;
       },
-      [&] {
-        return ReadDeclaredBytes(
-            [&](std::uint8_t* buffer, std::size_t count, std::uint64_t offset) {
-              return read_at(buffer, count, rci::kSignatureSize + offset);
-            },
-            file_size > rci::kSignatureSize ? file_size - rci::kSignatureSize : 0, std::move(head));
+      [&]() -> std::unique_ptr<AfterSignature> {
+        const auto read = [&](std::uint8_t* buffer, std::size_t count, std::uint64_t offset) {
+          return read_at(buffer, count, offset);
+        };
+        return std::make_unique<FileBytes<decltype(read)>>(
+            read, std::move(head),
+            file_size > rci::kSignatureSize ? file_size - rci::kSignatureSize : 0);
       });
 }
 
@@ -608,7 +676,9 @@ bool TRecipeManagement::LoadFromStream(std::istream& stream, LoadFailure* reason
         stream.read(signature, rci::kSignatureSize);
         return static_cast<std::size_t>(stream.gcount());
       },
-      [&] { return ReadDeclaredBytes(stream); });
+      [&]() -> std::unique_ptr<AfterSignature> {
+        return std::make_unique<HeldBytes>(ReadDeclaredBytes(stream));
+      });
 }
 
 template <class ReadSignature, class ReadBlocks>
@@ -624,7 +694,7 @@ bool TRecipeManagement::Load(LoadFailure* reason, ThreadPool* pool, ReadSignatur
       return false;
     }
     signature_matched = true;
-    LoadBlocks(read_blocks(), *this, pool);
+    LoadBlocks(*read_blocks(), *this, pool);
   } catch (...) {
     // Every error after the checks, a handler's and memory exhaustion
     // included, ends the load with false.

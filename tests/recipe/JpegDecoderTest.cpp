@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <memory>
+#include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -65,36 +66,6 @@ TEST(JpegDecoder, KeepsTheSizeAndTheBytesOfTheImage) {
     EXPECT_EQ(p.Height, c.options.Height);
     EXPECT_EQ(p.Components, c.components);
     EXPECT_EQ(p.Jpeg, jpeg);
-  }
-}
-
-// A picture that is most of the bytes it came in keeps those bytes; a small
-// one in a large buffer, or one not inside the buffer given, keeps a copy.
-// Either way its bytes outlive the buffer the caller drops.
-TEST(JpegDecoder, KeepsTheBytesItCameInWhenTheyAreMostlyThePicture) {
-  const std::string jpeg = MakeJpeg(Options(32, 32, 3));
-  const struct {
-    const char* name;
-    std::size_t before, after;
-    bool outside;
-    bool shared;
-  } cases[] = {
-      {"the whole buffer", 0, 0, false, true},
-      {"most of it", 10, jpeg.size() / 2, false, true},
-      {"a small part", 10, jpeg.size() * 2, false, false},
-      {"not inside it", 0, 0, true, false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto owner = std::make_shared<ByteBuffer>();
-    owner->Append(std::string(c.before, 'x') + jpeg + std::string(c.after, 'y'));
-    const auto* inside = reinterpret_cast<const std::uint8_t*>(owner->Data()) + c.before;
-    const Picture p =
-        c.outside ? DecodeJpeg(Bytes(jpeg), owner) : DecodeJpeg({inside, jpeg.size()}, owner);
-    EXPECT_EQ(p.Storage == owner, c.shared);
-    owner.reset();
-    EXPECT_EQ(p.Jpeg, jpeg);
-    EXPECT_EQ(p.Width, 32);
   }
 }
 
@@ -270,6 +241,83 @@ TEST(JpegDecoder, RefusesWhatAFullDecodeRefusesOverADamagedCorpus) {
   // The corpus is worth its name only if it holds both outcomes in number.
   EXPECT_GT(refused, total / 10);
   EXPECT_LT(refused, total * 9 / 10);
+}
+
+// Bytes given in pieces of a fixed size, the calls counted; it raises at the
+// call numbered `fail_at` when one is given.
+class PieceInput final : public JpegInput {
+ public:
+  PieceInput(std::string_view bytes, std::size_t piece, std::size_t fail_at = 0)
+      : bytes_(bytes), piece_(piece), fail_at_(fail_at) {}
+  std::span<const std::uint8_t> Next() override {
+    if (++calls == fail_at_) throw std::runtime_error("the disk failed");
+    const std::string_view next = bytes_.substr(0, piece_);
+    bytes_.remove_prefix(next.size());
+    return {reinterpret_cast<const std::uint8_t*>(next.data()), next.size()};
+  }
+  std::size_t calls = 0;
+
+ private:
+  std::string_view bytes_;
+  std::size_t piece_;
+  std::size_t fail_at_;
+};
+
+struct Outcome {
+  std::string error;
+  int width = 0, height = 0, components = 0;
+  std::optional<std::size_t> end;
+  bool operator==(const Outcome&) const = default;
+};
+
+Outcome ReadInPieces(const std::string& bytes, std::size_t piece) {
+  PieceInput input(bytes, piece);
+  Outcome outcome;
+  try {
+    const JpegImage image = ReadJpeg(input);
+    outcome = {"", image.Width, image.Height, image.Components, image.End};
+  } catch (const EJpegError& e) {
+    outcome.error = e.what();
+  }
+  return outcome;
+}
+
+// The loader hands the decoder a picture in pieces as it reads them from the
+// file: whatever the pieces' size, every image of the corpus, damaged or
+// not, is accepted or refused as in one piece, with the same size and end
+// (the pieces' edges fall inside markers, segments that libjpeg skips, and
+// entropy-coded data).
+TEST(JpegDecoder, ReadsInPiecesAsInOne) {
+  for (const auto& [image, jpeg] : CorpusImages()) {
+    std::vector<std::pair<std::string, std::string>> variants = Damaged(jpeg);
+    variants.emplace_back("intact", jpeg);
+    variants.emplace_back("trailing bytes", jpeg + std::string(300, 'x'));
+    variants.emplace_back("a thumbnail", WithExifThumbnail(jpeg, jpeg) + "tail");
+    for (const auto& [damage, bytes] : variants) {
+      SCOPED_TRACE(image + ", " + damage);
+      const Outcome whole = ReadInPieces(bytes, bytes.size());
+      for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{100}})
+        ASSERT_EQ(ReadInPieces(bytes, piece), whole) << piece;
+    }
+  }
+}
+
+// A picture's field may declare gigabytes after its image: the decoder asks
+// for no more than the piece that holds the end marker, and an error of the
+// input is the input's own, not a damaged image.
+TEST(JpegDecoder, ReadsNoPieceAfterTheEndAndPassesTheInputsErrorOn) {
+  const std::string jpeg = MakeJpeg(Options(64, 64, 3));
+  const std::string field = jpeg + std::string(100 * 64, '\0');
+  for (const std::size_t piece : {std::size_t{64}, std::size_t{1000}, jpeg.size()}) {
+    PieceInput input(field, piece);
+    const JpegImage image = ReadJpeg(input);
+    EXPECT_EQ(image.End, jpeg.size());
+    EXPECT_EQ(input.calls, (jpeg.size() + piece - 1) / piece) << piece;
+  }
+  for (const std::size_t fail_at : {std::size_t{1}, std::size_t{3}}) {
+    PieceInput input(jpeg, 64, fail_at);
+    EXPECT_THROW(ReadJpeg(input), std::runtime_error) << fail_at;
+  }
 }
 
 // Damage of several places at once, bytes cut out among them, which the

@@ -49,6 +49,53 @@ TEST(RciDecode, GivesTheKeystreamOfOneStepAtATimeAtEveryLength) {
   }
 }
 
+// A piece of a block decoded at its place: the keystream is jumped ahead to
+// the piece rather than stepped there. The reference steps the generator,
+// 2^16 steps at a time after one such map is stepped out, then one by one;
+// the generator's period is 2^32, which the last positions pass.
+TEST(RciDecode, APieceAtAnyPositionGivesTheKeystreamThere) {
+  const auto step = [](std::uint32_t x) { return x * 1103515245u + 12345u; };
+  std::uint32_t multiplier = 1, increment = 0;  // 2^16 steps: x -> m x + i
+  for (int i = 0; i < (1 << 16); ++i) {
+    multiplier *= 1103515245u;
+    increment = increment * 1103515245u + 12345u;
+  }
+  const std::uint64_t positions[] = {0,           1,
+                                     31,          32,
+                                     33,          1000,
+                                     65535,       65536,
+                                     65537,       (1u << 20) + 3,
+                                     0x7FFF0000u, 0xFFFFFFFFu,
+                                     1ull << 32,  (1ull << 32) + 33};
+  for (const std::uint64_t position : positions) {
+    std::uint32_t x = 0x1D872B41u;
+    for (std::uint64_t i = 0; i < position >> 16; ++i) x = x * multiplier + increment;
+    for (std::uint64_t i = 0; i < (position & 0xFFFF); ++i) x = step(x);
+    std::vector<std::uint8_t> expected(70);
+    for (std::uint8_t& byte : expected) {
+      x = step(x);
+      byte = static_cast<std::uint8_t>(x >> 16);
+    }
+    std::vector<std::uint8_t> piece(expected.size(), 0);
+    RciDecodeAt(piece.data(), piece.size(), position);
+    EXPECT_EQ(piece, expected) << position;
+  }
+}
+
+TEST(RciDecode, ABlockDecodedInPiecesIsTheBlockDecodedWhole) {
+  std::vector<std::uint8_t> block(5000);
+  for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<std::uint8_t>(i * 7);
+  std::vector<std::uint8_t> whole = block;
+  RciDecode(whole.data(), static_cast<std::int32_t>(whole.size()));
+  for (const std::size_t piece :
+       {std::size_t{1}, std::size_t{31}, std::size_t{33}, std::size_t{4096}}) {
+    std::vector<std::uint8_t> pieces = block;
+    for (std::size_t at = 0; at < pieces.size(); at += piece)
+      RciDecodeAt(pieces.data() + at, std::min(piece, pieces.size() - at), at);
+    EXPECT_EQ(pieces, whole) << piece;
+  }
+}
+
 TEST(RciDecode, LengthZeroOrBelowTouchesNothing) {
   std::uint8_t byte = 0x42;
   RciDecode(&byte, 0);

@@ -16,7 +16,9 @@
 #include "platform/Errors.h"
 #include "platform/TextEncoding.h"
 #include "platform/ThreadPool.h"
+#include "recipe/LoadedBytesUuid.h"
 #include "recipe/RciClass.h"
+#include "recipe/RciClassDLL.h"
 #include "recipe/RciFormat.h"
 #include "tests/support/JpegReference.h"
 #include "tests/support/JpegWriter.h"
@@ -938,6 +940,172 @@ TEST(RecipeLoader, LongFilesReadInPiecesLoadAsFromAStream) {
       EXPECT_EQ(Snapshot(recipe), from_stream.recipe);
     }
   }
+}
+
+// APP2 segments of `size` payload bytes (at most 65533) put after the start
+// marker, `count` of them: a JPEG as large as wanted whose image is small,
+// and which libjpeg skips over segment by segment.
+std::string WithAppSegments(const std::string& jpeg, int count, std::size_t size) {
+  std::string segments;
+  for (int i = 0; i < count; ++i) {
+    segments += "\xFF\xE2";
+    segments += static_cast<char>((size + 2) >> 8);
+    segments += static_cast<char>((size + 2) & 0xFF);
+    for (std::size_t k = 0; k < size; ++k) segments += static_cast<char>((k * 7 + i) % 251);
+  }
+  return jpeg.substr(0, 2) + segments + jpeg.substr(2);
+}
+
+struct PhotoLoad {
+  LoadResult result;
+  std::string dish, author;
+  Uuid uuid{};
+};
+
+PhotoLoad LoadFileWith(const std::string& path, ThreadPool* pool) {
+  TRecipeManagement recipe;
+  PhotoLoad load;
+  load.result.loaded = recipe.LoadFromFile(path, &load.result.reason, pool);
+  load.result.recipe = Snapshot(recipe);
+  load.dish = recipe.DishPhoto.Jpeg;
+  load.author = recipe.Maker.Photo.Jpeg;
+  load.uuid = recipe.LoadedUuid;
+  return load;
+}
+
+void ExpectTheSameLoad(const PhotoLoad& got, const PhotoLoad& expected) {
+  EXPECT_EQ(got.result.loaded, expected.result.loaded);
+  EXPECT_EQ(got.result.reason.kind, expected.result.reason.kind);
+  EXPECT_EQ(got.result.reason.detail, expected.result.reason.detail);
+  EXPECT_EQ(got.result.recipe, expected.result.recipe);
+  EXPECT_EQ(got.dish, expected.dish);
+  EXPECT_EQ(got.author, expected.author);
+  EXPECT_EQ(got.uuid, expected.uuid);
+}
+
+// The file route reads block 2 as its parse reaches it, a photograph in
+// pieces up to its image's end, and skips what follows the end unread. Over
+// photographs larger than a piece, bytes after an image's end inside and
+// beyond the read-ahead and a piece, fields across the read-ahead's edge and
+// damaged or endless images, it loads as a stream does (which reads every
+// declared byte), on the calling thread and on a pool; and bytes after an
+// image's end change neither the pictures nor the identity of the load.
+TEST(RecipeLoader, PhotographsReadInPiecesLoadAsFromAStream) {
+  const std::string small = MakeJpeg(16, 8, 3);
+  const std::string large = WithAppSegments(small, 24, 65533);  // 1.5 MB
+  const std::size_t mb = std::size_t{1} << 20;
+  std::string damaged = large;
+  damaged[damaged.size() - 40] = '\xFF';
+  const auto dish = [](std::string bytes) {
+    return [bytes](RciRecipe& r) { r.DishPhoto = {bytes}; };
+  };
+  const auto tail = [](std::size_t size) { return std::string(size, '\x5A'); };
+  std::string names, amounts;
+  for (int i = 0; i < 6000; ++i) names += "name\r\n", amounts += "amount\r\n";
+  const struct {
+    const char* name;
+    std::function<void(RciRecipe&)> change;
+    std::function<void(RciRecipe&)> without_tail;  // the same recipe less what is never used
+  } cases[] = {
+      {"a small photograph", dish(small), nullptr},
+      {"a photograph larger than a piece", dish(large), nullptr},
+      {"bytes after its end inside the read-ahead", dish(small + tail(1000)), dish(small)},
+      {"bytes after its end beyond the read-ahead", dish(small + tail(200000)), dish(small)},
+      {"bytes after its end beyond a piece", dish(small + tail(2 * mb + 5)), dish(small)},
+      {"a large photograph with bytes after it", dish(large + tail(mb)), dish(large)},
+      {"bytes after the author photograph's end",
+       [&](RciRecipe& r) {
+         r.DishPhoto = {large + tail(70000)};
+         r.AuthorPhoto = {small + tail(3000)};
+       },
+       [&](RciRecipe& r) {
+         r.DishPhoto = {large};
+         r.AuthorPhoto = {small};
+       }},
+      {"a photograph that starts at the read-ahead's edge",
+       [&](RciRecipe& r) {
+         r.Steps = {{std::string(64 * 1024 - 40, 'a')}};
+         r.DishPhoto = {small + tail(100)};
+       },
+       [&](RciRecipe& r) {
+         r.Steps = {{std::string(64 * 1024 - 40, 'a')}};
+         r.DishPhoto = {small};
+       }},
+      {"condiment names read before the read-ahead's edge, amounts after it",
+       [&](RciRecipe& r) { r.Entries = {CondimentGroup("g", names, amounts)}; }, nullptr},
+      {"a damaged photograph larger than a piece", dish(damaged + tail(1000)), nullptr},
+      {"a photograph without an end marker, with bytes after it",
+       dish(large.substr(0, large.size() - 2) + tail(300000)), nullptr},
+      {"a photograph that declares more than block 2 holds",
+       [&](RciRecipe& r) {
+         r.DishPhoto = {small, 1 << 30};
+       },
+       nullptr},
+  };
+  ScratchDir dir;
+  ThreadPool pool(4);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RciRecipe r = Full();
+    r.AuthorPhotoFlag = 1;
+    r.AuthorPhoto = {MakeJpeg(8, 8, 1)};
+    c.change(r);
+    const std::string bytes = BuildRciFile(r);
+    std::istringstream stream(bytes);
+    TRecipeManagement streamed;
+    PhotoLoad expected;
+    expected.result.loaded = streamed.LoadFromStream(stream, &expected.result.reason);
+    expected.result.recipe = Snapshot(streamed);
+    expected.dish = streamed.DishPhoto.Jpeg;
+    expected.author = streamed.Maker.Photo.Jpeg;
+    expected.uuid = streamed.LoadedUuid;
+    const std::string path = dir.Write("photo.rci", bytes);
+    ExpectTheSameLoad(LoadFileWith(path, nullptr), expected);
+    ExpectTheSameLoad(LoadFileWith(path, &pool), expected);
+    if (c.without_tail) {
+      RciRecipe plain = Full();
+      plain.AuthorPhotoFlag = 1;
+      plain.AuthorPhoto = {MakeJpeg(8, 8, 1)};
+      c.without_tail(plain);
+      ExpectTheSameLoad(LoadFileWith(dir.Write("plain.rci", BuildRciFile(plain)), nullptr),
+                        expected);
+    }
+  }
+}
+
+// A photograph's field that declares a gigabyte after a small JPEG, in a
+// sparse file, with the author's texts and photograph after the field: the
+// load skips the gigabyte unread and loads what a file without it loads.
+// The bytes after the hole are coded at their place in the block.
+TEST(RecipeLoader, AFieldDeclaringAGigabyteAfterItsImageLoadsAsWithoutIt) {
+  RciRecipe r = Full();
+  r.AuthorPhotoFlag = 1;
+  r.AuthorPhoto = {MakeJpeg(8, 8, 1)};
+  const std::string jpeg = r.DishPhoto.Bytes;
+  ScratchDir dir;
+  const PhotoLoad expected = LoadFileWith(dir.Write("plain.rci", BuildRciFile(r)), nullptr);
+  ASSERT_TRUE(expected.result.loaded);
+
+  const std::size_t hole = std::size_t{1} << 30;
+  RciRecipe holed = r;
+  holed.DishPhoto.Length = static_cast<std::int32_t>(jpeg.size() + hole);
+  const std::string block2 = BuildBlock2(holed);
+  holed.Block2Length = static_cast<std::int32_t>(block2.size() + hole);
+  const std::string file = BuildRciFile(holed);
+  const std::size_t block2_start = Block2LengthOffset(holed) + rci::kLengthSize;
+  const std::size_t split = block2.find(jpeg) + jpeg.size();
+  std::string after = block2.substr(split);
+  RciDecodeAt(reinterpret_cast<std::uint8_t*>(after.data()), after.size(), split + hole);
+  const std::string path = dir.Write("holed.rci", file.substr(0, block2_start + split));
+  {
+    const int fd = ::open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(
+        ::pwrite(fd, after.data(), after.size(), static_cast<off_t>(block2_start + split + hole)),
+        static_cast<ssize_t>(after.size()));
+    ::close(fd);
+  }
+  ExpectTheSameLoad(LoadFileWith(path, nullptr), expected);
 }
 
 long PeakResidentKilobytes() {

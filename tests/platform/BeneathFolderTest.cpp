@@ -110,7 +110,8 @@ const BeneathCase kCases[] = {
      nullptr},
 };
 
-class BeneathFolderTest : public ::testing::TestWithParam<mode_t> {
+// Root makes the pieces; the resolver runs in a child as "the user".
+class BeneathFolderFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to give pieces to other users";
@@ -134,10 +135,25 @@ class BeneathFolderTest : public ::testing::TestWithParam<mode_t> {
     return owner == Owner::kUser ? user_ : owner == Owner::kRoot ? 0 : other_;
   }
 
+  // Resolves `write` below `folder` in the child and writes through what
+  // it resolved: the refusal, or "" once written.
+  static test::ChildResult ResolveAndWrite(const std::string& folder, const std::string& write) {
+    return test::RunChild(ChildConditions(), [&]() -> std::string {
+      const OutputTarget target = BeneathFolder(folder).Resolve(write);
+      if (!target.refusal.empty()) return target.refusal;
+      WriteFileReplacing(
+          write, [](int fd) { ASSERT_EQ(::write(fd, "x", 1), 1); }, nullptr, &target);
+      return "";
+    });
+  }
+
   test::ScratchDir scratch_;
   uid_t user_ = 0;
   uid_t other_ = 0;
 };
+
+class BeneathFolderTest : public BeneathFolderFixture,
+                          public ::testing::WithParamInterface<mode_t> {};
 
 // The output folder's own mode (root's, sticky and shared, or the user's
 // own and neither) changes nothing: the rule is the owners', whatever
@@ -166,13 +182,7 @@ TEST_P(BeneathFolderTest, OnlyTheUsersAndRootsFoldersAndLinksInsideAreUsed) {
     }
     const std::string folder = (root / "out").string() + "/";
     const std::string write = folder + c.write;
-    const test::ChildResult run = test::RunChild(ChildConditions(), [&]() -> std::string {
-      const OutputTarget target = BeneathFolder(folder).Resolve(write);
-      if (!target.refusal.empty()) return target.refusal;
-      WriteFileReplacing(
-          write, [](int fd) { ASSERT_EQ(::write(fd, "x", 1), 1); }, nullptr, &target);
-      return "";
-    });
+    const test::ChildResult run = ResolveAndWrite(folder, write);
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(run.out, c.why);
     if (c.lands != nullptr) {
@@ -185,6 +195,30 @@ INSTANTIATE_TEST_SUITE_P(FolderModes, BeneathFolderTest, ::testing::Values(01777
                          [](const auto& info) {
                            return info.param == 01777 ? "StickyShared" : "Plain";
                          });
+
+// In a sticky output folder that everyone may write and another user owns,
+// a link is followed as the kernel follows one under
+// fs.protected_symlinks=1 (the user's, or the folder owner's), on the way as
+// at the name, whatever the machine's setting: root's link there is not.
+using SharedBeneathFolderTest = BeneathFolderFixture;
+
+TEST_F(SharedBeneathFolderTest, RootsLinkInAnotherUsersSharedFolderIsNotFollowed) {
+  const fs::path& root = scratch_.Path();
+  const fs::path out = root / "out";
+  fs::create_directories(out / "real");
+  ASSERT_EQ(::chmod(out.c_str(), 01777), 0);
+  ASSERT_EQ(::chown(out.c_str(), other_, other_), 0);
+  ASSERT_EQ(::chmod((out / "real").c_str(), 0777), 0);
+  fs::create_symlink("real", out / "sub");
+  fs::create_symlink("real/b.prc", out / "b.prc");
+  for (const char* write : {"sub/a.prc", "b.prc"}) {
+    SCOPED_TRACE(write);
+    const test::ChildResult run = ResolveAndWrite(out.string(), out.string() + "/" + write);
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.out, "refusing to follow another user's link in a shared folder");
+  }
+  EXPECT_TRUE(fs::is_empty(out / "real"));
+}
 
 // Between the look and the write, the output's folder is swapped for a link
 // that leads out of the output folder (what another user could do to a

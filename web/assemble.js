@@ -1,14 +1,14 @@
-// node web/assemble.js PAGE.html WORKER.js CORE.js PAGE.js OUT.html: puts
-// the core (emscripten's m2l_web.js, the WebAssembly inside) and the
-// worker into the page as text, for the page to start as a Worker from a
-// blob URL, and the page's script inline; the Content-Security-Policy
+// node web/assemble.js PAGE.html PAGE.js OUT.html WORKER.js...: puts the
+// worker's scripts (the core, emscripten's m2l_web.js with the WebAssembly
+// inside, first) into the page as text, for the page to start as a Worker
+// from a blob URL, and the page's script inline; the Content-Security-Policy
 // allows exactly that script (by its hash), workers from blob URLs,
 // WebAssembly, and no connection at all.
 'use strict';
 const fs = require('fs');
 const crypto = require('crypto');
 
-const [pagePath, workerPath, corePath, scriptPath, outPath] = process.argv.slice(2);
+const [pagePath, scriptPath, outPath, ...workerPaths] = process.argv.slice(2);
 const read = (path) => fs.readFileSync(path, 'utf8');
 
 // Text inside a <script> element must not close it or open a comment.
@@ -16,7 +16,7 @@ function scriptText(text) {
   return text.replace(/<\/(script)/gi, '<\\/$1').replace(/<!--/g, '<\\!--');
 }
 
-const worker = scriptText(read(corePath) + '\n' + read(workerPath));
+const worker = scriptText(workerPaths.map(read).join('\n'));
 const script = scriptText(read(scriptPath));
 const hash = crypto.createHash('sha256').update(script, 'utf8').digest('base64');
 const csp = [

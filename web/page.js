@@ -16,8 +16,7 @@ const skippedTitle = document.getElementById('skipped-title');
 const allLink = document.getElementById('all');
 const drop = document.getElementById('drop');
 
-let outputs = [];  // {path, name, url, blob, crc}: the bytes are the blob's only
-let busy = false;
+let job = null;    // the run being converted (see convert)
 let queued = [];   // runs asked for while one is running
 
 const encoder = new TextEncoder();
@@ -55,9 +54,16 @@ function settings() {
   };
 }
 
+// The object URLs made for the results shown, revoked when they go.
+let urls = [];
+
+// A link gets its object URL when it may be used: making one is a trip to
+// the browser, 0.3 ms, more than a small file's conversion.
+const blobOf = new WeakMap();  // link -> the function that makes its Blob
+
 function clearResults() {
-  for (const output of outputs) URL.revokeObjectURL(output.url);
-  outputs = [];
+  for (const url of urls) URL.revokeObjectURL(url);
+  urls = [];
   outputList.textContent = '';
   skippedList.textContent = '';
   allLink.textContent = '';
@@ -65,76 +71,182 @@ function clearResults() {
   results.hidden = true;
 }
 
+function giveUrl(event) {
+  const link = event.target instanceof Element ? event.target.closest('a') : null;
+  const make = link && blobOf.get(link);
+  if (!make) return;
+  blobOf.delete(link);
+  const url = URL.createObjectURL(make());
+  urls.push(url);
+  link.href = url;
+}
+// Pointed at or focused comes before any use of a link: a click, the
+// keyboard's Enter (a click too), a middle click, the context menu.
+for (const type of ['pointerover', 'focusin', 'click']) {
+  results.addEventListener(type, giveUrl, { capture: true });
+}
+
+// A link that downloads what make() gives, as name.
+function downloadLink(name, make) {
+  const link = document.createElement('a');
+  link.href = '#';
+  link.download = name;
+  link.textContent = name;
+  blobOf.set(link, make);
+  return link;
+}
+
 // The largest file the page takes: the module holds a file, what it decodes
 // of it and its output at once, in at most 2 GB of memory. A larger one is
-// not even read.
+// read no further than that.
 const kLargestFile = 256 * 1024 * 1024;
 const kTooLarge = 'スキップ: このページで変換するには大きすぎる（256 MB まで）';
 
+// Reads waiting on the browser at once: one after another, 1,000 small
+// files took 0.45 s to read here, 32 at a time 0.13 s.
+const kReadsAtOnce = 32;
+// Bytes read ahead of the conversions at most, so that a large drop is not
+// all in memory at once.
+const kReadAhead = 32 * 1024 * 1024;
+
 // files: [{path, file}] in the order to convert them.
 function convert(files) {
-  if (busy) {
+  if (job) {
     queued.push(files);
     return;
   }
-  busy = true;
   clearResults();
-  const options = settings();
   progress.hidden = false;
   progress.max = Math.max(files.length, 1);
   progress.value = 0;
   status.textContent = `変換中… 0 / ${files.length}`;
-  // The worker reads the files it is given.
-  const taken = [];
-  for (const { path, file } of files) {
-    if (file.size <= kLargestFile) {
-      taken.push({ name: path, file });
-    } else {
-      addSkipped(path, kTooLarge);
+  job = { files, worker, posted: 0, read: 0, converted: 0, outputs: 0, waiting: [], stopped: false };
+  const { format, compress, book } = settings();
+  worker.postMessage({ type: 'start', format, compress, book, now: Math.floor(Date.now() / 1000) });
+  const running = job;
+  feed(running).catch((error) => {
+    if (!running.stopped) workerFailed(String(error));
+  });
+}
+
+// Until the worker reports its next results, or the run stops.
+function progressed(run) {
+  return new Promise((resolve) => run.waiting.push(resolve));
+}
+
+function wake(run) {
+  for (const resolve of run.waiting.splice(0)) resolve();
+}
+
+// A file's bytes, in a buffer of their own, or null when the file is larger
+// than the page takes. Waits before each part while the run is too far
+// ahead of the conversions, unless the file is the next one for the worker.
+async function readFile(run, index, file) {
+  const reader = file.stream().getReader();
+  const parts = [];
+  let size = 0;
+  for (;;) {
+    while (index > run.posted && run.read - run.converted > kReadAhead && !run.stopped) {
+      await progressed(run);
     }
+    const { done, value } = await reader.read();
+    if (done) break;
+    size += value.length;
+    run.read += value.length;
+    if (size > kLargestFile) {
+      run.read -= size;
+      await reader.cancel();
+      return null;
+    }
+    parts.push(value);
   }
-  worker.postMessage({ ...options, files: taken, now: Math.floor(Date.now() / 1000) });
+  if (parts.length === 1 && parts[0].byteLength === parts[0].buffer.byteLength) return parts[0];
+  const bytes = new Uint8Array(size);
+  let at = 0;
+  for (const part of parts) {
+    bytes.set(part, at);
+    at += part.length;
+  }
+  return bytes;
 }
 
-// input: the path of the file it was made of (the book: none).
-function addOutput(input, name, bytes) {
-  const folder = input ? input.slice(0, input.lastIndexOf('/') + 1) : '';
-  const path = folder + name;
-  const blob = new Blob([bytes], { type: 'application/octet-stream' });
-  const url = URL.createObjectURL(blob);
-  outputs.push({ path, name, url, blob, crc: crc32(bytes) });
-  const item = document.createElement('li');
-  const link = document.createElement('a');
-  link.href = url;
-  link.download = name;
-  link.textContent = name;
-  item.append(link, ` (${bytes.length.toLocaleString('ja-JP')} バイト)`);
-  outputList.append(item);
-  results.hidden = false;
+// Reads the run's files and hands them to the worker in their order, as
+// many as are read in order, their buffers moved.
+async function feed(run) {
+  const read = [];
+  let next = 0;
+  const postReady = () => {
+    const files = [];
+    const transfer = [];
+    for (; run.posted < run.files.length && read[run.posted]; run.posted++) {
+      const file = read[run.posted];
+      read[run.posted] = undefined;
+      files.push(file);
+      if (file.bytes) transfer.push(file.bytes.buffer);
+    }
+    if (files.length > 0) run.worker.postMessage({ type: 'files', files }, transfer);
+  };
+  const reading = async () => {
+    while (next < run.files.length && !run.stopped) {
+      const index = next++;
+      const { path, file } = run.files[index];
+      const bytes = await readFile(run, index, file);
+      if (run.stopped) return;
+      read[index] = bytes ? { name: path, bytes } : { name: path, why: kTooLarge };
+      postReady();
+    }
+  };
+  await Promise.all(Array.from({ length: kReadsAtOnce }, reading));
+  if (!run.stopped) run.worker.postMessage({ type: 'end' });
 }
 
-function addSkipped(name, why) {
-  const item = document.createElement('li');
-  item.textContent = `${name}: ${why}`;
-  skippedList.append(item);
+const byteCount = new Intl.NumberFormat('ja-JP');
+
+// outputs: [{name, at, size}], each download the bytes at `at` in part.
+function addOutputs(part, outputs) {
+  const items = document.createDocumentFragment();
+  for (const { name, at, size } of outputs) {
+    const link = downloadLink(name, () => part.slice(at, at + size, 'application/octet-stream'));
+    const item = document.createElement('li');
+    item.append(link, ` (${byteCount.format(size)} バイト)`);
+    items.append(item);
+  }
+  outputList.append(items);
+  job.outputs += outputs.length;
+}
+
+function addSkipped(skipped) {
+  const items = document.createDocumentFragment();
+  for (const { name, why } of skipped) {
+    const item = document.createElement('li');
+    item.textContent = `${name}: ${why}`;
+    items.append(item);
+  }
+  skippedList.append(items);
   skippedTitle.hidden = false;
-  results.hidden = false;
 }
 
-function finish() {
+function addResults({ part, outputs, skipped, done, converted }) {
+  if (outputs.length > 0) addOutputs(part, outputs);
+  if (skipped.length > 0) addSkipped(skipped);
+  if (outputs.length > 0 || skipped.length > 0) results.hidden = false;
+  progress.value = done;
+  status.textContent = `変換中… ${done} / ${job.files.length}`;
+  job.converted = converted;
+  wake(job);
+}
+
+function finish(zip) {
   progress.hidden = true;
   const skipped = skippedList.children.length;
-  status.textContent = `${outputs.length} 件を変換しました` + (skipped ? `、${skipped} 件をスキップしました。` : '。');
-  if (outputs.length > 0) {
-    const zip = new Blob([storedZip(outputs)], { type: 'application/zip' });
-    const link = document.createElement('a');
-    link.href = URL.createObjectURL(zip);
-    link.download = 'mirel2lekto.zip';
+  status.textContent = `${job.outputs} 件を変換しました` + (skipped ? `、${skipped} 件をスキップしました。` : '。');
+  if (zip) {
+    const link = downloadLink('mirel2lekto.zip', () => zip);
     link.id = 'zip';
     link.textContent = 'すべてを ZIP でダウンロード';
     allLink.append(link);
   }
-  busy = false;
+  job = null;
   if (queued.length > 0) convert(queued.shift());
 }
 
@@ -153,111 +265,28 @@ function startWorker() {
 function workerFailed(why) {
   status.textContent = `変換できませんでした: ${why}`;
   progress.hidden = true;
+  if (job) {
+    job.stopped = true;
+    wake(job);
+    job = null;
+  }
   worker.terminate();
   worker = startWorker();
-  busy = false;
   if (queued.length > 0) convert(queued.shift());
 }
 
 function onWorkerMessage(event) {
   const message = event.data;
-  if (message.type === 'output') {
-    addOutput(message.input, message.name, message.bytes);
-  } else if (message.type === 'skipped') {
-    addSkipped(message.name, message.why);
-  } else if (message.type === 'progress') {
-    progress.value = message.done;
-    status.textContent = `変換中… ${message.done} / ${message.total}`;
+  if (message.type === 'results') {
+    addResults(message);
   } else if (message.type === 'done') {
-    finish();
+    finish(message.zip);
   } else if (message.type === 'ready') {
     document.body.dataset.ready = 'yes';  // for the tests: the module is made
   } else if (message.type === 'failed') {
     workerFailed(message.why);
   }
 }
-
-// --- the ZIP of every output: stored entries, UTF-8 names ------------------
-
-const crcTable = (() => {
-  const table = new Uint32Array(256);
-  for (let n = 0; n < 256; n++) {
-    let c = n;
-    for (let k = 0; k < 8; k++) c = c & 1 ? 0xEDB88320 ^ (c >>> 1) : c >>> 1;
-    table[n] = c >>> 0;
-  }
-  return table;
-})();
-
-function crc32(bytes) {
-  let c = 0xFFFFFFFF;
-  for (let i = 0; i < bytes.length; i++) c = crcTable[(c ^ bytes[i]) & 0xFF] ^ (c >>> 8);
-  return (c ^ 0xFFFFFFFF) >>> 0;
-}
-
-function dosTime(date) {
-  return {
-    time: (date.getHours() << 11) | (date.getMinutes() << 5) | (date.getSeconds() >> 1),
-    date: ((date.getFullYear() - 1980) << 9) | ((date.getMonth() + 1) << 5) | date.getDate(),
-  };
-}
-
-// entries: [{path, blob, crc}], each output in its input's folder; a path
-// that repeats gets " (2)", " (3)", ... before its extension.
-function storedZip(entries) {
-  const kUtf8Names = 0x0800;
-  const when = dosTime(new Date());
-  const parts = [];
-  const central = [];
-  const seen = new Map();
-  let offset = 0;
-  for (const entry of entries) {
-    let path = entry.path;
-    const count = (seen.get(path) || 0) + 1;
-    seen.set(path, count);
-    if (count > 1) path = path.replace(/(\.[^./]*)?$/, ` (${count})$1`);
-    const name = encoder.encode(path);
-    const { crc } = entry;
-    const size = entry.blob.size;
-    const local = new DataView(new ArrayBuffer(30));
-    local.setUint32(0, 0x04034B50, true);
-    local.setUint16(4, 20, true);
-    local.setUint16(6, kUtf8Names, true);
-    local.setUint16(8, 0, true);
-    local.setUint16(10, when.time, true);
-    local.setUint16(12, when.date, true);
-    local.setUint32(14, crc, true);
-    local.setUint32(18, size, true);
-    local.setUint32(22, size, true);
-    local.setUint16(26, name.length, true);
-    local.setUint16(28, 0, true);
-    parts.push(local, name, entry.blob);
-    const record = new DataView(new ArrayBuffer(46));
-    record.setUint32(0, 0x02014B50, true);
-    record.setUint16(4, 20, true);
-    record.setUint16(6, 20, true);
-    record.setUint16(8, kUtf8Names, true);
-    record.setUint16(10, 0, true);
-    record.setUint16(12, when.time, true);
-    record.setUint16(14, when.date, true);
-    record.setUint32(16, crc, true);
-    record.setUint32(20, size, true);
-    record.setUint32(24, size, true);
-    record.setUint16(28, name.length, true);
-    record.setUint32(42, offset, true);
-    central.push(record, name);
-    offset += 30 + name.length + size;
-  }
-  const centralSize = central.reduce((sum, part) => sum + part.byteLength, 0);
-  const end = new DataView(new ArrayBuffer(22));
-  end.setUint32(0, 0x06054B50, true);
-  end.setUint16(8, entries.length, true);
-  end.setUint16(10, entries.length, true);
-  end.setUint32(12, centralSize, true);
-  end.setUint32(16, offset, true);
-  return new Blob([...parts, ...central, end]);
-}
-
 // --- taking files ------------------------------------------------------------
 
 function filesOf(input, withFolders) {

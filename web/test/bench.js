@@ -1,8 +1,8 @@
 // node bench.js PAGE.html RUNS FILE...: the seconds the page takes to
 // convert the files as PalmDoc (compressed), from its file input's change
-// until it says it is done (measured in the page, so that the browser's own
-// handing over of the files is not counted), in Debian's headless
-// Chromium; one line per run.
+// until it has drawn the frame that says it is done, with the results
+// (measured in the page, so that the browser's own handing over of the
+// files is not counted), in Debian's headless Chromium; one line per run.
 'use strict';
 const { launchChromium, fileUrl } = require('./browser');
 
@@ -24,7 +24,9 @@ async function main() {
           }, { capture: true });
           const status = document.getElementById('status');
           new MutationObserver(() => {
-            if (/件を変換しました/.test(status.textContent)) resolve((performance.now() - start) / 1000);
+            if (!/件を変換しました/.test(status.textContent)) return;
+            // The frame after it is drawn before the task that follows it.
+            requestAnimationFrame(() => setTimeout(() => resolve((performance.now() - start) / 1000)));
           }).observe(status, { childList: true, characterData: true, subtree: true });
         });
       });

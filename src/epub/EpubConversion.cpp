@@ -63,7 +63,8 @@ EpubPublication RecipePublication(const TRecipeManagement& recipe, std::string_v
   // Stored: the batch writes thousands of these, and deflating their text
   // made a run of 10,000 recipes 1.5 to 2.4 times the PalmDoc batch (stored,
   // 1.3 times) for a third of the text's bytes; the photographs, most of
-  // the bytes, are stored either way.
+  // the bytes, are stored either way. A stored archive is also the one that
+  // StoredZip writes in one call, without libzip's time-zone lock.
   publication.deflate_text = false;
   RecipePage page = BuildRecipePage(recipe, publication.title);
   PlaceRecipePage(page, 1);

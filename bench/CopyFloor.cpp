@@ -25,7 +25,6 @@
 #include <thread>
 #include <vector>
 
-#include "cli/Batch.h"
 #include "convert/RecipePaths.h"
 #include "platform/ProcessorCount.h"
 #include "platform/SafeFile.h"
@@ -125,16 +124,13 @@ int main(int argc, char** argv) {
   const std::size_t n = found.size();
   if (n == 0) return 0;
   jobs = std::min(jobs, n);
-  // In the order rci2prc's workers take the files, so that they do not
-  // queue on one folder's lock.
-  const std::size_t stride = jobs > 1 ? m2l::TakeStride(n) : 1;
-
+  // In the order rci2prc's workers take the files: the order of the walk.
   std::atomic<std::size_t> cursor{0};
   std::atomic<int> failures{0};
   auto work = [&] {
     std::string bytes;
     for (std::size_t taken; (taken = cursor.fetch_add(1)) < n;) {
-      const Found& file = found[taken * stride % n];
+      const Found& file = found[taken];
       try {
         if (!ReadWhole(file.input, bytes)) throw std::runtime_error(std::strerror(errno));
         m2l::WriteFileReplacing(file.output, bytes);

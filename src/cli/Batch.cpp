@@ -4,9 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
+#include <functional>
 #include <mutex>
-#include <numeric>
 #include <optional>
 #include <tuple>
 #include <utility>
@@ -26,17 +25,10 @@
 namespace m2l {
 namespace {
 
-// How far the workers may run ahead of the text being printed, in files per
-// worker: enough to keep them busy behind one long file, little enough that
-// the texts waiting for their turn stay few.
-constexpr std::size_t kPrintAheadPerWorker = 4;
-// How often a worker waiting for its turn to print looks at the stop flag.
-constexpr auto kPollInterval = std::chrono::milliseconds(100);
 // Inputs planned in one go by one thread: enough that handing out a run
 // costs little next to its 2 * 256 lookups, few enough that 10,000 inputs
 // give every thread of 15 several runs.
 constexpr std::size_t kPlanRun = 256;
-constexpr double kInverseGoldenRatio = 0.6180339887498949;
 
 // True when output exists and was modified after input (to the nanosecond);
 // as the resolver found it beneath the output folder when one is given.
@@ -58,54 +50,29 @@ bool OutputIsNewer(const std::string& input, const std::string& output,
 }  // namespace
 
 // Writes the texts in the order of their inputs while the workers finish them
-// in any order. Each input gets one slot in a ring; a worker waits for its
-// input's turn before converting, so at most `ahead` texts wait at a time.
-// A text counts as converted once it has been flushed to out, and as failed
-// when it could not be written.
+// in any order: each input's text waits in a slot of its own (its index
+// modulo the worker loop's window) until Emit, which the loop calls in the
+// inputs' order. A slot is only touched by the worker of its input and,
+// after that input is done, by Emit under the loop's lock. A text counts as
+// converted once it has been flushed to out, and as failed when it could not
+// be written.
 class Batch::Printer {
  public:
-  Printer(std::FILE* out, std::size_t ahead, bool headers, const InputList& inputs,
-          Reporter& reporter, const std::atomic<bool>& stop)
-      : out_(out),
-        headers_(headers),
-        inputs_(inputs),
-        reporter_(reporter),
-        stop_(stop),
-        slots_(ahead) {}
+  Printer(std::FILE* out, std::size_t window, bool headers, const InputList& inputs,
+          Reporter& reporter)
+      : out_(out), headers_(headers), inputs_(inputs), reporter_(reporter), slots_(window) {}
 
-  // Blocks until index may be converted; false when stopped meanwhile.
-  bool WaitTurn(std::size_t index) {
-    std::unique_lock lock(mutex_);
-    while (index >= next_ + slots_.size()) {
-      if (stop_.load()) return false;
-      turn_.wait_for(lock, kPollInterval);
-    }
-    return true;
+  // The text of input index; an input without one was not converted.
+  void Put(std::size_t index, std::string text) noexcept {
+    slots_[index % slots_.size()] = std::move(text);
   }
 
-  // The text of input index, or nothing when it was not converted. Never
-  // raises, so a worker can call it from its error path.
-  void Put(std::size_t index, std::optional<std::string> text) noexcept {
-    std::lock_guard lock(mutex_);
-    Slot& slot = slots_[index % slots_.size()];
-    slot.text = std::move(text);
-    slot.filled = true;
-    for (Slot* s = &slots_[next_ % slots_.size()]; s->filled; s = &slots_[next_ % slots_.size()]) {
-      if (s->text) Emit(inputs_.Path(next_), std::move(*s->text));
-      s->text.reset();
-      s->filled = false;
-      ++next_;
-    }
-    turn_.notify_all();
-  }
-
- private:
-  struct Slot {
-    std::optional<std::string> text;
-    bool filled = false;
-  };
-
-  void Emit(const std::string& path, std::string display_text) {
+  void Emit(std::size_t index) {
+    std::optional<std::string>& slot = slots_[index % slots_.size()];
+    if (!slot) return;
+    std::string display_text = std::move(*slot);
+    slot.reset();
+    const std::string path = inputs_.Path(index);
     const std::string text = PrintedText(out_, std::move(display_text));
     std::string head;
     if (headers_) {
@@ -125,35 +92,17 @@ class Batch::Printer {
     }
     // The next text is tried on its own.
     std::clearerr(out_);
-    reporter_.Failed(path, EWriteError(ErrnoReason(error != 0 ? error : EIO)));
+    reporter_.ForFile(index).Failed(path, EWriteError(ErrnoReason(error != 0 ? error : EIO)));
   }
 
+ private:
   std::FILE* out_;
   bool headers_;
   const InputList& inputs_;
   Reporter& reporter_;
-  const std::atomic<bool>& stop_;
-  std::mutex mutex_;
-  std::condition_variable turn_;
-  std::vector<Slot> slots_;
-  std::size_t next_ = 0;
+  std::vector<std::optional<std::string>> slots_;
   bool first_ = true;
 };
-
-// Workers that take neighbouring files work in one folder and queue on its
-// lock for every create, link and rename (15 workers on 6,667 files in
-// folders of 67 took 1.1 s, against 0.4 s with a stride of n / 15). A stride
-// of about n / 1.618 (the golden ratio) keeps any run of files taken one
-// after another spread over the whole list: a stride of n / workers brought
-// every worker back beside the file it took `workers` files earlier, which
-// is often still in progress.
-std::size_t TakeStride(std::size_t n) {
-  if (n < 3) return 1;
-  // n / phi places on, made prime to n (1 always is).
-  std::size_t stride = static_cast<std::size_t>(static_cast<double>(n) * kInverseGoldenRatio);
-  while (std::gcd(stride, n) != 1) --stride;
-  return stride;
-}
 
 void InputList::Add(const InputFile& input) {
   std::string_view prefix = std::string_view(input.path).substr(0, input.kept_from);
@@ -250,7 +199,8 @@ void Batch::Plan() {
   inputs_kept_ = ProtectedFiles(std::move(files), std::move(missing));
 }
 
-bool Batch::ConvertOne(TRecipeManagement& recipe, std::uint32_t index, Printer* printer) {
+bool Batch::ConvertOne(TRecipeManagement& recipe, std::uint32_t index, Printer* printer,
+                       Reporter& report) {
   const InputFile input = inputs_[index];
   // A failure names the file it is about: the input, or its output once that
   // is being written.
@@ -258,8 +208,7 @@ bool Batch::ConvertOne(TRecipeManagement& recipe, std::uint32_t index, Printer* 
   try {
     LoadFailure reason;
     if (!recipe.LoadFromFile(input.path, &reason, pool_)) {
-      reporter_.Skipped(input.path, reason);
-      if (printer) printer->Put(index, std::nullopt);
+      report.Skipped(input.path, reason);
       return false;
     }
     if (printer) {
@@ -277,7 +226,7 @@ bool Batch::ConvertOne(TRecipeManagement& recipe, std::uint32_t index, Printer* 
       if (!beneath->refusal.empty()) throw EFCreateError(output, beneath->refusal);
     }
     if (settings_.update && OutputIsNewer(input.path, output, beneath ? &*beneath : nullptr)) {
-      reporter_.UpToDate(input.path, output);
+      report.UpToDate(input.path, output);
       return true;
     }
     // A link at the output's name that led into a folder not there when the
@@ -293,25 +242,31 @@ bool Batch::ConvertOne(TRecipeManagement& recipe, std::uint32_t index, Printer* 
     settings_.format->write_recipe(RecipeOutput{recipe, input.path, output, settings_.write, clock_,
                                                 &inputs_kept_, pool_,
                                                 beneath ? &*beneath : nullptr});
-    reporter_.Converted();
-    reporter_.Wrote(input.path, output);
+    report.Converted();
+    report.Wrote(input.path, output);
     return true;
   } catch (const std::exception& error) {
-    reporter_.Failed(about, error);
+    report.Failed(about, error);
   } catch (...) {
-    reporter_.Failed(about, Tr("unknown error"));
+    report.Failed(about, Tr("unknown error"));
   }
-  if (printer) printer->Put(index, std::nullopt);
   return false;
 }
 
-void Batch::ConvertTaken(TRecipeManagement& recipe, std::size_t taken, Printer* printer) {
-  const auto index =
-      static_cast<std::uint32_t>(stride_ == 1 ? taken : taken * stride_ % inputs_.Size());
+void Batch::ConvertTaken(TRecipeManagement& recipe, std::uint32_t index, Printer* printer,
+                         Reporter& report) {
+  // A refused input is said at its place, among the lines of the files
+  // converted.
+  if (roles_[index] == Role::kRefused) ReportRefused(report, index);
   if (roles_[index] != Role::kOwner) return;
-  if (printer && !printer->WaitTurn(index)) return;
-  ConvertOne(recipe, index, printer);
+  ConvertOne(recipe, index, printer, report);
   reporter_.FileDone();
+}
+
+void Batch::ReportRefused(Reporter& report, std::uint32_t index) const {
+  report.Refused(inputs_.Path(index),
+                 OutputPathFor(inputs_[index], settings_.output_dir, *settings_.format),
+                 inputs_.Path(owner_[index]));
 }
 
 void Batch::ListPlan(std::FILE* out) const {
@@ -327,14 +282,10 @@ void Batch::ListPlan(std::FILE* out) const {
 
 void Batch::Run(std::FILE* print) {
   Plan();
-  // Decided by the plan, so said before any conversion, in input order.
-  for (std::uint32_t i = 0; i < roles_.size(); ++i) {
-    if (roles_[i] != Role::kRefused) continue;
-    reporter_.Refused(inputs_.Path(i),
-                      OutputPathFor(inputs_[i], settings_.output_dir, *settings_.format),
-                      inputs_.Path(owner_[i]));
-  }
   if (settings_.dry_run) {
+    for (std::uint32_t i = 0; i < roles_.size(); ++i) {
+      if (roles_[i] == Role::kRefused) ReportRefused(reporter_, i);
+    }
     ListPlan(print);
     return;
   }
@@ -342,17 +293,21 @@ void Batch::Run(std::FILE* print) {
       static_cast<std::size_t>(std::count(roles_.begin(), roles_.end(), Role::kOwner));
   std::size_t workers = std::clamp<std::size_t>(settings_.jobs, 1, std::max<std::size_t>(total, 1));
   reporter_.StartProgress(total);
-  if (workers > 1 && !settings_.print) stride_ = TakeStride(inputs_.Size());
 
   std::optional<Printer> printer;
   if (settings_.print)
-    printer.emplace(print, workers * kPrintAheadPerWorker, inputs_.Size() > 1, inputs_, reporter_,
-                    stop_);
+    printer.emplace(print, workers * kFilesAheadPerWorker, inputs_.Size() > 1, inputs_, reporter_);
   Printer* p = printer ? &*printer : nullptr;
 
   RunRecipeWorkers(
       pool_, workers, inputs_.Size(), reporter_, stop_,
-      [this, p](TRecipeManagement& recipe, std::size_t taken) { ConvertTaken(recipe, taken, p); });
+      // The file's report the loop hands over is reporter_.ForFile(index),
+      // taken here as the Reporter it is.
+      [this, p](TRecipeManagement& recipe, std::size_t index, RunReport&) {
+        ConvertTaken(recipe, static_cast<std::uint32_t>(index), p, reporter_.ForFile(index));
+      },
+      p ? std::function<void(std::size_t)>([p](std::size_t index) { p->Emit(index); })
+        : std::function<void(std::size_t)>());
   reporter_.FinishProgress();
 }
 

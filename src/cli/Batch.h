@@ -39,12 +39,6 @@ class InputList {
   std::vector<std::uint32_t> ends_;  // where each file's kept part ends in kept_
 };
 
-// The order in which a batch's workers take its n files: 0, s, 2s, ...
-// modulo n, with s = TakeStride(n), prime to n so that every file is taken
-// once, and files taken one after another spread over the whole list, so
-// that the files in progress at once lie in different folders.
-std::size_t TakeStride(std::size_t n);
-
 struct BatchSettings {
   std::optional<std::string> output_dir;
   WriteSettings write;
@@ -59,16 +53,17 @@ struct BatchSettings {
 };
 
 // The conversions of one run. Files are added in argument order (walk order
-// within a folder); Run converts them with up to `jobs` workers. Of inputs
-// whose outputs resolve to the same file, the first in that order owns the
-// output and every later one is refused (reported and counted as failed,
-// before anything is converted); the same file reached again for its
-// output is converted once, at its first place. An output that would
-// replace one of the run's inputs (through a
-// link at its name, or a hard link) is refused for that input. With print,
-// every added file is converted and the texts are written to the print
-// stream in the order of adding, each headed by "==> PATH <==" when more
-// than one file was added.
+// within a folder); Run converts them with up to `jobs` workers, which take
+// them in that order (RunRecipeWorkers), and the lines about them come in
+// that order too. Of inputs whose outputs resolve to the same file, the
+// first in that order owns the output and every later one is refused
+// (decided before anything is converted; reported at its place and counted
+// as failed); the same file reached again for its output is converted once,
+// at its first place. An output that would replace one of the run's inputs
+// (through a link at its name, or a hard link) is refused for that input.
+// With print, every added file is converted and the texts are written to the
+// print stream in the order of adding, each headed by "==> PATH <==" when
+// more than one file was added.
 //
 // Only the paths and the inputs' identities (16 bytes) are kept per file.
 // Each file's conversion is a boundary: whatever it raises becomes that
@@ -96,8 +91,14 @@ class Batch {
 
   void Plan();
   void ListPlan(std::FILE* out) const;
-  void ConvertTaken(TRecipeManagement& recipe, std::size_t taken, Printer* printer);
-  bool ConvertOne(TRecipeManagement& recipe, std::uint32_t index, Printer* printer);
+  // The line of an input that the plan refused, decided before any
+  // conversion.
+  void ReportRefused(Reporter& report, std::uint32_t index) const;
+  // report: reporter_.ForFile(index).
+  void ConvertTaken(TRecipeManagement& recipe, std::uint32_t index, Printer* printer,
+                    Reporter& report);
+  bool ConvertOne(TRecipeManagement& recipe, std::uint32_t index, Printer* printer,
+                  Reporter& report);
 
   BatchSettings settings_;
   Reporter& reporter_;
@@ -116,9 +117,6 @@ class Batch {
   // The inputs whose outputs the plan found refused as links into a folder
   // that was not there, with the reason; sorted.
   std::vector<std::pair<std::uint32_t, std::string>> refused_;
-  // Files are taken in the order 0, stride, 2 * stride, ... modulo their
-  // number.
-  std::size_t stride_ = 1;
 };
 
 }  // namespace m2l

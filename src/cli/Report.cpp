@@ -95,7 +95,10 @@ std::string FormatProgress(std::size_t done, std::size_t total, double seconds, 
 }
 
 Reporter::Reporter(std::FILE* err, bool summary, bool progress, bool verbose)
-    : err_(err), summary_(summary), progress_(progress), verbose_(verbose) {}
+    : err_(err), summary_(summary), progress_(progress), verbose_(verbose), run_(this) {}
+
+Reporter::Reporter(Reporter& run)
+    : err_(nullptr), summary_(false), progress_(false), verbose_(run.verbose_), run_(&run) {}
 
 void Reporter::PutLocked(const std::string& text) {
   if (std::fwrite(text.data(), 1, text.size(), err_) != text.size() || std::fflush(err_) != 0)
@@ -105,10 +108,25 @@ void Reporter::PutLocked(const std::string& text) {
   std::clearerr(err_);
 }
 
-void Reporter::WriteLine(const std::string& line) {
+void Reporter::Say(std::string line, Tally tally, SkipReason reason) {
+  if (run_ != this) {
+    held_.push_back(HeldLine{std::move(line), tally, reason});
+    return;
+  }
   std::lock_guard lock(mutex_);
   ClearBarLocked();
   PutLocked(line);
+  if (tally == Tally::kNothing) return;
+  if (tally == Tally::kSkipped) {
+    ++skipped_[static_cast<std::size_t>(reason)];
+  } else {
+    ++failed_;
+  }
+  if (recap_.size() < kRecapFiles) {
+    std::string_view said = line;
+    if (said.starts_with(kProgram)) said.remove_prefix(kProgram.size());
+    recap_.push_back("  " + std::string(said));
+  }
 }
 
 void Reporter::ClearBarLocked() {
@@ -118,86 +136,93 @@ void Reporter::ClearBarLocked() {
 }
 
 void Reporter::Converted() {
-  std::lock_guard lock(mutex_);
-  ++converted_;
+  std::lock_guard lock(run_->mutex_);
+  ++run_->converted_;
 }
 
 void Reporter::Skipped(std::string_view path, SkipReason reason, std::string_view detail) {
-  auto index = static_cast<std::size_t>(reason);
-  WriteLine(
-      FileLine(kProgramName, path, Format(Tr("skipped: %s"), {SkipReasonText(reason)}), detail) +
-      "\n");
-  std::lock_guard lock(mutex_);
-  ++skipped_[index];
+  Say(FileLine(kProgramName, path, Format(Tr("skipped: %s"), {SkipReasonText(reason)}), detail) +
+          "\n",
+      Tally::kSkipped, reason);
 }
 
 void Reporter::Failed(std::string_view path, std::string_view message, std::string_view reason) {
-  WriteLine(FileLine(kProgramName, path, message, reason) + "\n");
-  std::lock_guard lock(mutex_);
-  ++failed_;
+  Say(FileLine(kProgramName, path, message, reason) + "\n", Tally::kFailed);
 }
 
 void Reporter::Failed(std::string_view path, const std::exception& error) {
-  WriteLine(ErrorLine(kProgramName, path, error) + "\n");
-  std::lock_guard lock(mutex_);
-  ++failed_;
+  Say(ErrorLine(kProgramName, path, error) + "\n", Tally::kFailed);
 }
 
 void Reporter::Error(std::string_view what, const std::exception& error) {
-  WriteLine(ErrorLine(std::string(kProgram) + std::string(what), error) + "\n");
-  std::lock_guard lock(mutex_);
-  ++failed_;
+  Say(ErrorLine(std::string(kProgram) + std::string(what), error) + "\n", Tally::kFailed);
 }
 
 void Reporter::NoRecipeFile(std::string_view folder) {
-  WriteLine(std::string(kProgram) +
-            FormatWithPaths(Tr("warning: %s: no recipe file found"), {folder}) + "\n");
-  std::lock_guard lock(mutex_);
-  empty_folder_ = true;
+  Say(std::string(kProgram) + FormatWithPaths(Tr("warning: %s: no recipe file found"), {folder}) +
+      "\n");
+  std::lock_guard lock(run_->mutex_);
+  run_->empty_folder_ = true;
 }
 
 void Reporter::Refused(std::string_view later, std::string_view output, std::string_view owner) {
-  WriteLine(std::string(kProgram) +
-            FormatWithPaths(Tr("%s: not converted: its output %s is the output of %s"),
-                            {later, output, owner}) +
-            "\n");
-  std::lock_guard lock(mutex_);
-  ++failed_;
+  Say(std::string(kProgram) +
+          FormatWithPaths(Tr("%s: not converted: its output %s is the output of %s"),
+                          {later, output, owner}) +
+          "\n",
+      Tally::kFailed);
 }
 
 void Reporter::Wrote(std::string_view input, std::string_view output) {
-  if (verbose_) WriteLine(EscapeName(input) + " -> " + EscapeName(output) + "\n");
+  if (verbose_) Say(EscapeName(input) + " -> " + EscapeName(output) + "\n");
 }
 
 void Reporter::UpToDate(std::string_view input, std::string_view output) {
   if (verbose_) {
-    WriteLine(std::string(kProgram) +
-              FormatWithPaths(Tr("%s: up to date, %s kept"), {input, output}) + "\n");
+    Say(std::string(kProgram) + FormatWithPaths(Tr("%s: up to date, %s kept"), {input, output}) +
+        "\n");
   }
-  std::lock_guard lock(mutex_);
-  ++up_to_date_;
+  std::lock_guard lock(run_->mutex_);
+  ++run_->up_to_date_;
 }
 
 void Reporter::Interrupted(int signal_number) {
-  WriteLine(
-      std::string(kProgram) +
+  Say(std::string(kProgram) +
       ToLocaleCharset(Format(Tr("interrupted by signal %s"), {std::to_string(signal_number)})) +
       "\n");
 }
 
 void Reporter::SameRecipe(std::string_view path, std::string_view first) {
-  WriteLine(std::string(kProgram) +
-            FormatWithPaths(Tr("%s: skipped: the same recipe as %s"), {path, first}) + "\n");
-  std::lock_guard lock(mutex_);
-  --converted_;
+  Say(std::string(kProgram) +
+      FormatWithPaths(Tr("%s: skipped: the same recipe as %s"), {path, first}) + "\n");
+  std::lock_guard lock(run_->mutex_);
+  --run_->converted_;
 }
 
 void Reporter::NoBookRecipe(std::string_view book_path) {
-  WriteLine(std::string(kProgram) +
-            FormatWithPaths(Tr("no recipe for the book; %s not written"), {book_path}) + "\n");
+  Say(std::string(kProgram) +
+      FormatWithPaths(Tr("no recipe for the book; %s not written"), {book_path}) + "\n");
+}
+
+void Reporter::HoldLines(std::size_t window) {
+  files_.clear();
+  // Not make_unique: the constructor of a file's reporter is private.
+  for (std::size_t i = 0; i < window; ++i) files_.emplace_back(new Reporter(*this));
+}
+
+Reporter& Reporter::ForFile(std::size_t index) {
+  return files_.empty() ? *this : *files_[index % files_.size()];
+}
+
+void Reporter::WriteHeld(std::size_t index) {
+  if (files_.empty()) return;
+  Reporter& file = *files_[index % files_.size()];
+  for (HeldLine& line : file.held_) Say(std::move(line.text), line.tally, line.reason);
+  file.held_.clear();
 }
 
 void Reporter::StartProgress(std::size_t total) {
+  if (run_ != this) return run_->StartProgress(total);
   std::lock_guard lock(mutex_);
   total_ = total;
   done_ = 0;
@@ -205,11 +230,13 @@ void Reporter::StartProgress(std::size_t total) {
 }
 
 void Reporter::FileDone() {
+  if (run_ != this) return run_->FileDone();
   std::lock_guard lock(mutex_);
   ++done_;
 }
 
 void Reporter::Tick() {
+  if (run_ != this) return run_->Tick();
   if (!progress_) return;
   std::lock_guard lock(mutex_);
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
@@ -220,38 +247,48 @@ void Reporter::Tick() {
 }
 
 void Reporter::FinishProgress() {
+  if (run_ != this) return run_->FinishProgress();
   std::lock_guard lock(mutex_);
   ClearBarLocked();
 }
 
 void Reporter::Summary() {
   if (!summary_) return;
-  std::string line;
-  {
-    std::lock_guard lock(mutex_);
-    std::size_t skipped = skipped_[0] + skipped_[1] + skipped_[2];
-    std::string reasons;
-    for (std::size_t i = 0; i < std::size(kSkipCountWords); ++i) {
-      if (skipped_[i] == 0) continue;
-      if (!reasons.empty()) reasons += Tr(", ");
-      // TRANSLATORS: a count and why those files were skipped, in the
-      // summary: "2 damaged".
-      reasons += Format(Tr("%s %s"), {std::to_string(skipped_[i]), Tr(kSkipCountWords[i])});
-    }
-    // TRANSLATORS: the first part of the summary, completed by the next
-    // messages: "2 converted", "2 converted, 3 up to date".
-    const std::string done = up_to_date_ > 0
-                                 ? Format(Tr("%s converted, %s up to date"),
-                                          {std::to_string(converted_), std::to_string(up_to_date_)})
-                                 : Format(Tr("%s converted"), {std::to_string(converted_)});
-    std::string counts =
-        skipped > 0 ? Format(Tr("%s, %s skipped (%s), %s failed"),
-                             {done, std::to_string(skipped), reasons, std::to_string(failed_)})
-                    : Format(Tr("%s, %s skipped, %s failed"),
-                             {done, std::to_string(skipped), std::to_string(failed_)});
-    line = std::string(kProgram) + ToLocaleCharset(counts) + "\n";
+  std::lock_guard lock(mutex_);
+  const std::size_t skipped = skipped_[0] + skipped_[1] + skipped_[2];
+  std::string reasons;
+  for (std::size_t i = 0; i < std::size(kSkipCountWords); ++i) {
+    if (skipped_[i] == 0) continue;
+    if (!reasons.empty()) reasons += Tr(", ");
+    // TRANSLATORS: a count and why those files were skipped, in the
+    // summary: "2 damaged".
+    reasons += Format(Tr("%s %s"), {std::to_string(skipped_[i]), Tr(kSkipCountWords[i])});
   }
-  WriteLine(line);
+  // TRANSLATORS: the first part of the summary, completed by the next
+  // messages: "2 converted", "2 converted, 3 up to date".
+  const std::string done = up_to_date_ > 0
+                               ? Format(Tr("%s converted, %s up to date"),
+                                        {std::to_string(converted_), std::to_string(up_to_date_)})
+                               : Format(Tr("%s converted"), {std::to_string(converted_)});
+  const std::string counts =
+      skipped > 0 ? Format(Tr("%s, %s skipped (%s), %s failed"),
+                           {done, std::to_string(skipped), reasons, std::to_string(failed_)})
+                  : Format(Tr("%s, %s skipped, %s failed"),
+                           {done, std::to_string(skipped), std::to_string(failed_)});
+  std::string text = std::string(kProgram) + ToLocaleCharset(counts) + "\n";
+  if (!recap_.empty()) {
+    // TRANSLATORS: the heading of the files listed again after the summary,
+    // each with why it was skipped or failed.
+    text += std::string(kProgram) + ToLocaleCharset(Tr("skipped or failed:")) + "\n";
+    for (const std::string& said : recap_) text += said;
+    if (const std::size_t more = skipped + failed_ - recap_.size(); more > 0) {
+      // TRANSLATORS: below the first files skipped or failed, how many
+      // others there are.
+      text += "  " + ToLocaleCharset(Format(Tr("and %s more"), {std::to_string(more)})) + "\n";
+    }
+  }
+  ClearBarLocked();
+  PutLocked(text);
 }
 
 bool Reporter::AllConverted() const {

@@ -88,8 +88,8 @@ void LoadBookRecipes(const BookFiles& files, unsigned jobs, ThreadPool* pool, Ru
   const std::size_t workers =
       std::clamp<std::size_t>(jobs, 1, std::max<std::size_t>(paths.size(), 1));
   RunRecipeWorkers(pool, workers, paths.size(), reporter, stop,
-                   [&](TRecipeManagement& recipe, std::size_t index) {
-                     LoadOne(recipe, paths[index], index, pool, reporter, compose);
+                   [&](TRecipeManagement& recipe, std::size_t index, RunReport& file_report) {
+                     LoadOne(recipe, paths[index], index, pool, file_report, compose);
                      reporter.FileDone();
                    });
   reporter.FinishProgress();

@@ -49,6 +49,21 @@ class RunReport {
   // the run's outcome stays as it was).
   virtual void SameRecipe(std::string_view path, std::string_view first) = 0;
 
+  // Lines in the files' order while several files are worked on at once: a
+  // run of many files calls HoldLines(window) first, hands the work on the
+  // file at index ForFile(index) as its report, and calls WriteHeld(index)
+  // once that file and every one before it are done, in the files' order;
+  // at most `window` files are in progress at once, all within `window`
+  // places of the oldest. A file's report counts what it is told at once and
+  // holds its lines until WriteHeld. By default nothing is held: ForFile is
+  // this report.
+  virtual void HoldLines(std::size_t window) { (void)window; }
+  virtual RunReport& ForFile(std::size_t index) {
+    (void)index;
+    return *this;
+  }
+  virtual void WriteHeld(std::size_t index) { (void)index; }
+
   // Progress: total conversions, one FileDone per conversion ended (whatever
   // its outcome), Tick from the waiting thread about every kTickInterval, and
   // FinishProgress at the end.

@@ -70,16 +70,17 @@ TEST_F(BookTest, BadFilesAreReportedAndTheBookHoldsTheRestInOrder) {
   ASSERT_EQ(mkfifo(Abs("d/5.rci").c_str(), 0644), 0);  // must not block the run
   ChildResult run = Run({"-j1", "--book=my book", "z.rci", "d", "notes.txt", "missing.rci"});
   EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(run.err,
-            "rci2prc: notes.txt: skipped: not a recipe file name\n"
-            "rci2prc: missing.rci: cannot open file missing.rci (No such file or directory)\n"
-            "rci2prc: d/2.rci: skipped: not a recipe file\n"
-            "rci2prc: d/3.rci: skipped: " +
-                SkipReason(Damage::kBlock2Cut) +
-                "\n"
-                "rci2prc: d/5.rci: cannot open file d/5.rci (not a regular file)\n"
-                "rci2prc: 3 converted, 3 skipped (1 not a recipe file name, 1 not a recipe file, 1 "
-                "damaged), 2 failed\n");
+  const std::vector<std::string> lines = {
+      "rci2prc: notes.txt: skipped: not a recipe file name\n",
+      "rci2prc: missing.rci: cannot open file missing.rci (No such file or directory)\n",
+      "rci2prc: d/2.rci: skipped: not a recipe file\n",
+      "rci2prc: d/3.rci: skipped: " + SkipReason(Damage::kBlock2Cut) + "\n",
+      "rci2prc: d/5.rci: cannot open file d/5.rci (not a regular file)\n",
+  };
+  EXPECT_EQ(run.err, Joined(lines) +
+                         "rci2prc: 3 converted, 3 skipped (1 not a recipe file name, 1 not a "
+                         "recipe file, 1 damaged), 2 failed\n" +
+                         Recap(lines));
   EXPECT_EQ(Read("my book"), Expected({"z.rci", "d/1.rci", "d/4.rci"}));
 }
 
@@ -93,12 +94,12 @@ TEST_F(BookTest, NoRecipeLeftWritesNothingAndKeepsAnOldBook) {
     ChildResult run = Run(args);
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "rci2prc: d/3.rci: skipped: " + SkipReason(Damage::kBlock2Cut) +
-                           "\n"
-                           "rci2prc: no recipe for the book; " +
-                           args[1] +
+    const std::string damaged =
+        "rci2prc: d/3.rci: skipped: " + SkipReason(Damage::kBlock2Cut) + "\n";
+    EXPECT_EQ(run.err, damaged + "rci2prc: no recipe for the book; " + args[1] +
                            " not written\n"
-                           "rci2prc: 0 converted, 1 skipped (1 damaged), 0 failed\n");
+                           "rci2prc: 0 converted, 1 skipped (1 damaged), 0 failed\n" +
+                           Recap({damaged}));
   }
   EXPECT_EQ(Read("old.prc"), "an old book");
   EXPECT_FALSE(Exists("new.prc"));
@@ -287,17 +288,22 @@ TEST_F(BookTest, SameFileOnceAtItsFirstPlaceAndParallelEqualsSerial) {
   fs::create_hard_link(Abs("first.rci"), Abs("coll/1/linked.rci"));
   const std::vector<std::string> args = {"first.rci", "coll", "./coll/0/r10.rci", "coll/0/"};
   std::string books[2];
+  std::string errs[2];
   const char* jobs[2] = {"-j1", "-j8"};
   for (int k = 0; k < 2; ++k) {
     std::vector<std::string> run_args = {jobs[k], "--book", "b.prc"};
     run_args.insert(run_args.end(), args.begin(), args.end());
     ChildResult run = Run(run_args);
     EXPECT_EQ(run.exit_status, 1) << run.err;
-    EXPECT_TRUE(run.err.ends_with("rci2prc: 27 converted, 4 skipped (4 damaged), 0 failed\n"))
+    EXPECT_NE(run.err.find("rci2prc: 27 converted, 4 skipped (4 damaged), 0 failed\n"
+                           "rci2prc: skipped or failed:\n"),
+              std::string::npos)
         << run.err;
     books[k] = Read("b.prc");
+    errs[k] = run.err;
   }
   EXPECT_EQ(books[0], books[1]);
+  EXPECT_EQ(errs[0], errs[1]) << "the lines in the files' order";
   const std::string text = ReadPalmDocText(books[0]);
   // first.rci and its link are one file, at its first place; coll/0/r10.rci
   // is reached three times and goes in once.
@@ -332,7 +338,8 @@ TEST_F(BookTest, BookThatIsOneOfItsInputsOrAFolderIsNotWritten) {
   EXPECT_EQ(run.err, "rci2prc: a.rci: the book would replace one of its recipe files\n");
   run = Run({"--book", "a.rci", "a.rci"});
   EXPECT_EQ(run.exit_status, 1);
-  EXPECT_TRUE(run.err.ends_with("rci2prc: 0 converted, 0 skipped, 1 failed\n"))
+  const std::string refused = "rci2prc: a.rci: the book would replace one of its recipe files\n";
+  EXPECT_EQ(run.err, refused + "rci2prc: 0 converted, 0 skipped, 1 failed\n" + Recap({refused}))
       << "refused before loading";
   EXPECT_EQ(Read("a.rci"), recipe);
   run = Run({"-q", "--book", "shelf", "a.rci"});

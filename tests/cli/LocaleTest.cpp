@@ -259,6 +259,18 @@ const std::vector<Message>& Rci2prcMessages() {
        "rci2prc: 変換 1 件、スキップ 2 件 (拡張子が .rci ではない 1 件、破損 1 件)"
        "、失敗 0 件\n",
        ""},
+      // The files skipped or failed, listed again below the summary: the
+      // first ten, and a count of the rest.
+      {"Recap",
+       {"notes.txt", "bad.rci", "good.rci"},
+       false,
+       "failed\nrci2prc: skipped or failed:\n  notes.txt: skipped: not a recipe file name\n",
+       "失敗 0 件\nrci2prc: スキップまたは失敗したファイル:\n  %P: スキップ: 拡張子が .rci "
+       "ではない\n",
+       "notes.txt"},
+      {"RecapCountsTheRest", std::vector<std::string>(12, "notes.txt"), false,
+       "  notes.txt: skipped: not a recipe file name\n  and 2 more\n",
+       "  %P: スキップ: 拡張子が .rci ではない\n  ほか 2 件\n", "notes.txt"},
       {"SummaryWithoutSkips",
        {"good.rci"},
        false,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/Rci2prcLines.h"
 #include "tests/support/ScratchFile.h"
 #include "tests/support/TestEpoch.h"
 

@@ -255,9 +255,9 @@ class Rci2prcTreeTest : public Rci2prcTest {
 TEST_F(Rci2prcTreeTest, FolderWalkTakesRecipeNamesOnlyAndNeverBlocksOnAFifo) {
   ChildResult run = Run({"tree"});
   EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(run.err,
-            "rci2prc: tree/p.rci: cannot open file tree/p.rci (not a regular file)\n"
-            "rci2prc: 7 converted, 0 skipped, 1 failed\n");
+  const std::string fifo =
+      "rci2prc: tree/p.rci: cannot open file tree/p.rci (not a regular file)\n";
+  EXPECT_EQ(run.err, fifo + "rci2prc: 7 converted, 0 skipped, 1 failed\n" + Recap({fifo}));
   EXPECT_EQ(
       Listing("tree"),
       (std::vector<std::string>{
@@ -466,16 +466,19 @@ TEST_F(Rci2prcTest, BadFilesAreReportedAndTheRestStillConverted) {
   }
   ChildResult run = Run({"-j1", "d", "notes.txt", "missing.rci", "missing-folder"});
   EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(run.err,
-            "rci2prc: notes.txt: skipped: not a recipe file name\n"
-            "rci2prc: missing.rci: cannot open file missing.rci (No such file or directory)\n"
-            "rci2prc: missing-folder: cannot open file missing-folder (No such file or "
-            "directory)\n"
-            "rci2prc: d/2.rci: skipped: not a recipe file\n"
-            "rci2prc: d/3.rci" +
-                kDamagedSkipped +
-                "rci2prc: 2 converted, 3 skipped (1 not a recipe file name, 1 not a recipe file, "
-                "1 damaged), 2 failed\n");
+  // The walk's lines first, in argument order, then the conversions'; the
+  // summary lists them all again.
+  const std::vector<std::string> lines = {
+      "rci2prc: notes.txt: skipped: not a recipe file name\n",
+      "rci2prc: missing.rci: cannot open file missing.rci (No such file or directory)\n",
+      "rci2prc: missing-folder: cannot open file missing-folder (No such file or directory)\n",
+      "rci2prc: d/2.rci: skipped: not a recipe file\n",
+      "rci2prc: d/3.rci" + kDamagedSkipped,
+  };
+  EXPECT_EQ(run.err, Joined(lines) +
+                         "rci2prc: 2 converted, 3 skipped (1 not a recipe file name, 1 not a "
+                         "recipe file, 1 damaged), 2 failed\n" +
+                         Recap(lines));
   EXPECT_EQ(Listing("d"),
             (std::vector<std::string>{"1.prc", "1.rci", "2.rci", "3.rci", "4.prc", "4.rci"}));
 
@@ -512,18 +515,19 @@ TEST_F(Rci2prcTest, UnwritableOutputFolderFailsEachFileAndLeavesNothing) {
   ChildResult run = RunChild(options);
   fs::permissions(Abs("locked"), fs::perms::owner_write, fs::perm_options::add);
   EXPECT_EQ(run.exit_status, 1) << run.err;
-  EXPECT_EQ(run.err,
-            "rci2prc: locked/a.prc: cannot create file locked/a.prc (Permission denied)\n"
-            "rci2prc: locked/b.prc: cannot create file locked/b.prc (Permission denied)\n"
-            "rci2prc: 0 converted, 0 skipped, 2 failed\n");
+  const std::vector<std::string> lines = {
+      "rci2prc: locked/a.prc: cannot create file locked/a.prc (Permission denied)\n",
+      "rci2prc: locked/b.prc: cannot create file locked/b.prc (Permission denied)\n",
+  };
+  EXPECT_EQ(run.err, Joined(lines) + "rci2prc: 0 converted, 0 skipped, 2 failed\n" + Recap(lines));
   EXPECT_TRUE(Listing("locked").empty());
 }
 
 struct SameOutputCase {
   const char* name;
   std::vector<std::string> args;
-  const char* owner;  // the input whose database out/x.prc holds; none: no out/x.prc
-  std::string lines;
+  const char* owner;               // the input whose database out/x.prc holds; none: no out/x.prc
+  std::vector<std::string> lines;  // in input order, each listed again below the summary
   int exit_status;
   const char* summary;
 };
@@ -552,7 +556,9 @@ TEST_P(Rci2prcSameOutputTest, FirstInputInArgumentOrderOwnsTheOutput) {
     } else {
       EXPECT_TRUE(Listing("out").empty());
     }
-    EXPECT_EQ(run.err, c.lines + "rci2prc: " + c.summary + "\n") << jobs;
+    EXPECT_EQ(run.err, Joined(c.lines) + "rci2prc: " + c.summary + "\n" +
+                           (c.lines.empty() ? "" : Recap(c.lines)))
+        << jobs;
   }
 }
 
@@ -566,13 +572,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SameOutputCase{"LaterIsRefused",
                                      {"a/x.rci", "b/x.rci"},
                                      "a/x.rci",
-                                     Refused("b/x.rci", "a/x.rci"),
+                                     {Refused("b/x.rci", "a/x.rci")},
                                      1,
                                      "1 converted, 0 skipped, 1 failed"},
                       SameOutputCase{"LaterDamagedIsRefusedUnread",
                                      {"a/x.rci", "c/x.rci"},
                                      "a/x.rci",
-                                     Refused("c/x.rci", "a/x.rci"),
+                                     {Refused("c/x.rci", "a/x.rci")},
                                      1,
                                      "1 converted, 0 skipped, 1 failed"},
                       // The plan decides before loading: a damaged first input still owns
@@ -581,25 +587,25 @@ INSTANTIATE_TEST_SUITE_P(
                           "DamagedFirstStillOwns",
                           {"c/x.rci", "a/x.rci"},
                           nullptr,
-                          Refused("a/x.rci", "c/x.rci") + "rci2prc: c/x.rci" + kDamagedSkipped,
+                          {"rci2prc: c/x.rci" + kDamagedSkipped, Refused("a/x.rci", "c/x.rci")},
                           1,
                           "0 converted, 1 skipped (1 damaged), 1 failed"},
                       SameOutputCase{"SameFileTwiceOnce",
                                      {"a/x.rci", "./a//x.rci", "a/../a/x.rci"},
                                      "a/x.rci",
-                                     "",
+                                     {},
                                      0,
                                      "1 converted, 0 skipped, 0 failed"},
                       SameOutputCase{"RepeatOfTheOwnerIsNoRefusal",
                                      {"a/x.rci", "b/x.rci", "a/x.rci", "d/x.rci"},
                                      "a/x.rci",
-                                     Refused("b/x.rci", "a/x.rci") + Refused("d/x.rci", "a/x.rci"),
+                                     {Refused("b/x.rci", "a/x.rci"), Refused("d/x.rci", "a/x.rci")},
                                      1,
                                      "1 converted, 0 skipped, 2 failed"},
                       SameOutputCase{"OutputDirSpelledTwoWays",
                                      {"-o", "./out/", "a/x.rci", "-o", "out", "d/x.rci"},
                                      "a/x.rci",
-                                     Refused("d/x.rci", "a/x.rci"),
+                                     {Refused("d/x.rci", "a/x.rci")},
                                      1,
                                      "1 converted, 0 skipped, 1 failed"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -752,9 +758,10 @@ TEST_F(Rci2prcTest, CodePage932NamesGiveReadableOutputNames) {
   Put("日本.rci", RecipeFile("三"));
   run = Run({"-o", "both", "日本.rci", nihon + ".rci"});
   EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(run.err,
-            "rci2prc: \\x93\\xfa\\x96{.rci: not converted: its output both/日本.prc is the output "
-            "of 日本.rci\nrci2prc: 1 converted, 0 skipped, 1 failed\n");
+  const std::string refused =
+      "rci2prc: \\x93\\xfa\\x96{.rci: not converted: its output both/日本.prc is the output of "
+      "日本.rci\n";
+  EXPECT_EQ(run.err, refused + "rci2prc: 1 converted, 0 skipped, 1 failed\n" + Recap({refused}));
   EXPECT_EQ(Read("both/日本.prc"), Expected("日本.rci"));
 }
 
@@ -881,6 +888,7 @@ TEST_F(Rci2prcTest, ParallelOutputEqualsSerialOutput) {
     shared.push_back("shared/" + std::to_string(f) + "/same.rci");
   }
   ChildResult runs[2];
+  ChildResult flat[2];
   const char* jobs[2] = {"-j1", "-j8"};
   for (int k = 0; k < 2; ++k) {
     std::string out = "out" + std::to_string(k);
@@ -889,10 +897,18 @@ TEST_F(Rci2prcTest, ParallelOutputEqualsSerialOutput) {
     EXPECT_EQ(runs[k].exit_status, 1);
     std::vector<std::string> args = {jobs[k], "-o", out + "/flat"};
     args.insert(args.end(), shared.begin(), shared.end());
-    ChildResult flat = Run(args);
-    EXPECT_EQ(flat.exit_status, 1);
-    EXPECT_EQ(Count(flat.err, "not converted: its output"), 4) << flat.err;
+    flat[k] = Run(args);
+    EXPECT_EQ(flat[k].exit_status, 1);
+    EXPECT_EQ(Count(flat[k].err, "rci2prc: shared/"), 4) << flat[k].err;
   }
+  // The same lines in the same order, but for the output folder's name.
+  const auto with_out0 = [](std::string err) {
+    for (std::size_t at; (at = err.find("out1/")) != std::string::npos;)
+      err.replace(at, 5, "out0/");
+    return err;
+  };
+  EXPECT_EQ(with_out0(runs[1].err), runs[0].err);
+  EXPECT_EQ(with_out0(flat[1].err), flat[0].err);
   std::vector<std::string> serial = Listing("out0");
   ASSERT_EQ(serial, Listing("out1"));
   ASSERT_EQ(serial.size(), 38u);  // 37 converted, and the shared output
@@ -904,6 +920,57 @@ TEST_F(Rci2prcTest, ParallelOutputEqualsSerialOutput) {
   ChildResult print_parallel = Run({"--print", "-j8", "coll"});
   EXPECT_EQ(print_serial.out, print_parallel.out);
   EXPECT_EQ(Count(print_parallel.out, "==> coll/"), 37);
+}
+
+// Whatever file ends first, the lines about the files come in input order:
+// three runs at the default number of jobs print the bytes of a run at -j1 on
+// standard error, for every kind of run. Long recipes come early, so that
+// the files after them end first.
+TEST_F(Rci2prcTest, LinesComeInInputOrderWhateverFileEndsFirst) {
+  for (int i = 0; i < 60; ++i) {
+    const std::string rel = "coll/" + std::to_string(i % 3) + "/r" + std::to_string(i) + ".rci";
+    if (i % 5 == 1) {
+      Put(rel, DamagedRecipeFile(Damage::kBlock2Cut));
+    } else if (i % 5 == 3) {
+      Put(rel, DamagedRecipeFile(Damage::kWrongSignature));
+    } else {
+      Put(rel, RecipeFile("料理" + std::to_string(i),
+                          {.text_bytes = i % 10 == 0 ? 200000u : 100u, .photo = i % 4 == 0}));
+    }
+  }
+  Put("coll/0/notes.txt", "not a recipe");
+  // Outputs that clash under -o: the later inputs are refused at their place.
+  Put("clash/a/x.rci", RecipeFile("一"));
+  Put("clash/b/x.rci", RecipeFile("二"));
+  const std::vector<std::vector<std::string>> commands = {
+      {"-o", "out", "coll"},
+      {"-v", "-o", "verbose", "coll"},
+      {"--format", "epub", "-o", "epub", "coll"},
+      {"-o", "flat", "clash/a/x.rci", "coll/0", "clash/b/x.rci", "coll/1/r1.rci", "coll/1"},
+      {"--print", "coll"},
+      {"--book", "book.prc", "coll"},
+  };
+  for (const std::vector<std::string>& command : commands) {
+    SCOPED_TRACE(command.front() + " " + command[1]);
+    std::vector<std::string> serial_args = {"-j1"};
+    serial_args.insert(serial_args.end(), command.begin(), command.end());
+    const ChildResult serial = Run(serial_args);
+    EXPECT_EQ(serial.exit_status, 1);
+    EXPECT_NE(serial.err.find("rci2prc: skipped or failed:\n"), std::string::npos) << serial.err;
+    for (int k = 0; k < 3; ++k) {
+      const ChildResult run = Run(command);
+      EXPECT_EQ(run.exit_status, 1);
+      EXPECT_EQ(run.err, serial.err) << "run " << k;
+    }
+  }
+  // 24 damaged files: ten listed again, and a count of the others.
+  const ChildResult run = Run({"-o", "out", "coll"});
+  EXPECT_NE(run.err.find("rci2prc: 36 converted, 24 skipped (12 not a recipe file, 12 damaged), "
+                         "0 failed\nrci2prc: skipped or failed:\n  coll/0/r18.rci: skipped: not a "
+                         "recipe file\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_TRUE(run.err.ends_with("\n  and 14 more\n")) << run.err;
 }
 
 // The batch in this process, with a thread starter that can fail: when no
@@ -1164,8 +1231,13 @@ TEST_P(Rci2prcDescriptorTest, ClosedStandardDescriptorTakesNoOutput) {
   if (err_closed) {
     EXPECT_EQ(run.err, "");
   } else {
-    EXPECT_EQ(Count(run.err, kDamagedSkipped), kFiles / 3) << run.err;
-    EXPECT_TRUE(run.err.ends_with("rci2prc: 40 converted, 20 skipped (20 damaged), 0 failed\n"))
+    EXPECT_EQ(Count(run.err, "rci2prc: coll/"), kFiles / 3) << run.err;
+    EXPECT_NE(run.err.find("rci2prc: 40 converted, 20 skipped (20 damaged), 0 failed\n"
+                           "rci2prc: skipped or failed:\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_TRUE(run.err.ends_with("  and " + std::to_string(kFiles / 3 - Reporter::kRecapFiles) +
+                                  " more\n"))
         << run.err;
   }
   ExpectCleanOutputs();
@@ -1246,13 +1318,16 @@ INSTANTIATE_TEST_SUITE_P(
                            {"--print", "a.rci"},
                            false,
                            "rci2prc: a.rci: write error " + kFullReason +
-                               "\nrci2prc: 0 converted, 0 skipped, 1 failed\n"},
+                               "\nrci2prc: 0 converted, 0 skipped, 1 failed\n" +
+                               Recap({"rci2prc: a.rci: write error " + kFullReason + "\n"})},
         StandardOutputCase{"PrintTwoClosed",
                            {"--print", "-j2", "a.rci", "b.rci"},
                            true,
                            "rci2prc: a.rci: write error " + kClosedReason +
                                "\nrci2prc: b.rci: write error " + kClosedReason +
-                               "\nrci2prc: 0 converted, 0 skipped, 2 failed\n"}),
+                               "\nrci2prc: 0 converted, 0 skipped, 2 failed\n" +
+                               Recap({"rci2prc: a.rci: write error " + kClosedReason + "\n",
+                                      "rci2prc: b.rci: write error " + kClosedReason + "\n"})}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A name holding a line break or terminal controls could forge a line or
@@ -1273,19 +1348,19 @@ TEST_F(Rci2prcTest, NamesInEveryLineAreEscaped) {
 
   ChildResult run = Run({"-j1", forged, sjis, "e\rmpty"});
   EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(run.err, "rci2prc: " + sjis_shown + ": cannot open file " + sjis_shown +
-                         " (No such file or directory)\n"
-                         "rci2prc: warning: e\\rmpty: no recipe file found\n"
-                         "rci2prc: " +
-                         forged_shown + kDamagedSkipped +
-                         "rci2prc: 0 converted, 1 skipped (1 damaged), 1 failed\n");
+  const std::string missing = "rci2prc: " + sjis_shown + ": cannot open file " + sjis_shown +
+                              " (No such file or directory)\n";
+  const std::string damaged = "rci2prc: " + forged_shown + kDamagedSkipped;
+  // Escaped in the summary's list too.
+  EXPECT_EQ(run.err, missing + "rci2prc: warning: e\\rmpty: no recipe file found\n" + damaged +
+                         "rci2prc: 0 converted, 1 skipped (1 damaged), 1 failed\n" +
+                         Recap({missing, damaged}));
 
   run = Run({"-j1", "-o", "out", "p\x1b/x.rci", "q\x7f/x.rci"});
   EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(run.err,
-            "rci2prc: q\\x7f/x.rci: not converted: its output out/x.prc is the output of "
-            "p\\x1b/x.rci\n"
-            "rci2prc: 1 converted, 0 skipped, 1 failed\n");
+  const std::string refused =
+      "rci2prc: q\\x7f/x.rci: not converted: its output out/x.prc is the output of p\\x1b/x.rci\n";
+  EXPECT_EQ(run.err, refused + "rci2prc: 1 converted, 0 skipped, 1 failed\n" + Recap({refused}));
 
   // Headers of printed texts; valid UTF-8 stays as it is.
   run = Run({"--print", "t\tab.rci", "j/日本.rci"});
@@ -1313,10 +1388,11 @@ TEST_F(Rci2prcTest, OpenErrorsCarryTheSystemsReason) {
   ChildResult run = RunChild(options);
   fs::permissions(Abs("in/closed"), fs::perms::owner_all);
   EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(run.err,
-            "rci2prc: in/closed: cannot open file in/closed (Permission denied)\n"
-            "rci2prc: in/secret.rci: cannot open file in/secret.rci (Permission denied)\n"
-            "rci2prc: 1 converted, 0 skipped, 2 failed\n");
+  const std::vector<std::string> lines = {
+      "rci2prc: in/closed: cannot open file in/closed (Permission denied)\n",
+      "rci2prc: in/secret.rci: cannot open file in/secret.rci (Permission denied)\n",
+  };
+  EXPECT_EQ(run.err, Joined(lines) + "rci2prc: 1 converted, 0 skipped, 2 failed\n" + Recap(lines));
   EXPECT_TRUE(Exists("in/a.prc"));
 
   // A named folder that cannot be read is that one failure, not also a
@@ -1326,9 +1402,7 @@ TEST_F(Rci2prcTest, OpenErrorsCarryTheSystemsReason) {
   run = RunChild(options);
   fs::permissions(Abs("in/closed"), fs::perms::owner_all);
   EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(run.err,
-            "rci2prc: in/closed: cannot open file in/closed (Permission denied)\n"
-            "rci2prc: 0 converted, 0 skipped, 1 failed\n");
+  EXPECT_EQ(run.err, lines[0] + "rci2prc: 0 converted, 0 skipped, 1 failed\n" + Recap({lines[0]}));
 }
 
 // The default of -j as --help shows it.

@@ -88,7 +88,12 @@ TEST(ReporterTest, SummaryCountsEachReasonOfSkippingInItsOrder) {
   const std::size_t lines_end = err.Text().size();
   reporter.Summary();
   EXPECT_EQ(err.Text().substr(lines_end),
-            "rci2prc: 1 converted, 3 skipped (1 not a recipe file name, 2 damaged), 1 failed\n");
+            "rci2prc: 1 converted, 3 skipped (1 not a recipe file name, 2 damaged), 1 failed\n"
+            "rci2prc: skipped or failed:\n"
+            "  a.rci: skipped: damaged recipe file (block 2 ends before block 3)\n"
+            "  b.txt: skipped: not a recipe file name\n"
+            "  c.rci: skipped: damaged recipe file (x)\n"
+            "  d.rci: boom\n");
   EXPECT_FALSE(reporter.AllConverted());
 
   MemoryStream clean;
@@ -97,6 +102,86 @@ TEST(ReporterTest, SummaryCountsEachReasonOfSkippingInItsOrder) {
   all.Summary();
   EXPECT_EQ(clean.Text(), "rci2prc: 1 converted, 0 skipped, 0 failed\n");
   EXPECT_TRUE(all.AllConverted());
+}
+
+// The recap below the summary lists the first kRecapFiles files skipped or
+// failed, in the order of their lines, and counts the rest; the lines that
+// count neither (warnings, -v) are not in it.
+TEST(ReporterTest, SummaryListsTheFirstFilesSkippedOrFailedAndCountsTheRest) {
+  struct RecapCase {
+    const char* name;
+    std::size_t bad;
+    const char* more;  // the last line, or nothing
+  };
+  const RecapCase cases[] = {
+      {"none", 0, nullptr},
+      {"all listed", Reporter::kRecapFiles, nullptr},
+      {"one more", Reporter::kRecapFiles + 1, "  and 1 more\n"},
+      {"many more", Reporter::kRecapFiles + 25, "  and 25 more\n"},
+  };
+  for (const RecapCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryStream err;
+    Reporter reporter(err.File(), true, false, true);
+    reporter.NoRecipeFile("empty");
+    std::string expected;
+    for (std::size_t i = 0; i < c.bad; ++i) {
+      const std::string name = std::to_string(i) + ".rci";
+      reporter.Wrote("good.rci", "good.prc");
+      if (i % 2 == 0) {
+        reporter.Skipped(name, SkipReason::kNotRecipeFile);
+        if (i < Reporter::kRecapFiles) expected += "  " + name + ": skipped: not a recipe file\n";
+      } else {
+        reporter.Failed(name, EWriteError());
+        if (i < Reporter::kRecapFiles) expected += "  " + name + ": write error\n";
+      }
+    }
+    const std::size_t lines_end = err.Text().size();
+    reporter.Summary();
+    const std::string recap = err.Text().substr(lines_end);
+    const std::size_t summary_end = recap.find('\n') + 1;
+    if (c.bad == 0) {
+      EXPECT_EQ(recap.substr(summary_end), "");
+      continue;
+    }
+    EXPECT_EQ(recap.substr(summary_end),
+              "rci2prc: skipped or failed:\n" + expected + (c.more ? c.more : ""));
+  }
+}
+
+// A file's reporter holds its lines until the run's writes them, so that the
+// lines come in the order WriteHeld is called whatever file is told first;
+// counts reach the run's reporter, and so does the recap, in that order.
+TEST(ReporterTest, FileReportersHoldTheirLinesUntilWrittenInOrder) {
+  MemoryStream err;
+  Reporter reporter(err.File(), true, false);
+  reporter.HoldLines(4);
+  // Files 0..3 in progress, told in the order 2, 0, 3, 1.
+  reporter.ForFile(2).Failed("2.rci", "boom");
+  reporter.ForFile(0).Skipped("0.rci", SkipReason::kNotRecipeFile);
+  reporter.ForFile(3).Converted();
+  reporter.ForFile(1).Skipped("1.rci", SkipReason::kDamagedContents, "cut");
+  EXPECT_EQ(err.Text(), "");
+  for (std::size_t i = 0; i < 4; ++i) reporter.WriteHeld(i);
+  // The slot of file 0 serves file 4.
+  reporter.ForFile(4).Failed("4.rci", "late");
+  EXPECT_EQ(&reporter.ForFile(4), &reporter.ForFile(0));
+  reporter.WriteHeld(4);
+  const std::string lines =
+      "rci2prc: 0.rci: skipped: not a recipe file\n"
+      "rci2prc: 1.rci: skipped: damaged recipe file (cut)\n"
+      "rci2prc: 2.rci: boom\n"
+      "rci2prc: 4.rci: late\n";
+  EXPECT_EQ(err.Text(), lines);
+  reporter.Summary();
+  EXPECT_EQ(err.Text(), lines +
+                            "rci2prc: 1 converted, 2 skipped (1 not a recipe file, 1 damaged), "
+                            "2 failed\n"
+                            "rci2prc: skipped or failed:\n"
+                            "  0.rci: skipped: not a recipe file\n"
+                            "  1.rci: skipped: damaged recipe file (cut)\n"
+                            "  2.rci: boom\n"
+                            "  4.rci: late\n");
 }
 
 struct ProgressCase {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "FaultSupport.h"
+#include "tests/support/Rci2prcLines.h"
 #include "tests/support/ScratchFile.h"
 
 namespace m2l::test {
@@ -31,17 +32,6 @@ std::string Stem(int index, int per_folder) {
 
 // Standard error's lines apart from the last (the summary), sorted: parallel
 // workers report in the order they finish.
-std::vector<std::string> SortedLinesBeforeLast(const std::string& err) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = err.find('\n', start)) != std::string::npos; start = end + 1) {
-    lines.push_back(err.substr(start, end + 1 - start));
-  }
-  if (!lines.empty()) lines.pop_back();
-  std::sort(lines.begin(), lines.end());
-  return lines;
-}
-
 struct StopCase {
   const char* name;
   int signal;
@@ -159,7 +149,6 @@ TEST(Rci2prcDamagedFilesTest, EveryGoodFileOfTenThousandIsConvertedAndEveryDamag
       expected_outputs.push_back(stem + ".prc");
     }
   }
-  std::sort(expected_lines.begin(), expected_lines.end());
   fs::create_directory(out);
   ASSERT_EQ(skipped["not a recipe file"], 400);
   ASSERT_EQ(skipped["damaged"], 600);
@@ -171,10 +160,14 @@ TEST(Rci2prcDamagedFilesTest, EveryGoodFileOfTenThousandIsConvertedAndEveryDamag
   const ChildResult run = RunChild(setup, {kRci2prc, "-o", "out", "in"});
   EXPECT_FALSE(run.timed_out);
   EXPECT_EQ(run.exit_status, 1);
-  EXPECT_TRUE(run.err.ends_with(
-      "rci2prc: 9000 converted, 1000 skipped (400 not a recipe file, 600 damaged), 0 failed\n"))
-      << run.err.substr(run.err.size() > 500 ? run.err.size() - 500 : 0);
-  EXPECT_EQ(SortedLinesBeforeLast(run.err), expected_lines);
+  // Every damaged file named, in input order, and the first ten again below
+  // the summary.
+  EXPECT_TRUE(run.err ==
+              Joined(expected_lines) +
+                  "rci2prc: 9000 converted, 1000 skipped (400 not a recipe file, 600 damaged), 0 "
+                  "failed\n" +
+                  Recap(expected_lines))
+      << run.err.substr(run.err.size() > 1500 ? run.err.size() - 1500 : 0);
   EXPECT_EQ(Listing(out), expected_outputs);
   for (int i = 0; i < kFiles; i += 97) {
     if (i % 10 == 9) continue;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "FaultSupport.h"
+#include "tests/support/Rci2prcLines.h"
 #include "tests/support/ScratchFile.h"
 
 namespace m2l::test {
@@ -30,8 +31,9 @@ TEST_P(Rci2prcOutputFaultTest, NamesTheFileWithTheSystemsMessageAndLosesNothing)
   const ChildResult run = RunChild(setup, {kRci2prc, "-o", scene.OutDir(), scene.Recipe()});
   EXPECT_EQ(run.exit_status, 1) << run.err;
   // A failure while writing names the output it is about.
-  EXPECT_EQ(run.err, "rci2prc: " + scene.Output() + ": " + scene.TerminalMessage() + " (" +
-                         scene.Reason() + ")\nrci2prc: 0 converted, 0 skipped, 1 failed\n");
+  const std::string line =
+      "rci2prc: " + scene.Output() + ": " + scene.TerminalMessage() + " (" + scene.Reason() + ")\n";
+  EXPECT_EQ(run.err, line + "rci2prc: 0 converted, 0 skipped, 1 failed\n" + Recap({line}));
   scene.ExpectNothingLost();
 }
 
@@ -49,7 +51,7 @@ TEST(Rci2prcFullDiskTest, OutputsThatFitAreWrittenTheOthersNamedAndKept) {
   const fs::path out = scratch.Path() / "out";
   constexpr int kFiles = 24;
   std::vector<std::string> names;
-  std::string expected_err;
+  std::vector<std::string> expected_lines;
   for (int i = 0; i < kFiles; ++i) {
     const std::string name = "r" + std::to_string(10 + i);
     names.push_back(name);
@@ -59,8 +61,8 @@ TEST(Rci2prcFullDiskTest, OutputsThatFitAreWrittenTheOthersNamedAndKept) {
                        {.text_bytes = fits ? 0u : 30000u, .compressible = false}));
     PutFile(out / (name + ".prc"), "old output of " + name);
     if (!fits) {
-      expected_err +=
-          "rci2prc: out/" + name + ".prc: " + TerminalWriteError() + " (File too large)\n";
+      expected_lines.push_back("rci2prc: out/" + name + ".prc: " + TerminalWriteError() +
+                               " (File too large)\n");
     }
   }
   ChildSetup setup;
@@ -69,18 +71,10 @@ TEST(Rci2prcFullDiskTest, OutputsThatFitAreWrittenTheOthersNamedAndKept) {
   setup.file_size_limit = kFileSizeLimit;
   const ChildResult run = RunChild(setup, {kRci2prc, "-j4", "-o", "out", "in"});
   EXPECT_EQ(run.exit_status, 1);
-  // Parallel workers report in the order they finish; the summary comes last.
-  const std::string summary = "rci2prc: 12 converted, 0 skipped, 12 failed\n";
-  ASSERT_TRUE(run.err.ends_with(summary)) << run.err;
-  std::vector<std::string> lines;
-  std::string rest = run.err.substr(0, run.err.size() - summary.size());
-  for (std::size_t at; (at = rest.find('\n')) != std::string::npos; rest.erase(0, at + 1)) {
-    lines.push_back(rest.substr(0, at + 1));
-  }
-  std::sort(lines.begin(), lines.end());
-  std::string sorted_err;
-  for (const std::string& line : lines) sorted_err += line;
-  EXPECT_EQ(sorted_err, expected_err);
+  // The lines in input order whichever worker finishes first, then the
+  // summary and the files again.
+  EXPECT_EQ(run.err, Joined(expected_lines) + "rci2prc: 12 converted, 0 skipped, 12 failed\n" +
+                         Recap(expected_lines));
 
   std::vector<std::string> expected_listing;
   for (int i = 0; i < kFiles; ++i) {

@@ -115,15 +115,27 @@ bool UnnamedUnsupported(int error) {
   return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
 }
 
-// Writes the complete file unnamed in the target's folder and names it as
-// the temporary file. Returns false, with nothing left behind, when this
-// file system cannot do it; raises on any other failure.
-bool WriteUnnamed(const std::string& path, const std::string& target, std::optional<mode_t> mode,
-                  const ContentWriter& write, TemporaryFile& temporary) {
+// Where WriteUnnamed left the complete file.
+enum class Unnamed {
+  kUnsupported,  // nowhere: this file system has no unnamed files
+  kTemporary,    // at the name `temporary` holds, to be renamed over the target
+  kAtTarget,     // at the target itself, which was not there
+};
+
+// Writes the complete file unnamed in the target's folder and names it: the
+// target itself when `target_free` (the target was not there, and still is
+// not), else the temporary file. The target named directly takes one change
+// of its folder where a temporary name and a rename take two, and each
+// change holds the folder's lock, on which the batch's workers queue. Returns
+// kUnsupported, with nothing left behind, when this file system cannot do
+// it; raises on any other failure.
+Unnamed WriteUnnamed(const std::string& path, const std::string& target, bool target_free,
+                     std::optional<mode_t> mode, const ContentWriter& write,
+                     TemporaryFile& temporary) {
   const int fd = ::openat(temporary.Dir(), ContainingFolder(target).c_str(),
                           O_TMPFILE | O_WRONLY | O_CLOEXEC, kCreateMode);
   if (fd < 0) {
-    if (UnnamedUnsupported(errno)) return false;
+    if (UnnamedUnsupported(errno)) return Unnamed::kUnsupported;
     throw EFCreateError(path, ErrnoReason(errno));
   }
   FileDescriptor file(fd);
@@ -131,6 +143,18 @@ bool WriteUnnamed(const std::string& path, const std::string& target, std::optio
   // then as such a file system makes every file.
   if (mode) (void)::fchmod(fd, *mode);
   write(fd);
+  if (target_free) {
+    if (LinkUnnamed(fd, temporary.Dir(), target)) {
+      // A failed close may mean lost bytes: the new name goes again.
+      temporary.Set(target);
+      if (!file.Close()) throw EWriteError(ErrnoReason(errno));
+      temporary.Keep();
+      return Unnamed::kAtTarget;
+    }
+    // Made meanwhile (then replaced as any target is), or no name can be
+    // made here (a temporary name fails the same way, or falls back).
+    if (errno != EEXIST && errno != ENOENT) throw EFCreateError(path, ErrnoReason(errno));
+  }
   for (int attempt = 0;; ++attempt) {
     std::string name = TemporaryName(target);
     if (LinkUnnamed(fd, temporary.Dir(), name)) {
@@ -139,11 +163,11 @@ bool WriteUnnamed(const std::string& path, const std::string& target, std::optio
     }
     if (errno == EEXIST && attempt + 1 < kTempNameAttempts) continue;
     // Without /proc the unnamed file cannot be named; the named route can.
-    if (errno == ENOENT) return false;
+    if (errno == ENOENT) return Unnamed::kUnsupported;
     throw EFCreateError(path, ErrnoReason(errno));
   }
   if (!file.Close()) throw EWriteError(ErrnoReason(errno));
-  return true;
+  return Unnamed::kTemporary;
 }
 
 // The fallback: a named temporary file from the start, made as mkostemp
@@ -192,8 +216,14 @@ void WriteResolved(const std::string& path, const OutputTarget& target, const Co
   }
 
   TemporaryFile temporary(dir);
-  if (!WriteUnnamed(path, name, mode, write, temporary)) {
-    WriteNamed(path, name, mode, write, temporary);
+  switch (WriteUnnamed(path, name, !target.exists, mode, write, temporary)) {
+    case Unnamed::kAtTarget:
+      return;
+    case Unnamed::kTemporary:
+      break;
+    case Unnamed::kUnsupported:
+      WriteNamed(path, name, mode, write, temporary);
+      break;
   }
   // A sticky folder lets only the file's owner (or the folder's) replace
   // it; the target is then refused rather than written in place, where a

@@ -112,9 +112,10 @@ inline std::string TargetKey(const std::string& path) { return TargetKeys().Key(
 // bytes go to a new temporary file in the target's folder, which is renamed
 // over the target only when complete. Where the file system offers unnamed
 // temporary files (O_TMPFILE), the file gets a name only once it is
-// complete, so a process killed while writing leaves nothing behind; else a
-// named one (".NAME.XXXXXX") is used, removed on every failure (but left by
-// a kill).
+// complete, so a process killed while writing leaves nothing behind (a
+// target that is not there gets the complete file under its own name, with
+// no rename); else a named one (".NAME.XXXXXX") is used, removed on every
+// failure (but left by a kill).
 //
 //  - A new file gets the mode an ordinary create gives (0666 less the
 //    umask); a replaced file keeps its permission bits (0777), never setuid,

@@ -124,7 +124,7 @@ class WindowDragTest : public ::testing::Test {
     EXPECT_EQ(source.Wait(kWaitSeconds), 0) << "the drag did not end";
   }
 
-  // Waits for a file that the window writes (renamed into place whole).
+  // Waits for a file that the window writes (put in place whole).
   std::optional<std::string> AwaitOutput(const fs::path& path) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
     while (!fs::exists(path) && std::chrono::steady_clock::now() < end) {

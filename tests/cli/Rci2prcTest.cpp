@@ -1113,7 +1113,7 @@ TEST_P(Rci2prcStopTest, SignalStopsBetweenFilesWithExitStatusOfTheSignal) {
   const ProgramRun options = Options({"-j2", "long"});
   FolderWatch watch(Abs("long"));
   Child process(options.setup, options.args);
-  ASSERT_TRUE(watch.WaitForRenamedIn(".prc")) << "no output was written";
+  ASSERT_TRUE(watch.WaitForNamedIn(".prc")) << "no output was written";
   process.Signal(GetParam());
   ChildResult run = process.Wait();
   EXPECT_EQ(run.term_signal, 0);

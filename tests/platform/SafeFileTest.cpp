@@ -210,6 +210,27 @@ TEST_F(SafeFileTest, FailedWriteLeavesTheOldFileAndNoTemporaryFile) {
   EXPECT_EQ(Names(folder_), std::set<std::string>{"out.prc"});
 }
 
+// A target that is not there gets the complete file under its own name: a
+// write that fails leaves no name at all, and a target that another writer
+// makes meanwhile is replaced whole, as any target is.
+TEST_F(SafeFileTest, NewTargetIsNamedOnlyWhenCompleteAndOneMadeMeanwhileIsReplaced) {
+  const std::string path = Path("new.prc");
+  EXPECT_THROW(WriteFileReplacing(path,
+                                  [](int fd) {
+                                    ASSERT_EQ(::write(fd, "half", 4), 4);
+                                    throw EWriteError("No space left on device");
+                                  }),
+               EWriteError);
+  EXPECT_TRUE(Names(folder_).empty());
+
+  WriteFileReplacing(path, [&path](int fd) {
+    ASSERT_EQ(::write(fd, "whole", 5), 5);
+    test::WriteFileBytes(path, "made meanwhile");
+  });
+  EXPECT_EQ(test::ReadFileBytes(path), "whole");
+  EXPECT_EQ(Names(folder_), std::set<std::string>{"new.prc"});
+}
+
 // The conditions of the writer's child: as the unprivileged user when asked
 // and the tests run as root (permission checks do not hold for root).
 test::ChildSetup WriterSetup(bool unprivileged) {

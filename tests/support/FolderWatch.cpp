@@ -21,7 +21,7 @@ std::size_t CountEndingWith(const std::vector<std::string>& names, const std::st
 
 FolderWatch::FolderWatch(const std::filesystem::path& folder)
     : fd_(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
-  if (fd_ < 0 || ::inotify_add_watch(fd_, folder.c_str(), IN_OPEN | IN_MOVED_TO) < 0) {
+  if (fd_ < 0 || ::inotify_add_watch(fd_, folder.c_str(), IN_OPEN | IN_MOVED_TO | IN_CREATE) < 0) {
     const std::string reason = std::strerror(errno);
     if (fd_ >= 0) ::close(fd_);
     throw std::runtime_error("cannot watch " + folder.string() + ": " + reason);
@@ -43,7 +43,7 @@ bool FolderWatch::ReadEvents(int timeout_ms) {
     at += static_cast<ssize_t>(sizeof event + event.len);
     if (name.empty() || (event.mask & IN_ISDIR)) continue;
     if (event.mask & IN_OPEN) opened_.push_back(name);
-    if (event.mask & IN_MOVED_TO) renamed_in_.push_back(name);
+    if (event.mask & (IN_MOVED_TO | IN_CREATE)) named_in_.push_back(name);
   }
   return true;
 }
@@ -65,8 +65,8 @@ bool FolderWatch::WaitForOpened(std::size_t count, const std::string& suffix,
   return WaitUntil([&] { return CountEndingWith(opened_, suffix) >= count; }, timeout);
 }
 
-bool FolderWatch::WaitForRenamedIn(const std::string& suffix, std::chrono::seconds timeout) {
-  return WaitUntil([&] { return CountEndingWith(renamed_in_, suffix) > 0; }, timeout);
+bool FolderWatch::WaitForNamedIn(const std::string& suffix, std::chrono::seconds timeout) {
+  return WaitUntil([&] { return CountEndingWith(named_in_, suffix) > 0; }, timeout);
 }
 
 }  // namespace m2l::test

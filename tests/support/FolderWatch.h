@@ -10,7 +10,7 @@ namespace m2l::test {
 
 // Watches one folder with inotify, from before a child starts, so that a test
 // can act at a point of the child's run that it sees from outside the
-// program: the Nth file opened in the folder, a file renamed into it. The
+// program: the Nth file opened in the folder, a file given its name there. The
 // child is not slowed or held; the test acts while it runs on.
 class FolderWatch {
  public:
@@ -24,10 +24,11 @@ class FolderWatch {
   // seen since the watch began; false when the time ran out first.
   bool WaitForOpened(std::size_t count, const std::string& suffix,
                      std::chrono::seconds timeout = std::chrono::seconds(60));
-  // Waits until a file whose name ends with `suffix` was renamed into the
-  // folder; false when the time ran out first.
-  bool WaitForRenamedIn(const std::string& suffix,
-                        std::chrono::seconds timeout = std::chrono::seconds(60));
+  // Waits until a file whose name ends with `suffix` was given its name in
+  // the folder (renamed into it, or linked or created there); false when the
+  // time ran out first.
+  bool WaitForNamedIn(const std::string& suffix,
+                      std::chrono::seconds timeout = std::chrono::seconds(60));
 
  private:
   // Reads the events that arrive within timeout_ms; false when none did.
@@ -37,7 +38,7 @@ class FolderWatch {
 
   int fd_ = -1;
   std::vector<std::string> opened_;  // one name for each open
-  std::vector<std::string> renamed_in_;
+  std::vector<std::string> named_in_;
 };
 
 }  // namespace m2l::test

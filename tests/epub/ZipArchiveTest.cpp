@@ -77,16 +77,23 @@ TEST(StoredZipTest, IsTheArchiveLibzipWritesInAnyTimeZone) {
   }
 }
 
-TEST(StoredZipTest, AnArchiveThatWouldNeedZip64IsRefused) {
+// As many entries as fit without ZIP64 are more pieces than one write
+// takes (IOV_MAX): the file still gets the archive's bytes. One more entry
+// is refused.
+TEST(StoredZipTest, TheMostEntriesWithoutZip64AreWrittenWholeAndOneMoreIsRefused) {
   std::vector<std::string> names;
   for (std::size_t i = 0; i <= zip::kMostEntries; ++i) names.push_back(std::to_string(i));
   std::vector<StoredZipEntry> entries;
-  for (const std::string& name : names) entries.push_back({name, ""});
+  for (const std::string& name : names) entries.push_back({name, name});
   const StoredZipEntry one_more = entries.back();
   entries.pop_back();
-  EXPECT_EQ(ReadZip(StoredZipBytes(entries, ToDosTime(kEpoch))).size(), zip::kMostEntries);
+  const DosTime time = ToDosTime(kEpoch);
+  const std::string bytes = StoredZipBytes(entries, time);
+  EXPECT_EQ(ReadZip(bytes).size(), zip::kMostEntries);
+  ScratchDir scratch;
+  EXPECT_EQ(WrittenBytes(scratch, entries, time), bytes);
   entries.push_back(one_more);
-  EXPECT_THROW(StoredZipBytes(entries, ToDosTime(kEpoch)), Exception);
+  EXPECT_THROW(StoredZipBytes(entries, time), Exception);
 }
 
 // A full disk, and a descriptor that takes no writes: each writer raises a

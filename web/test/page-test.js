@@ -40,20 +40,23 @@ function scratch(name) {
   return fs.mkdtempSync(path.join(os.tmpdir(), `m2l-web-${name}-`));
 }
 
-// What rci2prc writes and says for the files, run in their folder with
-// their names as the page shows them.
-function expected(kase) {
+// What rci2prc writes and says for the files (names, in dir, as the page
+// shows them), run in their folder; said: the lines about the files
+// without the program's name, as the page lists them.
+function expected(kase, dir = filesDir, names = files) {
   const out = scratch('expected');
   // A book goes where --book names it (it takes no -o).
   const where = kase.book ? kase.flags.map((flag) => (flag.startsWith(kBookName) ? path.join(out, flag) : flag))
     : [...kase.flags, '-o', out];
-  const run = childProcess.spawnSync(rci2prc, ['-q', '-j1', ...where, ...files], {
-    cwd: filesDir,
+  const run = childProcess.spawnSync(rci2prc, ['-q', '-j1', ...where, ...names], {
+    cwd: dir,
     env: { ...process.env, TZ: 'UTC', SOURCE_DATE_EPOCH: String(kNow), LANGUAGE: '', LC_ALL: kLanguage },
     encoding: 'utf8',
   });
   if (run.status === null || run.error) throw new Error(`rci2prc did not run: ${run.error || run.signal}`);
-  return { out, said: run.stderr };
+  const said = run.stderr.split('\n').filter((line) => line.startsWith('rci2prc: '))
+    .map((line) => line.slice('rci2prc: '.length));
+  return { out, said };
 }
 
 // The entries of a ZIP archive of stored files, by name.
@@ -88,25 +91,45 @@ async function waitForDownloads(dir, count) {
   throw new Error(`downloads did not arrive in ${dir}: ${fs.readdirSync(dir).join(', ')}`);
 }
 
-// A file larger than the page takes is listed with its one line, unread.
-async function tooLarge(browser, requests, problems) {
+const kMiB = 1024 * 1024;
+
+// Drops of large files (sparse: nothing is written), as PalmDoc. One
+// larger than the page takes is listed with the page's own line; files that
+// are together more than the page reads ahead of its conversions (32 MB)
+// all get their turn, and are listed as rci2prc lists them.
+const largeDrops = [
+  { name: 'a file too large for the page', sizes: [257 * kMiB],
+    skipped: () => ['large0.rci: スキップ: このページで変換するには大きすぎる（256 MB まで）'] },
+  { name: 'files beyond what the page reads ahead', sizes: [40 * kMiB, 40 * kMiB, 40 * kMiB],
+    skipped: (dir, names) => {
+      const want = expected(cases[0], dir, names);
+      fs.rmSync(want.out, { recursive: true });
+      return want.said;
+    } },
+];
+
+async function largeDrop(browser, drop, requests, problems) {
   const dir = scratch('large');
-  const large = path.join(dir, 'large.rci');
-  fs.closeSync(fs.openSync(large, 'w'));
-  fs.truncateSync(large, 257 * 1024 * 1024);  // sparse: nothing is written
+  const names = drop.sizes.map((size, i) => {
+    const name = `large${i}.rci`;
+    fs.closeSync(fs.openSync(path.join(dir, name), 'w'));
+    fs.truncateSync(path.join(dir, name), size);
+    return name;
+  });
   const page = await browser.newPage();
   page.on('request', (request) => requests.push(request.url()));
-  page.on('pageerror', (error) => problems.push(`too large: ${error.message}`));
+  page.on('pageerror', (error) => problems.push(`${drop.name}: ${error.message}`));
   try {
     await page.goto(pageUrl);
-    await (await page.$('#files')).uploadFile(large);
-    await page.waitForFunction(() => /件を変換しました/.test(document.getElementById('status').textContent));
+    await (await page.$('#files')).uploadFile(...names.map((name) => path.join(dir, name)));
+    await page.waitForFunction(() => /件を変換しました/.test(document.getElementById('status').textContent),
+      { timeout: 120000 });
     const skipped = await page.$$eval('#skipped li', (items) => items.map((li) => li.textContent));
-    assert.deepEqual(skipped, ['large.rci: スキップ: このページで変換するには大きすぎる（256 MB まで）']);
-    console.log('ok: a file too large for the page');
+    assert.deepEqual(skipped.sort(), drop.skipped(dir, names).sort());
+    console.log(`ok: ${drop.name}`);
     return 0;
   } catch (error) {
-    console.log(`FAILED: a file too large for the page: ${error.message}`);
+    console.log(`FAILED: ${drop.name}: ${error.message}`);
     return 1;
   } finally {
     await page.close();
@@ -168,9 +191,7 @@ async function main() {
         for (const [name, bytes] of wanted) assert.ok(bytes.equals(got.get(name)), `${name}: not the same bytes`);
         assert.deepEqual([...zipped.keys()].sort(), [...wanted.keys()].sort(), 'the ZIP of every output');
         for (const [name, bytes] of wanted) assert.ok(bytes.equals(zipped.get(name)), `${name} in the ZIP`);
-        const said = want.said.split('\n').filter((line) => line.startsWith('rci2prc: '))
-          .map((line) => line.slice('rci2prc: '.length));
-        assert.deepEqual([...shown.skipped].sort(), said.sort(), 'the skipped files');
+        assert.deepEqual([...shown.skipped].sort(), want.said.sort(), 'the skipped files');
         console.log(`ok: ${kase.name}: ${got.size} outputs, ${shown.skipped.length} skipped`);
       } catch (error) {
         failed++;
@@ -180,7 +201,7 @@ async function main() {
       fs.rmSync(want.out, { recursive: true });
       await page.close();
     }
-    failed += await tooLarge(browser, requests, problems);
+    for (const drop of largeDrops) failed += await largeDrop(browser, drop, requests, problems);
   } finally {
     await browser.close();
   }

@@ -98,7 +98,7 @@ function downloadLink(name, make) {
 
 // The largest file the page takes: the module holds a file, what it decodes
 // of it and its output at once, in at most 2 GB of memory. A larger one is
-// read no further than that.
+// refused once its second part is read.
 const kLargestFile = 256 * 1024 * 1024;
 const kTooLarge = 'スキップ: このページで変換するには大きすぎる（256 MB まで）';
 
@@ -153,7 +153,9 @@ async function readFile(run, index, file) {
     if (done) break;
     size += value.length;
     run.read += value.length;
-    if (size > kLargestFile) {
+    // A file of more than one part has its size asked (a trip to the
+    // browser) rather than up to 256 MB of it read before it is refused.
+    if (size > kLargestFile || (parts.length === 1 && file.size > kLargestFile)) {
       run.read -= size;
       await reader.cancel();
       return null;

@@ -225,7 +225,6 @@ bool Batch::ConvertOne(TRecipeManagement& recipe, std::uint32_t index, Printer* 
       beneath = beneath_->Resolve(output);
       if (!beneath->refusal.empty()) throw EFCreateError(output, beneath->refusal);
     }
-    LookAhead(index, output);
     if (settings_.update && OutputIsNewer(input.path, output, beneath ? &*beneath : nullptr)) {
       report.UpToDate(input.path, output);
       return true;
@@ -252,26 +251,6 @@ bool Batch::ConvertOne(TRecipeManagement& recipe, std::uint32_t index, Printer* 
     report.Failed(about, Tr("unknown error"));
   }
   return false;
-}
-
-// The first file to reach a folder looks up the names of the outputs that
-// follow it there, before any of them is written. A name's first look-up
-// takes the folder's lock (shared) and waits behind every link or rename
-// there; made here, it finds each name in the kernel's cache when its file
-// comes. On 10,000 recipes in folders of 100 at -j15 the run took 498 ms
-// against 712 ms without it.
-void Batch::LookAhead(std::uint32_t index, const std::string& output) {
-  std::string folder = FolderWithDelimiter(output);
-  {
-    const std::lock_guard lock(folders_mutex_);
-    if (!looked_folders_.insert(folder).second) return;
-  }
-  for (std::size_t i = index + 1; i < inputs_.Size(); ++i) {
-    const std::string next = OutputPathFor(inputs_[i], settings_.output_dir, *settings_.format);
-    if (!next.starts_with(folder) || next.find('/', folder.size()) != std::string::npos) break;
-    struct stat info {};
-    (void)::lstat(next.c_str(), &info);
-  }
 }
 
 void Batch::ConvertTaken(TRecipeManagement& recipe, std::uint32_t index, Printer* printer,

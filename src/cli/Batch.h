@@ -4,10 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -101,9 +99,6 @@ class Batch {
                     Reporter& report);
   bool ConvertOne(TRecipeManagement& recipe, std::uint32_t index, Printer* printer,
                   Reporter& report);
-  // Looks up the output names of the inputs after index that share the
-  // folder of output, once per folder (no answer kept).
-  void LookAhead(std::uint32_t index, const std::string& output);
 
   BatchSettings settings_;
   Reporter& reporter_;
@@ -122,9 +117,6 @@ class Batch {
   // The inputs whose outputs the plan found refused as links into a folder
   // that was not there, with the reason; sorted.
   std::vector<std::pair<std::uint32_t, std::string>> refused_;
-  // The output folders whose names have been looked up ahead (LookAhead).
-  std::mutex folders_mutex_;
-  std::unordered_set<std::string> looked_folders_;
 };
 
 }  // namespace m2l

@@ -16,7 +16,10 @@ const skippedTitle = document.getElementById('skipped-title');
 const allLink = document.getElementById('all');
 const drop = document.getElementById('drop');
 
-let job = null;    // the run being converted (see convert)
+// The run being converted: its files, the worker they go to, how many were
+// posted to it, the bytes read and the bytes it has converted, the outputs
+// listed, and the readers waiting for its next results.
+let job = null;
 let queued = [];   // runs asked for while one is running
 
 const encoder = new TextEncoder();

@@ -207,7 +207,7 @@ bool Batch::ConvertOne(TRecipeManagement& recipe, std::uint32_t index, Printer* 
   std::string about = input.path;
   try {
     LoadFailure reason;
-    if (!recipe.LoadFromFile(input.path, &reason, pool_)) {
+    if (!recipe.LoadFromFile(input.path, &reason, pool_, settings_.format->loaded_uuid)) {
       report.Skipped(input.path, reason);
       return false;
     }

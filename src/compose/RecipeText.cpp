@@ -1,5 +1,7 @@
 #include "compose/RecipeText.h"
 
+#include <initializer_list>
+#include <string>
 #include <string_view>
 
 #include "compose/Labels.h"

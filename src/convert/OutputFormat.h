@@ -105,6 +105,9 @@ struct OutputFormat {
   // The format written in memory (MemoryRun.h, the web page's); null when it
   // has no such form.
   const MemoryForm* memory = nullptr;
+  // Whether one recipe's output reads the recipe's LoadedUuid, so that the
+  // batch's load must work it out.
+  LoadedUuidUse loaded_uuid = LoadedUuidUse::kNeeded;
 };
 
 // Every output format, the default first.

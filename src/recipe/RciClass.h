@@ -22,6 +22,10 @@ struct TMakerInfo {
   Picture Photo;
 };
 
+// Whether a load works out the recipe's LoadedUuid, which hashes every byte
+// the load used: a caller whose outputs never read it spares the hashing.
+enum class LoadedUuidUse { kNeeded, kNotNeeded };
+
 // One recipe. Strings are Shift-JIS bytes.
 class TRecipeManagement : public TManagementObject {
  public:
@@ -41,8 +45,9 @@ class TRecipeManagement : public TManagementObject {
   // opened or is not a regular file; the model is unchanged then. A long
   // file is read, and its long texts cut into lines, on the pool when one
   // is given.
+  // With LoadedUuidUse::kNotNeeded the load leaves LoadedUuid zero.
   bool LoadFromFile(const std::string& path, LoadFailure* reason = nullptr,
-                    ThreadPool* pool = nullptr);
+                    ThreadPool* pool = nullptr, LoadedUuidUse uuid_use = LoadedUuidUse::kNeeded);
   // Loads from the stream's position to its end; as LoadFromFile.
   bool LoadFromStream(std::istream& stream, LoadFailure* reason = nullptr);
 
@@ -72,17 +77,17 @@ class TRecipeManagement : public TManagementObject {
   std::uint16_t Calories = 0;
   // What the last successful load used (LoadedBytesUuid): the bytes after
   // the signature that the two blocks declare, decoded, less what follows
-  // the end of each photograph. All zero before a load and after a failed
-  // one. Outputs that need the input's identity take it from here, so no
-  // input is ever read twice.
+  // the end of each photograph. All zero before a load, after a failed one
+  // and after one that did not need it. Outputs that need the input's
+  // identity take it from here, so no input is ever read twice.
   Uuid LoadedUuid{};
 
  private:
   // The load after the lock check: Clear, ClearMaker, then under the
   // loader's guard the signature and the bytes of the two blocks.
   template <class ReadSignature, class ReadBlocks>
-  bool Load(LoadFailure* reason, ThreadPool* pool, ReadSignature read_signature,
-            ReadBlocks read_blocks);
+  bool Load(LoadFailure* reason, ThreadPool* pool, LoadedUuidUse uuid_use,
+            ReadSignature read_signature, ReadBlocks read_blocks);
 };
 
 }  // namespace m2l

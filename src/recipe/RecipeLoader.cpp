@@ -426,7 +426,8 @@ Uuid UsedBytesUuid(Bytes frame, const BlockReading& block2) {
 
 // Decodes and parses the two blocks in the bytes after the signature: the
 // frame and block 1 whole, block 2 as its parse reaches it.
-void LoadBlocks(AfterSignature& source, TRecipeManagement& recipe, ThreadPool* pool) {
+void LoadBlocks(AfterSignature& source, TRecipeManagement& recipe, ThreadPool* pool,
+                LoadedUuidUse uuid_use) {
   Frame frame = ReadFrame(source);
   const std::span<std::uint8_t> view(reinterpret_cast<std::uint8_t*>(frame.bytes.Data()),
                                      frame.bytes.Size());
@@ -440,7 +441,7 @@ void LoadBlocks(AfterSignature& source, TRecipeManagement& recipe, ThreadPool* p
   ParseBlock2(FieldReader(block2, block2_start, Field::kBlock2), recipe, pool);
   // Its bytes after the last field are part of what the load used.
   block2.FetchRest();
-  recipe.LoadedUuid = UsedBytesUuid(view, block2);
+  if (uuid_use == LoadedUuidUse::kNeeded) recipe.LoadedUuid = UsedBytesUuid(view, block2);
 }
 
 // A read of the file failed at byte (from the file's start).
@@ -598,8 +599,8 @@ bool IsSignature(const char* bytes, std::size_t count) {
 
 }  // namespace
 
-bool TRecipeManagement::LoadFromFile(const std::string& path, LoadFailure* reason,
-                                     ThreadPool* pool) {
+bool TRecipeManagement::LoadFromFile(const std::string& path, LoadFailure* reason, ThreadPool* pool,
+                                     LoadedUuidUse uuid_use) {
   if (Locked) throw ELock();
   // Without O_NONBLOCK, opening a FIFO would wait for a writer. The type is
   // asked of the opened file itself, so it cannot change in between: on
@@ -649,7 +650,7 @@ bool TRecipeManagement::LoadFromFile(const std::string& path, LoadFailure* reaso
       std::clamp<std::uint64_t>(file_size, rci::kSignatureSize, rci::kSignatureSize + kFirstRead));
   ByteBuffer head;
   return Load(
-      reason, pool,
+      reason, pool, uuid_use,
       [&](char* signature) {
         head.Resize(first);
         head.Resize(
@@ -671,7 +672,7 @@ bool TRecipeManagement::LoadFromFile(const std::string& path, LoadFailure* reaso
 bool TRecipeManagement::LoadFromStream(std::istream& stream, LoadFailure* reason) {
   if (Locked) throw ELock();
   return Load(
-      reason, nullptr,
+      reason, nullptr, LoadedUuidUse::kNeeded,
       [&](char* signature) {
         stream.read(signature, rci::kSignatureSize);
         return static_cast<std::size_t>(stream.gcount());
@@ -682,8 +683,8 @@ bool TRecipeManagement::LoadFromStream(std::istream& stream, LoadFailure* reason
 }
 
 template <class ReadSignature, class ReadBlocks>
-bool TRecipeManagement::Load(LoadFailure* reason, ThreadPool* pool, ReadSignature read_signature,
-                             ReadBlocks read_blocks) {
+bool TRecipeManagement::Load(LoadFailure* reason, ThreadPool* pool, LoadedUuidUse uuid_use,
+                             ReadSignature read_signature, ReadBlocks read_blocks) {
   Clear();
   ClearMaker();
   bool signature_matched = false;
@@ -694,7 +695,7 @@ bool TRecipeManagement::Load(LoadFailure* reason, ThreadPool* pool, ReadSignatur
       return false;
     }
     signature_matched = true;
-    LoadBlocks(*read_blocks(), *this, pool);
+    LoadBlocks(*read_blocks(), *this, pool, uuid_use);
   } catch (...) {
     // Every error after the checks, a handler's and memory exhaustion
     // included, ends the load with false.

@@ -105,5 +105,22 @@ TEST(LoadedBytesUuidTest, APhotographKeepsItsBytesUpToItsEndAndAFailedLoadHasNoU
   EXPECT_EQ(recipe.LoadedUuid, Uuid{});
 }
 
+// A load whose caller does not need the identity loads the same recipe and
+// leaves LoadedUuid zero, also in a recipe that a load before had given one.
+TEST(LoadedBytesUuidTest, ALoadThatDoesNotNeedItLeavesItZero) {
+  ScratchDir dir;
+  const std::string path = dir.Write("r.rci", BuildRciFile(WithPhotos()));
+  TRecipeManagement hashed;
+  ASSERT_TRUE(hashed.LoadFromFile(path));
+  TRecipeManagement recipe;
+  ASSERT_TRUE(recipe.LoadFromFile(path));
+  ASSERT_TRUE(recipe.LoadFromFile(path, nullptr, nullptr, LoadedUuidUse::kNotNeeded));
+  EXPECT_EQ(recipe.LoadedUuid, Uuid{});
+  EXPECT_EQ(recipe.DishName, hashed.DishName);
+  EXPECT_EQ(recipe.Maker.Name, hashed.Maker.Name);
+  EXPECT_EQ(recipe.DishPhoto.Jpeg, hashed.DishPhoto.Jpeg);
+  EXPECT_EQ(recipe.Maker.Photo.Jpeg, hashed.Maker.Photo.Jpeg);
+}
+
 }  // namespace
 }  // namespace m2l::test

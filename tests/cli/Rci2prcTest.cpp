@@ -68,6 +68,19 @@ class Rci2prcTest : public Rci2prcFixture {
   std::string Expected(const std::string& rel, bool compress = true) const {
     return ExpectedDatabase(Abs(rel).string(), compress);
   }
+
+  // Dates the input rel a second before the file that output reaches: the
+  // clock the file system stamps with may give an input and the output
+  // written just after it the same time, which --update does not count as
+  // newer.
+  void DateBefore(const std::string& rel, const std::string& output) const {
+    struct stat reached {};
+    ASSERT_EQ(::stat(Abs(output).c_str(), &reached), 0) << output;
+    timespec times[2] = {reached.st_mtim, reached.st_mtim};
+    --times[0].tv_sec;
+    --times[1].tv_sec;
+    ASSERT_EQ(::utimensat(AT_FDCWD, Abs(rel).c_str(), times, 0), 0) << rel;
+  }
 };
 
 int Count(const std::string& text, const std::string& part) {
@@ -687,6 +700,8 @@ TEST_F(Rci2prcTest, UpdateSkipsWhatIsNewerAndConvertsAfterTouch) {
   EXPECT_EQ(first.exit_status, 0) << first.err;
   EXPECT_EQ(first.err, "rci2prc: 2 converted, 0 skipped, 0 failed\n");
   const std::string a_output = Read("a.prc");
+  DateBefore("a.rci", "a.prc");
+  DateBefore("b.rci", "b.prc");
 
   ChildResult again = Run({"-u", "-v", "-j1", "a.rci", "b.rci"});
   EXPECT_EQ(again.exit_status, 0) << again.err;
@@ -722,6 +737,7 @@ TEST_F(Rci2prcTest, UpdateUnderAnOutputFolderJudgesTheFileTheOutputReaches) {
   EXPECT_EQ(first.exit_status, 0) << first.err;
   ASSERT_EQ(::rename(Abs("out/a.prc").c_str(), Abs("out/kept.prc").c_str()), 0);
   ASSERT_EQ(::symlink("kept.prc", Abs("out/a.prc").c_str()), 0);
+  DateBefore("in/a.rci", "out/a.prc");
 
   ChildResult again = Run({"-u", "-v", "-o", "out", "in"});
   EXPECT_EQ(again.exit_status, 0) << again.err;

@@ -307,7 +307,9 @@ void Batch::Run(std::FILE* print) {
         ConvertTaken(recipe, static_cast<std::uint32_t>(index), p, reporter_.ForFile(index));
       },
       p ? std::function<void(std::size_t)>([p](std::size_t index) { p->Emit(index); })
-        : std::function<void(std::size_t)>());
+        : std::function<void(std::size_t)>(),
+      // Printed texts wait for their turn in memory: keep their window small.
+      p ? FileOrder::kInOrder : FileOrder::kSpread);
   reporter_.FinishProgress();
 }
 

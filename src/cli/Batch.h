@@ -54,8 +54,8 @@ struct BatchSettings {
 
 // The conversions of one run. Files are added in argument order (walk order
 // within a folder); Run converts them with up to `jobs` workers, which take
-// them in that order (RunRecipeWorkers), and the lines about them come in
-// that order too. Of inputs whose outputs resolve to the same file, the
+// them spread over a window of that order (RunRecipeWorkers, in order for
+// --print), and the lines about them come in that order. Of inputs whose outputs resolve to the same file, the
 // first in that order owns the output and every later one is refused
 // (decided before anything is converted; reported at its place and counted
 // as failed); the same file reached again for its output is converted once,

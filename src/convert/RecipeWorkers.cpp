@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <numeric>
 #include <vector>
 
 #include "platform/Errors.h"
@@ -16,25 +17,36 @@ namespace {
 // How often a worker waiting for the window to move looks at the stop flag.
 constexpr auto kPollInterval = std::chrono::milliseconds(100);
 
-// The files in progress: indices are taken in order, at most `size` places
-// after the oldest one not done, and ended in any order; each run of ended
-// files from the oldest on is handed over in order.
+// The t-th index taken in the spread order: the indices go in halves of
+// `size`, each half in a stride prime to its length.
+std::size_t SpreadIndex(std::size_t t, std::size_t n, std::size_t size) {
+  const std::size_t half = std::max<std::size_t>(size / 2, 1);
+  const std::size_t base = t / half * half;
+  const std::size_t length = std::min(half, n - base);
+  std::size_t stride = length < 3 ? 1 : length * 618 / 1000;
+  while (std::gcd(stride, length) != 1) --stride;
+  return base + (t - base) * stride % length;
+}
+
+// The files in progress: indices are taken in the given order, none more
+// than `size` places after the oldest one not done, and ended in any order;
+// each run of ended files from the oldest on is handed over in order.
 class FileWindow {
  public:
-  FileWindow(std::size_t n, std::size_t size, RunReport& report,
+  FileWindow(std::size_t n, std::size_t size, FileOrder order, RunReport& report,
              const std::function<void(std::size_t)>& in_order)
-      : n_(n), done_(size), report_(report), in_order_(in_order) {}
+      : n_(n), order_(order), done_(size), report_(report), in_order_(in_order) {}
 
   // The next index into `index`; false when none is left or stop was set
   // while waiting for the window to move.
   bool Take(std::size_t& index, const std::atomic<bool>& stop) {
     std::unique_lock lock(mutex_);
-    while (next_ < n_ && next_ >= oldest_ + done_.size()) {
+    while (taken_ < n_ && IndexTaken(taken_) >= oldest_ + done_.size()) {
       if (stop.load()) return false;
       moved_.wait_for(lock, kPollInterval);
     }
-    if (next_ >= n_) return false;
-    index = next_++;
+    if (taken_ >= n_) return false;
+    index = IndexTaken(taken_++);
     return true;
   }
 
@@ -43,7 +55,7 @@ class FileWindow {
     std::lock_guard lock(mutex_);
     done_[index % done_.size()] = true;
     const std::size_t oldest = oldest_;
-    while (oldest_ < next_ && done_[oldest_ % done_.size()]) {
+    while (oldest_ < n_ && done_[oldest_ % done_.size()]) {
       done_[oldest_ % done_.size()] = false;
       // What cannot be written (memory running out) is lost; the files
       // after it are not.
@@ -61,11 +73,17 @@ class FileWindow {
   }
 
  private:
+  // The t-th index to take.
+  std::size_t IndexTaken(std::size_t t) const {
+    return order_ == FileOrder::kSpread ? SpreadIndex(t, n_, done_.size()) : t;
+  }
+
   std::size_t n_;
+  FileOrder order_;
   std::mutex mutex_;
   std::condition_variable moved_;
   std::vector<bool> done_;  // by index modulo the window's size
-  std::size_t next_ = 0;    // the next index to take
+  std::size_t taken_ = 0;   // how many indices were taken
   std::size_t oldest_ = 0;  // the oldest index not done
   RunReport& report_;
   const std::function<void(std::size_t)>& in_order_;
@@ -77,10 +95,13 @@ void RunRecipeWorkers(ThreadPool* pool, std::size_t workers, std::size_t n, RunR
                       const std::atomic<bool>& stop,
                       const std::function<void(TRecipeManagement& recipe, std::size_t index,
                                                RunReport& file_report)>& work,
-                      const std::function<void(std::size_t index)>& in_order) {
-  const std::size_t size = std::max<std::size_t>(workers, 1) * kFilesAheadPerWorker;
+                      const std::function<void(std::size_t index)>& in_order, FileOrder order) {
+  if (workers <= 1) order = FileOrder::kInOrder;
+  const std::size_t size =
+      std::max<std::size_t>(workers, 1) *
+      (order == FileOrder::kSpread ? kSpreadFilesAheadPerWorker : kFilesAheadPerWorker);
   report.HoldLines(size);
-  FileWindow window(n, size, report, in_order);
+  FileWindow window(n, size, order, report, in_order);
   const bool tick_between_files = pool == nullptr;
   // A boundary: whatever a worker lets out ends it with one line.
   const auto worker = [&](std::size_t) {

@@ -47,13 +47,15 @@ struct WindowCase {
   std::size_t threads;  // 0: no pool
   std::size_t workers;
   std::size_t files;
+  FileOrder order = FileOrder::kInOrder;
 };
 
 class RecipeWorkersTest : public ::testing::TestWithParam<WindowCase> {};
 
 // Files end in a shuffled order (every seventh takes longer, as a long
-// recipe does); each is taken within the window of the oldest one not done,
-// and the lines and in_order calls come in the files' order, once each.
+// recipe does); each is taken once, within the window of the oldest one not
+// done, and the lines and in_order calls come in the files' order, once each.
+// Spread, files taken one after another are far apart.
 TEST_P(RecipeWorkersTest, TakesWithinTheWindowAndHandsOverInOrder) {
   const WindowCase& c = GetParam();
   std::unique_ptr<ThreadPool> pool;
@@ -63,6 +65,7 @@ TEST_P(RecipeWorkersTest, TakesWithinTheWindowAndHandsOverInOrder) {
   std::set<std::size_t> in_progress;
   std::size_t farthest = 0;  // the most places a file was taken past the oldest not done
   std::vector<std::size_t> in_order;
+  std::vector<std::size_t> taken;
   const std::atomic<bool> stop{false};
   RunRecipeWorkers(
       pool.get(), c.workers, c.files, report, stop,
@@ -70,6 +73,7 @@ TEST_P(RecipeWorkersTest, TakesWithinTheWindowAndHandsOverInOrder) {
         EXPECT_EQ(&file_report, &report);
         {
           const std::lock_guard lock(mutex);
+          taken.push_back(index);
           in_progress.insert(index);
           farthest = std::max(farthest, index - *in_progress.begin());
         }
@@ -77,23 +81,39 @@ TEST_P(RecipeWorkersTest, TakesWithinTheWindowAndHandsOverInOrder) {
         const std::lock_guard lock(mutex);
         in_progress.erase(index);
       },
-      [&](std::size_t index) { in_order.push_back(index); });
+      [&](std::size_t index) { in_order.push_back(index); }, c.order);
 
-  EXPECT_EQ(report.window, c.workers * kFilesAheadPerWorker);
+  const bool spread = c.order == FileOrder::kSpread && c.workers > 1;
+  EXPECT_EQ(report.window,
+            c.workers * (spread ? kSpreadFilesAheadPerWorker : kFilesAheadPerWorker));
   EXPECT_LT(farthest, report.window);
   std::vector<std::size_t> all(c.files);
   for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+  std::size_t neighbours = 0;  // files taken right after the one before them
+  for (std::size_t i = 1; i < taken.size(); ++i) neighbours += taken[i] == taken[i - 1] + 1;
+  if (spread && c.files > 10) {
+    EXPECT_LT(neighbours, c.files / 10);
+  }
+  if (c.workers == 1) {
+    EXPECT_EQ(taken, all);
+  }
+  std::sort(taken.begin(), taken.end());
+  EXPECT_EQ(taken, all);
   EXPECT_EQ(report.written, all);
   EXPECT_EQ(in_order, all);
   EXPECT_EQ(report.errors, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, RecipeWorkersTest,
-                         ::testing::Values(WindowCase{"serial", 0, 1, 50},
-                                           WindowCase{"four_workers", 4, 4, 300},
-                                           WindowCase{"more_workers_than_threads", 2, 8, 200},
-                                           WindowCase{"fewer_files_than_the_window", 8, 8, 5}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Runs, RecipeWorkersTest,
+    ::testing::Values(WindowCase{"serial", 0, 1, 50}, WindowCase{"four_workers", 4, 4, 300},
+                      WindowCase{"more_workers_than_threads", 2, 8, 200},
+                      WindowCase{"fewer_files_than_the_window", 8, 8, 5},
+                      WindowCase{"spread", 4, 4, 1000, FileOrder::kSpread},
+                      WindowCase{"spread_with_fewer_threads", 2, 3, 500, FileOrder::kSpread},
+                      WindowCase{"spread_fewer_files_than_the_window", 4, 4, 7, FileOrder::kSpread},
+                      WindowCase{"spread_one_worker_in_order", 0, 1, 50, FileOrder::kSpread}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A worker whose work raises ends with one error; its file counts as done,
 // so the files after it are still handed over and no other worker waits for

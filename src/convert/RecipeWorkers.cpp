@@ -41,13 +41,17 @@ class FileWindow {
   // while waiting for the window to move.
   bool Take(std::size_t& index, const std::atomic<bool>& stop) {
     std::unique_lock lock(mutex_);
-    while (taken_ < n_ && IndexTaken(taken_) >= oldest_ + done_.size()) {
+    while (taken_ < n_) {
+      const std::size_t next = IndexTaken(taken_);
+      if (next < oldest_ + done_.size()) {
+        ++taken_;
+        index = next;
+        return true;
+      }
       if (stop.load()) return false;
       moved_.wait_for(lock, kPollInterval);
     }
-    if (taken_ >= n_) return false;
-    index = IndexTaken(taken_++);
-    return true;
+    return false;
   }
 
   // Never raises: a worker calls it from its error path.

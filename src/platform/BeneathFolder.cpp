@@ -26,8 +26,6 @@ const char* const kLinkLeavesFolder = TrNoop("the link leads outside the output 
 
 namespace {
 
-// As the kernel's own limit on links followed in one path.
-constexpr int kMaxLinkHops = 40;
 // Opens what is at a name without following a link there and without
 // needing to read it: a folder that may only be searched is still walked.
 constexpr int kLookFlags = O_PATH | O_NOFOLLOW | O_CLOEXEC;

@@ -28,6 +28,9 @@ struct FileRead {
 FileRead ReadFileToMemory(const std::string& path,
                           std::size_t limit = std::numeric_limits<std::size_t>::max());
 
+// How many links the programs follow in one path, as the kernel's own limit.
+inline constexpr int kMaxLinkHops = 40;
+
 // The target that the symbolic link at path holds, whatever its length;
 // nullopt when path is no link or cannot be read.
 std::optional<std::string> ReadLink(const std::string& path);

@@ -23,8 +23,6 @@ namespace m2l {
 
 namespace {
 
-// As the kernel's own limit on links followed in one path.
-constexpr int kMaxLinkHops = 40;
 // Keeps ".<name>.XXXXXX" within the 255 bytes a file name may have.
 constexpr std::size_t kMaxTempNamePart = 200;
 constexpr mode_t kCreateMode = 0666;

@@ -81,6 +81,25 @@ std::string Sjis(std::string_view utf8) {
   return out;
 }
 
+namespace {
+
+// The character of the Shift-JIS text at `i` (kNone when its bytes are not
+// one), and `i` moved past it: two bytes for a lead byte and a trail that
+// decode together, else one.
+std::uint16_t TakeSjisCharacter(std::string_view sjis, std::size_t& i) {
+  const auto b = static_cast<unsigned char>(sjis[i]);
+  std::uint16_t c = sjis_table::kSingle[b];
+  const std::uint16_t row = sjis_table::kLeadRow[b];
+  if (c == kNone && row != kNone && i + 1 < sjis.size()) {
+    c = sjis_table::kRows[row * kByteValues + static_cast<unsigned char>(sjis[i + 1])];
+    if (c != kNone) ++i;
+  }
+  ++i;
+  return c;
+}
+
+}  // namespace
+
 std::string SjisOrGeta(std::string_view utf8) {
   constexpr std::uint16_t kGeta = 0x81AC;  // 〓
   std::string out;
@@ -109,17 +128,10 @@ std::string ReadableFileName(std::string_view name) {
   if (utf8) return std::string(name);
   std::string out;
   bool two_bytes = false;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    const auto b = static_cast<unsigned char>(name[i]);
-    std::uint16_t c = sjis_table::kSingle[b];
-    const std::uint16_t row = sjis_table::kLeadRow[b];
-    if (c == kNone && row != kNone && i + 1 < name.size()) {
-      c = sjis_table::kRows[row * kByteValues + static_cast<unsigned char>(name[i + 1])];
-      if (c != kNone) {
-        ++i;
-        two_bytes = true;
-      }
-    }
+  for (std::size_t i = 0; i < name.size();) {
+    const std::size_t at = i;
+    const std::uint16_t c = TakeSjisCharacter(name, i);
+    two_bytes = two_bytes || i - at == 2;
     if (c == kNone) return std::string(name);
     AppendUtf8(out, c);
   }
@@ -129,14 +141,8 @@ std::string ReadableFileName(std::string_view name) {
 std::string SjisToUtf8(std::string_view sjis) {
   std::string out;
   out.reserve(sjis.size() * 3 / 2);
-  for (std::size_t i = 0; i < sjis.size(); ++i) {
-    const auto b = static_cast<unsigned char>(sjis[i]);
-    std::uint16_t c = sjis_table::kSingle[b];
-    const std::uint16_t row = sjis_table::kLeadRow[b];
-    if (c == kNone && row != kNone && i + 1 < sjis.size()) {
-      c = sjis_table::kRows[row * kByteValues + static_cast<unsigned char>(sjis[i + 1])];
-      if (c != kNone) ++i;
-    }
+  for (std::size_t i = 0; i < sjis.size();) {
+    const std::uint16_t c = TakeSjisCharacter(sjis, i);
     AppendUtf8(out, c == kNone ? kReplacement : c);
   }
   return out;

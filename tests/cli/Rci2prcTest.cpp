@@ -69,16 +69,19 @@ class Rci2prcTest : public Rci2prcFixture {
     return ExpectedDatabase(Abs(rel).string(), compress);
   }
 
-  // Dates the input rel a second before the file that output reaches: the
-  // clock the file system stamps with may give an input and the output
-  // written just after it the same time, which --update does not count as
-  // newer.
-  void DateBefore(const std::string& rel, const std::string& output) const {
+  // Dates the file rel `by` nanoseconds after the file that output reaches
+  // (before it when negative). The clock the file system stamps with may
+  // give an input and the output written just after it the same time,
+  // which --update does not count as newer.
+  void DateFrom(const std::string& rel, const std::string& output, std::int64_t by) const {
     struct stat reached {};
     ASSERT_EQ(::stat(Abs(output).c_str(), &reached), 0) << output;
-    timespec times[2] = {reached.st_mtim, reached.st_mtim};
-    --times[0].tv_sec;
-    --times[1].tv_sec;
+    constexpr std::int64_t kNanoseconds = 1000000000;
+    const std::int64_t at =
+        std::int64_t{reached.st_mtim.tv_sec} * kNanoseconds + reached.st_mtim.tv_nsec + by;
+    const timespec time{static_cast<time_t>(at / kNanoseconds),
+                        static_cast<long>(at % kNanoseconds)};
+    const timespec times[2] = {time, time};
     ASSERT_EQ(::utimensat(AT_FDCWD, Abs(rel).c_str(), times, 0), 0) << rel;
   }
 };
@@ -700,8 +703,8 @@ TEST_F(Rci2prcTest, UpdateSkipsWhatIsNewerAndConvertsAfterTouch) {
   EXPECT_EQ(first.exit_status, 0) << first.err;
   EXPECT_EQ(first.err, "rci2prc: 2 converted, 0 skipped, 0 failed\n");
   const std::string a_output = Read("a.prc");
-  DateBefore("a.rci", "a.prc");
-  DateBefore("b.rci", "b.prc");
+  DateFrom("a.rci", "a.prc", -1000000000);
+  DateFrom("b.rci", "b.prc", -1000000000);
 
   ChildResult again = Run({"-u", "-v", "-j1", "a.rci", "b.rci"});
   EXPECT_EQ(again.exit_status, 0) << again.err;
@@ -713,12 +716,7 @@ TEST_F(Rci2prcTest, UpdateSkipsWhatIsNewerAndConvertsAfterTouch) {
   // An input modified after its output, even within the same second, is
   // converted again.
   Put("a.rci", RecipeFile("一二"));
-  struct stat output {};
-  ASSERT_EQ(::stat(Abs("a.prc").c_str(), &output), 0);
-  timespec times[2] = {output.st_mtim, output.st_mtim};
-  times[1].tv_nsec = (times[1].tv_nsec + 1) % 1000000000;
-  if (times[1].tv_nsec == 0) ++times[1].tv_sec;
-  ASSERT_EQ(::utimensat(AT_FDCWD, Abs("a.rci").c_str(), times, 0), 0);
+  DateFrom("a.rci", "a.prc", 1);
   ChildResult touched = Run({"-u", "-v", "-j1", "a.rci", "b.rci"});
   EXPECT_EQ(touched.exit_status, 0) << touched.err;
   EXPECT_EQ(touched.err,
@@ -737,7 +735,7 @@ TEST_F(Rci2prcTest, UpdateUnderAnOutputFolderJudgesTheFileTheOutputReaches) {
   EXPECT_EQ(first.exit_status, 0) << first.err;
   ASSERT_EQ(::rename(Abs("out/a.prc").c_str(), Abs("out/kept.prc").c_str()), 0);
   ASSERT_EQ(::symlink("kept.prc", Abs("out/a.prc").c_str()), 0);
-  DateBefore("in/a.rci", "out/a.prc");
+  DateFrom("in/a.rci", "out/a.prc", -1000000000);
 
   ChildResult again = Run({"-u", "-v", "-o", "out", "in"});
   EXPECT_EQ(again.exit_status, 0) << again.err;
